@@ -1,0 +1,34 @@
+# Storvella POS: the commands of the README.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+DEV_CLOUD_PORT ?= 8787
+
+# Every address the program uses points at the local cloud on this machine.
+export STORVELLA_CLOUD_URL ?= http://127.0.0.1:$(DEV_CLOUD_PORT)
+export STORVELLA_UPDATE_MANIFEST_URL ?= http://127.0.0.1:$(DEV_CLOUD_PORT)/updates/manifest.json
+export STORVELLA_PROBE_FALLBACK ?= 127.0.0.1:$(DEV_CLOUD_PORT)
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	./scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./scripts/run-local $(BUILD_DIR) $(DEV_CLOUD_PORT)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,53 @@
+#include "host_window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+#include <vector>
+
+#include "app/app_entry.h"
+
+HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QStringLiteral("Storvella"));
+  // Logical pixels: Qt scales them for the monitor's DPI.
+  setGeometry(10, 10, 1280, 720);
+}
+
+QString hostDataDirectory() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+}
+
+bool startApplication(HostWindow& window, const QString& dataDir, const QStringList& arguments,
+                      void* messenger, QString* error) {
+  // The library stays loaded for the life of the process: the window holds its widgets.
+  auto* library = new QLibrary(QDir(dataDir).filePath(QStringLiteral("app")), &window);
+  if (!library->load()) {
+    if (error) *error = library->errorString();
+    return false;
+  }
+  auto entry = reinterpret_cast<StorvellaAppMainFunction>(library->resolve(STORVELLA_APP_ENTRY_NAME));
+  if (entry == nullptr) {
+    if (error) *error = library->errorString();
+    return false;
+  }
+  std::vector<QByteArray> utf8;
+  utf8.reserve(arguments.size());
+  for (const QString& argument : arguments) utf8.push_back(argument.toUtf8());
+  std::vector<const char*> argv;
+  argv.reserve(utf8.size());
+  for (const QByteArray& argument : utf8) argv.push_back(argument.constData());
+
+  StorvellaHostContext context{};
+  context.structSize = sizeof(StorvellaHostContext);
+  context.window = static_cast<QMainWindow*>(&window);
+  context.messenger = messenger;
+  context.args = argv.data();
+  context.argCount = static_cast<int>(argv.size());
+  const int code = entry(&context);
+  if (code != 0) {
+    if (error) *error = QStringLiteral("The application refused to start (code %1).").arg(code);
+    return false;
+  }
+  return true;
+}

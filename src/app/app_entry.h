@@ -1,0 +1,39 @@
+#pragma once
+
+// The one C entry point of the application library. The host creates the
+// QApplication and the main window, loads the library from its data folder and
+// calls this function once; the application then fills the window.
+
+#ifdef STORVELLA_APP_BUILDING
+#define STORVELLA_APP_EXPORT __attribute__((visibility("default")))
+#else
+#define STORVELLA_APP_EXPORT
+#endif
+#if defined(_WIN32)
+#undef STORVELLA_APP_EXPORT
+#ifdef STORVELLA_APP_BUILDING
+#define STORVELLA_APP_EXPORT __declspec(dllexport)
+#else
+#define STORVELLA_APP_EXPORT __declspec(dllimport)
+#endif
+#endif
+
+extern "C" {
+
+// What the host hands the application. Plain C data so that the boundary does
+// not depend on C++ name mangling.
+struct StorvellaHostContext {
+  int structSize;           // sizeof(StorvellaHostContext) as the host knows it
+  void* window;             // the host's main window (a QMainWindow*)
+  void* messenger;          // the host's channel messenger; may be null
+  const char* const* args;  // the command-line arguments after the program name, UTF-8
+  int argCount;
+};
+
+// Returns 0 when the application has set up its root screen in the window.
+STORVELLA_APP_EXPORT int storvella_app_main(const StorvellaHostContext* context);
+
+typedef int (*StorvellaAppMainFunction)(const StorvellaHostContext*);
+}
+
+#define STORVELLA_APP_ENTRY_NAME "storvella_app_main"

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <compare>
+#include <optional>
+
+// A point in time with microsecond precision: microseconds since the Unix epoch
+// plus a flag that says whether the value is held in UTC or in local time. The
+// flag changes how the value is written and broken into calendar fields, not the
+// instant it names. QDateTime keeps only milliseconds, so it serves here only for
+// calendar arithmetic and display.
+class DateTime {
+ public:
+  // The Unix epoch, held as a local date-time.
+  constexpr DateTime() = default;
+  constexpr DateTime(qint64 microsecondsSinceEpoch, bool isUtc)
+      : micros_(microsecondsSinceEpoch), utc_(isUtc) {}
+
+  static constexpr DateTime fromMicroseconds(qint64 micros, bool isUtc = false) {
+    return DateTime(micros, isUtc);
+  }
+  static constexpr DateTime fromMilliseconds(qint64 millis, bool isUtc = false) {
+    return DateTime(millis * 1000, isUtc);
+  }
+  static constexpr DateTime fromSeconds(qint64 seconds, bool isUtc = false) {
+    return DateTime(seconds * 1000000, isUtc);
+  }
+  // The Unix epoch as a local date-time: what the lenient readers give for bad input.
+  static constexpr DateTime epoch() { return DateTime(); }
+  // A local date-time from calendar fields in the local time zone.
+  static DateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                        int microsecond = 0);
+  // A UTC date-time from calendar fields.
+  static DateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                      int microsecond = 0);
+  static DateTime fromQDateTime(const QDateTime& value);
+
+  constexpr qint64 microsecondsSinceEpoch() const { return micros_; }
+  // Whole milliseconds and seconds, rounded towards the past.
+  constexpr qint64 millisecondsSinceEpoch() const { return floorDiv(micros_, 1000); }
+  constexpr qint64 secondsSinceEpoch() const { return floorDiv(micros_, 1000000); }
+  constexpr bool isUtc() const { return utc_; }
+
+  constexpr DateTime toUtc() const { return DateTime(micros_, true); }
+  constexpr DateTime toLocal() const { return DateTime(micros_, false); }
+  constexpr DateTime addMicroseconds(qint64 micros) const { return DateTime(micros_ + micros, utc_); }
+  constexpr DateTime addSeconds(qint64 seconds) const { return addMicroseconds(seconds * 1000000); }
+  // Calendar days in the value's own zone (a local day across a clock change is not 24 hours).
+  DateTime addDays(int days) const;
+  // Midnight at the start of the value's calendar day, in its own zone.
+  DateTime startOfDay() const;
+
+  // Calendar fields in the value's own zone.
+  int year() const;
+  int month() const;
+  int day() const;
+  int hour() const;
+  int minute() const;
+  int second() const;
+  int microsecond() const;  // 0..999999 within the second
+
+  // The value in its own zone, truncated to milliseconds.
+  QDateTime toQDateTime() const;
+
+  // ISO-8601, extended form: 2024-05-01T10:20:30.123, with three more fraction digits
+  // only when the microseconds part is not zero, and "Z" only for a UTC value.
+  QString toIso8601() const;
+
+  // Reads ISO-8601: a date alone, or a date and a time joined by "T" or a blank, with
+  // an optional fraction and an optional "Z" or UTC offset. A zone designator gives a
+  // UTC value, none a local one. Anything else gives no value.
+  static std::optional<DateTime> parseIso8601(QStringView text);
+
+  // Same instant and same zone flag.
+  friend constexpr bool operator==(const DateTime&, const DateTime&) = default;
+  // Ordered by instant.
+  friend constexpr std::strong_ordering operator<=>(const DateTime& a, const DateTime& b) {
+    return a.micros_ <=> b.micros_;
+  }
+  constexpr bool isAtSameMomentAs(const DateTime& other) const { return micros_ == other.micros_; }
+
+ private:
+  static constexpr qint64 floorDiv(qint64 value, qint64 divisor) {
+    const qint64 quotient = value / divisor;
+    return (value % divisor != 0 && ((value < 0) != (divisor < 0))) ? quotient - 1 : quotient;
+  }
+
+  qint64 micros_ = 0;
+  bool utc_ = false;
+};

@@ -1,0 +1,99 @@
+#include "core/values/json.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace json {
+
+Json fromStringMap(const StringMap& map) {
+  Json object = Json::object();
+  for (const auto& [key, value] : map) object[key.toStdString()] = value.toStdString();
+  return object;
+}
+
+QString dump(const Json& value) { return QString::fromStdString(value.dump()); }
+
+std::optional<Json> parse(const QString& text) {
+  Json value = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+const Json& field(const Json& object, const char* key) {
+  static const Json null;
+  if (!object.is_object()) return null;
+  const auto it = object.find(key);
+  return it == object.end() ? null : *it;
+}
+
+QString textForm(const Json& value) {
+  if (value.is_string()) return toText(value.get_ref<const std::string&>());
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    // A whole real keeps a fraction in its text form, so it never reads as an integer.
+    if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e21) {
+      return QString::number(number, 'f', 1);
+    }
+    return QString::number(number, 'g', 17);
+  }
+  return toText(value.dump());
+}
+
+QString readText(const Json& value, const QString& fallback) {
+  return value.is_string() ? toText(value.get_ref<const std::string&>()) : fallback;
+}
+
+std::optional<QString> readNullableString(const Json& value) {
+  if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
+  return toText(value.get_ref<const std::string&>());
+}
+
+qint64 readInt(const Json& value) {
+  if (value.is_number_integer()) {
+    if (value.is_number_unsigned()) {
+      const auto number = value.get<std::uint64_t>();
+      return number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) ? 0 : qint64(number);
+    }
+    return value.get<qint64>();
+  }
+  const std::string text = textForm(value).trimmed().toStdString();
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  qint64 result = 0;
+  const auto [stop, error] = std::from_chars(begin, end, result, 10);
+  if (error != std::errc() || stop != end || begin == end) return 0;
+  return result;
+}
+
+double readDouble(const Json& value, double fallback) {
+  if (value.is_number()) return value.get<double>();
+  bool ok = false;
+  const double result = textForm(value).trimmed().toDouble(&ok);
+  return ok ? result : fallback;
+}
+
+bool readBool(const Json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  return textForm(value).toLower() == QLatin1String("true");
+}
+
+std::optional<DateTime> readNullableDate(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  return DateTime::parseIso8601(toText(value.get_ref<const std::string&>()));
+}
+
+DateTime readDate(const Json& value) { return readNullableDate(value).value_or(DateTime::epoch()); }
+
+Json readMap(const Json& value) { return value.is_object() ? value : Json::object(); }
+
+StringMap readStringMap(const Json& value) {
+  StringMap map;
+  if (!value.is_object()) return map;
+  for (const auto& [key, entry] : value.items()) {
+    if (entry.is_string()) map.insert(toText(key), toText(entry.get_ref<const std::string&>()));
+  }
+  return map;
+}
+
+}  // namespace json

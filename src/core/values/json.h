@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include "core/values/date_time.h"
+#include "core/values/string_map.h"
+
+// Every JSON form that is stored or sent keeps its key order and tells integers
+// from reals, so it is an ordered_json.
+using Json = nlohmann::ordered_json;
+
+namespace json {
+
+inline Json fromText(const QString& text) { return Json(text.toStdString()); }
+inline QString toText(const std::string& text) { return QString::fromStdString(text); }
+inline Json fromOptionalText(const std::optional<QString>& text) {
+  return text ? fromText(*text) : Json(nullptr);
+}
+inline Json fromDate(const DateTime& value) { return fromText(value.toIso8601()); }
+inline Json fromOptionalDate(const std::optional<DateTime>& value) {
+  return value ? fromDate(*value) : Json(nullptr);
+}
+Json fromStringMap(const StringMap& map);
+
+// Compact JSON text (no spaces), as stored and sent.
+QString dump(const Json& value);
+// Parses JSON text; a parse failure gives no value.
+std::optional<Json> parse(const QString& text);
+
+// The value under `key`, or JSON null when the key is missing or `object` is not
+// an object: missing keys reach the readers like any other value.
+const Json& field(const Json& object, const char* key);
+
+// The text form of a value, as the lenient number readers parse it: a string's own
+// text, a number's decimal text (a real keeps its fraction: 2.0 is "2.0"), true or
+// false, and "null" for null.
+QString textForm(const Json& value);
+
+// The lenient readers. None of them fails: a value of the wrong kind gives the default.
+QString readText(const Json& value, const QString& fallback = QString());
+std::optional<QString> readNullableString(const Json& value);
+// An integer unchanged; anything else by its text form as a whole decimal number, else 0.
+qint64 readInt(const Json& value);
+// Any number as a real; anything else by its text form as a decimal real, else `fallback`.
+double readDouble(const Json& value, double fallback = 0.0);
+// True for true, or for a value whose text form lower-cased is "true".
+bool readBool(const Json& value);
+// An ISO-8601 text, else the Unix epoch as a local date-time.
+DateTime readDate(const Json& value);
+std::optional<DateTime> readNullableDate(const Json& value);
+// An object gives a copy of it; anything else an empty object.
+Json readMap(const Json& value);
+// An object's entries whose key and value are both texts, in their order.
+StringMap readStringMap(const Json& value);
+
+}  // namespace json

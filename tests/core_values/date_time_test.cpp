@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "core/values/date_time.h"
+
+namespace {
+
+TEST(DateTimeIso, WritesThreeFractionDigitsUnlessMicrosecondsAreSet) {
+  struct Case {
+    DateTime value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {DateTime::utc(2024, 5, 1, 10, 20, 30, 123000), "2024-05-01T10:20:30.123Z"},
+      {DateTime::utc(2024, 5, 1, 10, 20, 30, 123456), "2024-05-01T10:20:30.123456Z"},
+      {DateTime::utc(2024, 5, 1, 10, 20, 30, 1), "2024-05-01T10:20:30.000001Z"},
+      {DateTime::utc(2024, 5, 1), "2024-05-01T00:00:00.000Z"},
+      {DateTime::local(2024, 5, 1, 10, 20, 30, 123000), "2024-05-01T10:20:30.123"},
+      {DateTime::local(2025, 3, 5, 23, 59, 59, 999999), "2025-03-05T23:59:59.999999"},
+      // The epoch held as local time is written in the shop's zone (UTC+05:30).
+      {DateTime::epoch(), "1970-01-01T05:30:00.000"},
+      {DateTime::fromMicroseconds(-1, true), "1969-12-31T23:59:59.999999Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value.toIso8601(), QString::fromLatin1(c.expected));
+}
+
+TEST(DateTimeIso, ReadsTheFormsItAllows) {
+  struct Case {
+    const char* text;
+    DateTime expected;
+  };
+  const Case cases[] = {
+      {"2024-05-01T10:20:30.123", DateTime::local(2024, 5, 1, 10, 20, 30, 123000)},
+      {"2024-05-01T10:20:30.123456", DateTime::local(2024, 5, 1, 10, 20, 30, 123456)},
+      {"2024-05-01 10:20:30", DateTime::local(2024, 5, 1, 10, 20, 30)},
+      {"2024-05-01", DateTime::local(2024, 5, 1)},
+      {"2024-05-01T10:20", DateTime::local(2024, 5, 1, 10, 20)},
+      {"2024-05-01T10:20:30Z", DateTime::utc(2024, 5, 1, 10, 20, 30)},
+      {"2024-05-01T10:20:30.5z", DateTime::utc(2024, 5, 1, 10, 20, 30, 500000)},
+      {"2024-05-01T10:20:30+05:30", DateTime::utc(2024, 5, 1, 4, 50, 30)},
+      {"2024-05-01T10:20:30-0100", DateTime::utc(2024, 5, 1, 11, 20, 30)},
+      {"2024-05-01T10:20:30.1234567", DateTime::local(2024, 5, 1, 10, 20, 30, 123456)},
+      {"20240501T102030", DateTime::local(2024, 5, 1, 10, 20, 30)},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = DateTime::parseIso8601(QString::fromLatin1(c.text));
+    ASSERT_TRUE(parsed.has_value()) << c.text;
+    EXPECT_EQ(*parsed, c.expected) << c.text;
+  }
+}
+
+TEST(DateTimeIso, RejectsWhatIsNotADate) {
+  for (const char* text : {"", "abc", "2024-13-01", "2024-02-30", "2024-05-01T25:00", "2024-05-01T10:20:30X",
+                           "1714558830", "2024/05/01"}) {
+    EXPECT_FALSE(DateTime::parseIso8601(QString::fromLatin1(text)).has_value()) << text;
+  }
+}
+
+TEST(DateTimeIso, RoundTripsEveryWrittenForm) {
+  for (const DateTime value : {DateTime::local(2023, 12, 31, 23, 59, 59, 999999),
+                               DateTime::utc(2024, 2, 29, 0, 0, 0, 1000), DateTime::epoch()}) {
+    const auto parsed = DateTime::parseIso8601(value.toIso8601());
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(*parsed, value);
+  }
+}
+
+TEST(DateTime, WholeSecondsRoundTowardsThePast) {
+  EXPECT_EQ(DateTime::fromMicroseconds(1999999).secondsSinceEpoch(), 1);
+  EXPECT_EQ(DateTime::fromMicroseconds(-1).secondsSinceEpoch(), -1);
+  EXPECT_EQ(DateTime::fromMicroseconds(-1).millisecondsSinceEpoch(), -1);
+  EXPECT_EQ(DateTime::fromMicroseconds(-1).microsecond(), 999999);
+}
+
+TEST(DateTime, CalendarFieldsFollowTheValuesZone) {
+  const DateTime instant = DateTime::utc(2024, 5, 1, 20, 0);
+  EXPECT_EQ(instant.day(), 1);
+  EXPECT_EQ(instant.toLocal().day(), 2);  // 01:30 the next morning in India
+  EXPECT_EQ(instant.toLocal().startOfDay(), DateTime::local(2024, 5, 2));
+  EXPECT_EQ(DateTime::local(2024, 2, 28, 9, 0, 0, 7).addDays(1), DateTime::local(2024, 2, 29, 9, 0, 0, 7));
+  EXPECT_TRUE(instant.isAtSameMomentAs(instant.toLocal()));
+  EXPECT_NE(instant, instant.toLocal());
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "core/offline/local_enums.h"
+#include "core/values/json.h"
+#include "core/values/state_error.h"
+
+namespace {
+
+Json parse(const char* text) { return Json::parse(text); }
+
+TEST(JsonReaders, IntegersParseOnlyWholeDecimalNumbers) {
+  struct Case {
+    const char* json;
+    qint64 expected;
+  };
+  const Case cases[] = {{"12", 12},    {"-3", -3},   {"\"12\"", 12}, {"\"-3\"", -3}, {"2.0", 0},
+                        {"\"2.5\"", 0}, {"\"abc\"", 0}, {"null", 0},   {"true", 0},    {"[1]", 0},
+                        {"\"0x10\"", 0}, {"\"\"", 0}};
+  for (const Case& c : cases) EXPECT_EQ(json::readInt(parse(c.json)), c.expected) << c.json;
+}
+
+TEST(JsonReaders, RealsTakeNumbersAndNumericTextElseTheFallback) {
+  EXPECT_DOUBLE_EQ(json::readDouble(parse("7")), 7.0);
+  EXPECT_DOUBLE_EQ(json::readDouble(parse("12.5")), 12.5);
+  EXPECT_DOUBLE_EQ(json::readDouble(parse("\"12.5\"")), 12.5);
+  EXPECT_DOUBLE_EQ(json::readDouble(parse("\"abc\""), 4.0), 4.0);
+  EXPECT_DOUBLE_EQ(json::readDouble(parse("null"), 3.0), 3.0);
+  EXPECT_DOUBLE_EQ(json::readDouble(parse("true")), 0.0);
+}
+
+TEST(JsonReaders, BooleansAreTrueOnlyForTrueInAnyCase) {
+  EXPECT_TRUE(json::readBool(parse("true")));
+  EXPECT_TRUE(json::readBool(parse("\"TRUE\"")));
+  EXPECT_TRUE(json::readBool(parse("\"tRuE\"")));
+  EXPECT_FALSE(json::readBool(parse("1")));
+  EXPECT_FALSE(json::readBool(parse("\"yes\"")));
+  EXPECT_FALSE(json::readBool(parse("null")));
+  EXPECT_FALSE(json::readBool(parse("false")));
+}
+
+TEST(JsonReaders, TextsDatesAndMaps) {
+  EXPECT_EQ(json::readNullableString(parse("\"\"")), std::nullopt);
+  EXPECT_EQ(json::readNullableString(parse("\" \"")), QStringLiteral(" "));
+  EXPECT_EQ(json::readNullableString(parse("5")), std::nullopt);
+  EXPECT_EQ(json::readText(parse("5"), QStringLiteral("x")), QStringLiteral("x"));
+  EXPECT_EQ(json::readDate(parse("1714558830")), DateTime::epoch());
+  EXPECT_EQ(json::readDate(parse("\"not a date\"")), DateTime::epoch());
+  EXPECT_EQ(json::readNullableDate(parse("\"2024-05-01\"")), DateTime::local(2024, 5, 1));
+  EXPECT_EQ(json::readNullableDate(parse("\"soon\"")), std::nullopt);
+  EXPECT_EQ(json::readMap(parse("[1,2]")), Json::object());
+  const StringMap fields = json::readStringMap(parse(R"({"b":"2","n":3,"o":{},"a":"1"})"));
+  EXPECT_EQ(fields.keys(), (QList<QString>{QStringLiteral("b"), QStringLiteral("a")}));
+  EXPECT_TRUE(json::readStringMap(parse("\"x\"")).isEmpty());
+}
+
+TEST(JsonReaders, EnumNamesAreExactWithFallbacks) {
+  EXPECT_EQ(json::readPaymentMethod(parse("\"upi\"")), LocalPaymentMethod::upi);
+  EXPECT_EQ(json::readPaymentMethod(parse("\"UPI\"")), LocalPaymentMethod::cash);
+  EXPECT_EQ(json::readSyncStatus(parse("\"failed\"")), LocalSyncStatus::failed);
+  EXPECT_EQ(json::readSyncStatus(parse("3")), LocalSyncStatus::pending);
+  const QList<LocalPaymentMethod> all = allPaymentMethods();
+  EXPECT_EQ(json::readPaymentMethods(parse("null")), all);
+  EXPECT_EQ(json::readPaymentMethods(parse("\"cash\"")), all);
+  EXPECT_EQ(json::readPaymentMethods(parse("[]")), all);
+  EXPECT_EQ(json::readPaymentMethods(parse(R"(["upi","upi","cheque"])")),
+            (QList<LocalPaymentMethod>{LocalPaymentMethod::upi, LocalPaymentMethod::cash}));
+  EXPECT_EQ(enumDescribe(LocalSyncStatus::pending), QStringLiteral("LocalSyncStatus.pending"));
+}
+
+TEST(StateError, TextFormCarriesThePrefix) {
+  const StateError error(QStringLiteral("Cloud sync is not connected."));
+  EXPECT_EQ(error.message(), QStringLiteral("Cloud sync is not connected."));
+  EXPECT_EQ(error.toString(), QStringLiteral("Bad state: Cloud sync is not connected."));
+  EXPECT_STREQ(error.what(), "Bad state: Cloud sync is not connected.");
+}
+
+}  // namespace
