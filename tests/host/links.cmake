@@ -1,4 +1,8 @@
-set(AREA_LINKS storvella_host_lib)
+# The host tests load the real application library from the build's data folder.
+add_library(storvella_host_test_app INTERFACE)
+target_compile_definitions(storvella_host_test_app INTERFACE STORVELLA_TEST_APP_DIR="${CMAKE_BINARY_DIR}/data")
+add_dependencies(storvella_host_test_app app)
+set(AREA_LINKS storvella_host_lib storvella_host_test_app)
 
 # The Windows road must at least build here: cross-compile host/win/ with MinGW.
 if(NOT WIN32)
