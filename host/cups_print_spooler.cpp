@@ -32,8 +32,8 @@ bool CupsPrintSpooler::startDocument(const RawPrintDocument& document) {
 }
 
 bool CupsPrintSpooler::startPage() {
-  const http_status_t status = cupsStartDocument(CUPS_HTTP_DEFAULT, queue_.c_str(), jobId_, documentName_.c_str(),
-                                                 format_.c_str(), 1);
+  const http_status_t status =
+      cupsStartDocument(CUPS_HTTP_DEFAULT, queue_.c_str(), jobId_, documentName_.c_str(), format_.c_str(), 1);
   pageOpen_ = status == HTTP_STATUS_CONTINUE;
   return pageOpen_;
 }

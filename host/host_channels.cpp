@@ -21,16 +21,15 @@ ChannelReply printFailed(const QString& message) {
 
 }  // namespace
 
-QString readStringArgument(const StringMap& arguments, const QString& key) {
-  return arguments.value(key);
-}
+QString readStringArgument(const StringMap& arguments, const QString& key) { return arguments.value(key); }
 
 std::u16string utf8ToWide(const QString& text) { return text.toStdU16String(); }
 
 ChannelReply handleHardwarePrintCall(const ChannelCall& call, RawPrintSpooler& spooler) {
   if (call.method != QLatin1String(kPrintReceiptMethod)) return ChannelReply::notImplemented();
   if (!call.arguments) {
-    return ChannelReply::error(QStringLiteral("INVALID_ARGS"), QStringLiteral("Printer arguments are missing."));
+    return ChannelReply::error(QStringLiteral("INVALID_ARGS"),
+                               QStringLiteral("Printer arguments are missing."));
   }
   const StringMap& arguments = *call.arguments;
   const QString connection = readStringArgument(arguments, QStringLiteral("connection"));
@@ -77,12 +76,12 @@ std::unique_ptr<BeepDevice> createSystemBeepDevice() {
 HostChannels::HostChannels(HostChannelMessenger& messenger, std::unique_ptr<RawPrintSpooler> spooler,
                            std::unique_ptr<BeepDevice> speaker)
     : messenger_(messenger), spooler_(std::move(spooler)), speaker_(std::move(speaker)) {
-  messenger_.setMethodCallHandler(QString::fromLatin1(kHardwarePrintChannel), [this](const ChannelCall& call) {
-    return handleHardwarePrintCall(call, *spooler_);
-  });
-  messenger_.setMethodCallHandler(QString::fromLatin1(kBillingFeedbackChannel), [this](const ChannelCall& call) {
-    return handleBillingFeedbackCall(call, *speaker_);
-  });
+  messenger_.setMethodCallHandler(
+      QString::fromLatin1(kHardwarePrintChannel),
+      [this](const ChannelCall& call) { return handleHardwarePrintCall(call, *spooler_); });
+  messenger_.setMethodCallHandler(
+      QString::fromLatin1(kBillingFeedbackChannel),
+      [this](const ChannelCall& call) { return handleBillingFeedbackCall(call, *speaker_); });
 }
 
 HostChannels::~HostChannels() {

@@ -1,12 +1,14 @@
 #include "win_host_platform.h"
 
+// windows.h first: the other Win32 headers rely on its definitions.
+#include <windows.h>
+
 #include <dwmapi.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
-#include <cstdio>
 #include <io.h>
+#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -59,11 +61,13 @@ std::vector<std::string> collectEntrypointArguments() {
 
 std::string wideToUtf8(const wchar_t* text) {
   if (text == nullptr) return {};
-  const int measured = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
+  const int measured =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
   if (measured <= 1) return {};
   std::string utf8(static_cast<std::size_t>(measured - 1), '\0');
-  const int converted = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, static_cast<int>(wcslen(text)),
-                                            utf8.data(), measured - 1, nullptr, nullptr);
+  const int converted =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, static_cast<int>(wcslen(text)), utf8.data(),
+                          measured - 1, nullptr, nullptr);
   if (converted == 0) return {};
   return utf8;
 }

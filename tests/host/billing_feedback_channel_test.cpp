@@ -28,7 +28,8 @@ class BillingFeedbackChannelTest : public ::testing::Test {
 };
 
 TEST_F(BillingFeedbackChannelTest, BeepsAt1800HzFor140msWhateverTheArguments) {
-  EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"playBillingBeep", std::nullopt}), ChannelReply::success());
+  EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"playBillingBeep", std::nullopt}),
+            ChannelReply::success());
   EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"playBillingBeep", StringMap{{"x", "y"}}}),
             ChannelReply::success());
   const std::vector<std::pair<int, int>> expected = {{1800, 140}, {1800, 140}};
@@ -44,7 +45,8 @@ TEST_F(BillingFeedbackChannelTest, NoSoundIsABeepFailure) {
 TEST_F(BillingFeedbackChannelTest, OtherMethodsAreNotImplemented) {
   EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"printReceipt", StringMap{{"connection", "simulator"}}}),
             ChannelReply::notImplemented());
-  EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"playbillingbeep", std::nullopt}), ChannelReply::notImplemented());
+  EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"playbillingbeep", std::nullopt}),
+            ChannelReply::notImplemented());
   EXPECT_TRUE(speaker_->tones.empty());
 }
 

@@ -35,7 +35,8 @@ quint16 freeLoopbackPort() {
 
 bool writeFile(const QString& path, const QString& text) {
   QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size();
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+         file.write(text.toUtf8()) == text.toUtf8().size();
 }
 
 // A cupsd of our own that knows one raw queue; stopped again when this goes away.
@@ -54,18 +55,21 @@ class PrivateCupsd {
     QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                     QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                     QFileDevice::ExeOther);
-    for (const char* sub : {"conf", "spool/tmp", "cache", "state", "log"}) QDir(root).mkpath(QString::fromLatin1(sub));
+    for (const char* sub : {"conf", "spool/tmp", "cache", "state", "log"})
+      QDir(root).mkpath(QString::fromLatin1(sub));
     port_ = freeLoopbackPort();
     const bool written =
-        writeFile(root + "/conf/cupsd.conf",
-                  QStringLiteral("Listen 127.0.0.1:%1\nLogLevel warn\nBrowsing No\nDefaultAuthType None\n"
-                                 "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
-                                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
-                      .arg(port_)) &&
+        writeFile(
+            root + "/conf/cupsd.conf",
+            QStringLiteral("Listen 127.0.0.1:%1\nLogLevel warn\nBrowsing No\nDefaultAuthType None\n"
+                           "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
+                           "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+                .arg(port_)) &&
         writeFile(root + "/conf/cups-files.conf",
-                  QStringLiteral("ServerRoot %1/conf\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
-                                 "CacheDir %1/cache\nStateDir %1/state\nPrintcap %1/state/printcap\n"
-                                 "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n")
+                  QStringLiteral(
+                      "ServerRoot %1/conf\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
+                      "CacheDir %1/cache\nStateDir %1/state\nPrintcap %1/state/printcap\n"
+                      "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n")
                       .arg(root)) &&
         writeFile(root + "/conf/printers.conf",
                   QStringLiteral("<Printer %1>\nState Idle\nAccepting Yes\nDeviceURI socket://127.0.0.1:%2\n"

@@ -19,8 +19,8 @@ using Step = RecordingPrintSpooler::Step;
 
 const QString kPrintChannel = QString::fromLatin1(kHardwarePrintChannel);
 const std::string kTail("\x0A\x0A\x1D\x56\x42\x00", 6);
-const std::vector<std::string> kFullJob = {"open", "startDocument", "startPage", "write", "endPage", "endDocument",
-                                           "close"};
+const std::vector<std::string> kFullJob = {"open",    "startDocument", "startPage", "write",
+                                           "endPage", "endDocument",   "close"};
 
 ChannelReply printFailed(const char* message) {
   return ChannelReply::error(QStringLiteral("PRINT_FAILED"), QString::fromUtf8(message));
@@ -35,13 +35,16 @@ class HardwarePrintChannelTest : public ::testing::Test {
     channels_ = std::make_unique<HostChannels>(messenger_, std::move(spooler), std::move(speaker));
   }
 
-  ChannelReply print(std::optional<StringMap> arguments, const QString& method = QStringLiteral("printReceipt")) {
+  ChannelReply print(std::optional<StringMap> arguments,
+                     const QString& method = QStringLiteral("printReceipt")) {
     return messenger_.invokeMethod(kPrintChannel, {method, std::move(arguments)});
   }
 
   ChannelReply printTo(const QString& connection, const QString& name, const QString& address,
                        const QString& text = QStringLiteral("Total 100\n")) {
-    return print(StringMap{{"connection", connection}, {"printerName", name}, {"printerAddress", address},
+    return print(StringMap{{"connection", connection},
+                           {"printerName", name},
+                           {"printerAddress", address},
                            {"receiptText", text}});
   }
 
@@ -58,23 +61,28 @@ TEST_F(HardwarePrintChannelTest, RefusedCallsNeverReachTheSpooler) {
     ChannelReply expected;
   };
   const std::vector<Case> cases = {
-      {"other method", "playBillingBeep", StringMap{{"connection", "windows"}}, ChannelReply::notImplemented()},
+      {"other method", "playBillingBeep", StringMap{{"connection", "windows"}},
+       ChannelReply::notImplemented()},
       {"method name differs in case", "PrintReceipt", StringMap{{"connection", "windows"}},
        ChannelReply::notImplemented()},
       {"no argument map", "printReceipt", std::nullopt,
        ChannelReply::error("INVALID_ARGS", "Printer arguments are missing.")},
       {"simulator with nothing else", "printReceipt", StringMap{{"connection", "simulator"}},
        ChannelReply::success()},
-      {"unknown connection", "printReceipt", StringMap{{"connection", "bluetooth"}, {"printerName", "Counter"}},
+      {"unknown connection", "printReceipt",
+       StringMap{{"connection", "bluetooth"}, {"printerName", "Counter"}},
        printFailed("Windows printer connection is not available: bluetooth")},
-      {"connection differs in case", "printReceipt", StringMap{{"connection", "USB"}, {"printerName", "Counter"}},
+      {"connection differs in case", "printReceipt",
+       StringMap{{"connection", "USB"}, {"printerName", "Counter"}},
        printFailed("Windows printer connection is not available: USB")},
-      {"connection with blanks", "printReceipt", StringMap{{"connection", " windows"}, {"printerName", "Counter"}},
+      {"connection with blanks", "printReceipt",
+       StringMap{{"connection", " windows"}, {"printerName", "Counter"}},
        printFailed("Windows printer connection is not available:  windows")},
       {"missing connection", "printReceipt", StringMap{{"printerName", "Counter"}},
        printFailed("Windows printer connection is not available: ")},
       {"no name and no address", "printReceipt",
-       StringMap{{"connection", "windows"}, {"printerName", ""}, {"printerAddress", ""}, {"receiptText", "x"}},
+       StringMap{
+           {"connection", "windows"}, {"printerName", ""}, {"printerAddress", ""}, {"receiptText", "x"}},
        printFailed("Windows printer name is missing.")},
   };
   for (const Case& c : cases) {
@@ -122,7 +130,8 @@ TEST_F(HardwarePrintChannelTest, ChoosesTheQueueName) {
        u"\\\\shop\\TVS"},
       {"address when the name is missing", StringMap{{"connection", "usb"}, {"printerAddress", "USB001"}},
        u"USB001"},
-      {"name before address", StringMap{{"connection", "usb"}, {"printerName", "A"}, {"printerAddress", "B"}}, u"A"},
+      {"name before address", StringMap{{"connection", "usb"}, {"printerName", "A"}, {"printerAddress", "B"}},
+       u"A"},
       {"name kept exactly", StringMap{{"connection", "windows"}, {"printerName", " Epson "}}, u" Epson "},
       {"non-ASCII name", StringMap{{"connection", "windows"}, {"printerName", "बिल प्रिंटर"}}, u"बिल प्रिंटर"},
   };
