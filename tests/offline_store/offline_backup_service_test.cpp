@@ -37,13 +37,16 @@ std::optional<QByteArray> decrypt(const QString& keyText, const QByteArray& nonc
   EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &length,
                     reinterpret_cast<const unsigned char*>(ciphertext.constData()), ciphertext.size());
   EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, tag.size(), const_cast<char*>(tag.constData()));
-  const int ok = EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + length, &finalLength);
+  const int ok =
+      EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + length, &finalLength);
   EVP_CIPHER_CTX_free(ctx);
   if (ok != 1) return std::nullopt;
   return plain;
 }
 
-QByteArray fromHex(const Json& value) { return QByteArray::fromHex(QByteArray::fromStdString(value.get<std::string>())); }
+QByteArray fromHex(const Json& value) {
+  return QByteArray::fromHex(QByteArray::fromStdString(value.get<std::string>()));
+}
 
 QStringList keysOf(const Json& object) {
   QStringList keys;
@@ -114,9 +117,10 @@ TEST(BackupChecksum, IsFnv1aOverUtf16CodeUnits) {
   };
   const Case cases[] = {{QString(), "811c9dc5"},
                         {QStringLiteral("abc"), "1a47e90b"},
-                        {QStringLiteral("₹"), "bc3e4a34"},           // one unit 0x20B9, not three UTF-8 bytes
+                        {QStringLiteral("₹"), "bc3e4a34"},  // one unit 0x20B9, not three UTF-8 bytes
                         {QString::fromUtf8("\xF0\x9F\x98\x80"), "cb31c4b8"}};  // two surrogate units
-  for (const Case& c : cases) EXPECT_EQ(OfflineBackupService::checksum(c.text), c.checksum) << c.text.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(OfflineBackupService::checksum(c.text), c.checksum) << c.text.toStdString();
 }
 
 TEST_F(BackupTest, LateEveningLocalTimeIsStampedWithTheUtcDate) {
@@ -148,10 +152,12 @@ TEST_F(BackupTest, WithoutAKeyNoFileIsWritten) {
   }
   EXPECT_TRUE(backupFiles().isEmpty());
 
-  OfflineBackupService failing([]() -> QCoro::Task<QString> {
-    throw std::runtime_error("secure storage is locked");
-    co_return QString();
-  }, clock, random);
+  OfflineBackupService failing(
+      []() -> QCoro::Task<QString> {
+        throw std::runtime_error("secure storage is locked");
+        co_return QString();
+      },
+      clock, random);
   EXPECT_THROW(runTask(failing.createBackup(sampleState())), std::runtime_error);
   EXPECT_TRUE(backupFiles().isEmpty());
 }

@@ -81,9 +81,10 @@ TEST_F(OfflineStoreTest, SaveLoadAndClearRoundTripWithTheReadOrderAndNoCookie) {
 TEST_F(OfflineStoreTest, EntityRowsCarryThePerListColumns) {
   store.save(sampleState());
   SQLite::Database db(storePath().toStdString());
-  SQLite::Statement query(db,
-                          "SELECT entity_type, local_id, sync_status, amount, created_at FROM offline_entities "
-                          "ORDER BY entity_type, local_id");
+  SQLite::Statement query(
+      db,
+      "SELECT entity_type, local_id, sync_status, amount, created_at FROM offline_entities "
+      "ORDER BY entity_type, local_id");
   std::map<std::string, std::tuple<std::string, double, std::string>> rows;
   while (query.executeStep()) {
     const std::string created = query.getColumn(4).isNull() ? "NULL" : query.getColumn(4).getString();
@@ -93,15 +94,24 @@ TEST_F(OfflineStoreTest, EntityRowsCarryThePerListColumns) {
   const std::string t1 = "2025-01-31T09:30:05.123";
   const std::string t2 = "2025-02-01T10:00:00.456789";
   const std::map<std::string, std::tuple<std::string, double, std::string>> expected = {
-      {"products/prod-1", {"pending", 120.5, t1}},     {"products/prod-2", {"synced", 55, t2}},
-      {"productVariants/var-1", {"pending", 0, "NULL"}}, {"productBatches/batch-1", {"failed", 0, "NULL"}},
-      {"productSerials/serial-1", {"synced", 0, "NULL"}}, {"services/svc-1", {"pending", 300, "NULL"}},
-      {"customers/c-1", {"pending", 10, "NULL"}},        {"customers/c-2", {"pending", 20, "NULL"}},
-      {"customers/c-3", {"pending", 30, "NULL"}},        {"invoices/inv-1", {"pending", 50, t1}},
-      {"invoices/inv-2", {"pending", 99, t2}},           {"invoiceItems/item-1", {"synced", 50, "NULL"}},
-      {"payments/pay-1", {"pending", 50, t1}},           {"stockLedger/stock-1", {"pending", -2, t1}},
-      {"creditLedger/credit-1", {"synced", 10, t1}},     {"expenses/exp-1", {"pending", 5000, t2}},
-      {"printJobs/print-1", {"failed", 0, t1}},          {"syncQueue/sync-1", {"failed", 0, t1}},
+      {"products/prod-1", {"pending", 120.5, t1}},
+      {"products/prod-2", {"synced", 55, t2}},
+      {"productVariants/var-1", {"pending", 0, "NULL"}},
+      {"productBatches/batch-1", {"failed", 0, "NULL"}},
+      {"productSerials/serial-1", {"synced", 0, "NULL"}},
+      {"services/svc-1", {"pending", 300, "NULL"}},
+      {"customers/c-1", {"pending", 10, "NULL"}},
+      {"customers/c-2", {"pending", 20, "NULL"}},
+      {"customers/c-3", {"pending", 30, "NULL"}},
+      {"invoices/inv-1", {"pending", 50, t1}},
+      {"invoices/inv-2", {"pending", 99, t2}},
+      {"invoiceItems/item-1", {"synced", 50, "NULL"}},
+      {"payments/pay-1", {"pending", 50, t1}},
+      {"stockLedger/stock-1", {"pending", -2, t1}},
+      {"creditLedger/credit-1", {"synced", 10, t1}},
+      {"expenses/exp-1", {"pending", 5000, t2}},
+      {"printJobs/print-1", {"failed", 0, t1}},
+      {"syncQueue/sync-1", {"failed", 0, t1}},
       {"syncQueue/sync-2", {"pending", 0, t2}},
   };
   EXPECT_EQ(rows, expected);
@@ -156,7 +166,8 @@ TEST_F(OfflineStoreTest, MissingBusinessProfileLoadsAsNone) {
   execRaw("DELETE FROM offline_meta WHERE key = ?", {"businessProfile"});
   EXPECT_FALSE(store.load().has_value());
   execRaw("DELETE FROM offline_meta");
-  execRaw("INSERT INTO offline_meta (key, payload, updated_at) VALUES (?, ?, ?)", {"deviceProfile", "{}", "x"});
+  execRaw("INSERT INTO offline_meta (key, payload, updated_at) VALUES (?, ?, ?)",
+          {"deviceProfile", "{}", "x"});
   EXPECT_FALSE(store.load().has_value());
   EXPECT_THROW(requireOfflineState(store), StateError);
 }
@@ -197,7 +208,8 @@ TEST_F(OfflineStoreTest, LegacyCookieIsReadThenScrubbed) {
           {R"({"baseUrl":"http://127.0.0.1:9","authCookie":"sid=abc","isConnected":true})", "cloudSession"});
   store.scrubLegacyCloudAuthCookie();
   EXPECT_FALSE(store.readLegacyCloudAuthCookie().has_value());
-  EXPECT_EQ(metaPayload("cloudSession"), R"({"baseUrl":"http://127.0.0.1:9","authCookie":"","isConnected":true})");
+  EXPECT_EQ(metaPayload("cloudSession"),
+            R"({"baseUrl":"http://127.0.0.1:9","authCookie":"","isConnected":true})");
 }
 
 TEST(AppDataDirectoryTest, EnvironmentOverrideIsTrimmedAndCreated) {

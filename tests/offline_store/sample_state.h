@@ -19,7 +19,11 @@ inline OfflineDatabaseState sampleState() {
   state.cloudSession.tenantId = QStringLiteral("tenant-1");
 
   state.products = {
-      {.localId = "prod-2", .name = "Rice", .unit = "kg", .salePrice = 55, .syncStatus = LocalSyncStatus::synced,
+      {.localId = "prod-2",
+       .name = "Rice",
+       .unit = "kg",
+       .salePrice = 55,
+       .syncStatus = LocalSyncStatus::synced,
        .updatedAt = t2},
       {.localId = "prod-1", .name = "Dal", .unit = "kg", .salePrice = 120.5, .updatedAt = t1},
   };
@@ -32,10 +36,15 @@ inline OfflineDatabaseState sampleState() {
       {.localId = "c-1", .name = "Anil", .phone = "9000000001", .outstandingBalance = 10},
       {.localId = "c-2", .name = "Bina", .phone = "9000000002", .outstandingBalance = 20},
   };
-  state.invoices = {{.localId = "inv-2", .invoiceNumber = "INV-25-A1-000002", .totalAmount = 99, .createdAt = t2},
-                    {.localId = "inv-1", .invoiceNumber = "INV-25-A1-000001", .totalAmount = 50, .createdAt = t1}};
-  state.invoiceItems = {{.localId = "item-1", .invoiceLocalId = "inv-1", .itemName = "Dal", .quantity = 2,
-                         .unitPrice = 25, .totalPrice = 50}};
+  state.invoices = {
+      {.localId = "inv-2", .invoiceNumber = "INV-25-A1-000002", .totalAmount = 99, .createdAt = t2},
+      {.localId = "inv-1", .invoiceNumber = "INV-25-A1-000001", .totalAmount = 50, .createdAt = t1}};
+  state.invoiceItems = {{.localId = "item-1",
+                         .invoiceLocalId = "inv-1",
+                         .itemName = "Dal",
+                         .quantity = 2,
+                         .unitPrice = 25,
+                         .totalPrice = 50}};
   state.payments = {{"pay-1", "inv-1", 50, LocalPaymentMethod::upi, LocalSyncStatus::pending, t1}};
   state.stockLedger = {{"stock-1", "prod-1", "sale", -2, LocalSyncStatus::pending, t1}};
   state.creditLedger = {
@@ -48,9 +57,9 @@ inline OfflineDatabaseState sampleState() {
   job.status = LocalSyncStatus::failed;
   job.createdAt = t1;
   state.printJobs = {job};
-  state.syncQueue = {{"sync-2", "create_invoice", "device-0123-inv-2", Json{{"a", 1}}, LocalSyncStatus::pending, t2,
-                      std::nullopt},
-                     {"sync-1", "create_customer", "device-0123-c-1", Json::object(), LocalSyncStatus::failed, t1,
-                      QStringLiteral("Rejected")}};
+  state.syncQueue = {{"sync-2", "create_invoice", "device-0123-inv-2", Json{{"a", 1}},
+                      LocalSyncStatus::pending, t2, std::nullopt},
+                     {"sync-1", "create_customer", "device-0123-c-1", Json::object(), LocalSyncStatus::failed,
+                      t1, QStringLiteral("Rejected")}};
   return state;
 }

@@ -90,12 +90,10 @@ TEST_F(DeviceIdentityTest, StoredSecretsAreKeptFrom32CharactersAndReplacedBelow)
   const QString forty = QStringLiteral("not hex at all, but forty characters!!!!");
   const QString thirtyOne = QString(31, QLatin1Char('x'));
   const QString thirtyTwo = QString(32, QLatin1Char('y'));
-  const Case cases[] = {{"storvella.device.secret", forty, true},
-                        {"storvella.device.secret", thirtyTwo, true},
-                        {"storvella.device.secret", thirtyOne, false},
-                        {"storvella.device.secret", "", false},
-                        {"storvella.backup.key", forty, true},
-                        {"storvella.backup.key", thirtyOne, false}};
+  const Case cases[] = {
+      {"storvella.device.secret", forty, true},      {"storvella.device.secret", thirtyTwo, true},
+      {"storvella.device.secret", thirtyOne, false}, {"storvella.device.secret", "", false},
+      {"storvella.backup.key", forty, true},         {"storvella.backup.key", thirtyOne, false}};
   for (const Case& c : cases) {
     InMemorySecureStorage storage;
     storage.set(c.entry, c.stored);

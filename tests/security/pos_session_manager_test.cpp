@@ -32,10 +32,12 @@ TEST(PosSessionManagerTest, RestoreTakesTheStoredCookieOrKeepsTheSessionsOwn) {
     std::optional<QString> storedAfter;
   };
   const Case cases[] = {
-      {"stored cookie, disconnected session", "sid=stored", session("", false), "sid=stored", false, "sid=stored"},
+      {"stored cookie, disconnected session", "sid=stored", session("", false), "sid=stored", false,
+       "sid=stored"},
       {"stored cookie wins over the session's", "sid=stored", session("sid=old", true), "sid=stored", true,
        "sid=stored"},
-      {"no stored cookie, session has one", std::nullopt, session("sid=own", true), "sid=own", true, "sid=own"},
+      {"no stored cookie, session has one", std::nullopt, session("sid=own", true), "sid=own", true,
+       "sid=own"},
       {"empty stored cookie, session has one", "", session("sid=own", true), "sid=own", true, "sid=own"},
       {"neither", std::nullopt, session("", true), "", false, std::nullopt},
   };

@@ -41,7 +41,8 @@ ChildRun runChild(const QString& program, const QStringList& arguments, const QP
     child.waitForFinished();
     return {-1, QStringLiteral("child timed out\n") + QString::fromUtf8(child.readAll())};
   }
-  return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1, QString::fromUtf8(child.readAll())};
+  return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1,
+          QString::fromUtf8(child.readAll())};
 }
 
 // Reads, writes and removes through `storage` and checks what each step gives.
@@ -94,7 +95,8 @@ TEST(SystemSecureStorageTest, FallsBackToTheOwnerFileWithoutASecretService) {
 }
 
 TEST(SystemSecureStorageChild, UsesTheOwnerFile) {
-  if (!isChild("fallback")) GTEST_SKIP() << "runs as the child of FallsBackToTheOwnerFileWithoutASecretService";
+  if (!isChild("fallback"))
+    GTEST_SKIP() << "runs as the child of FallsBackToTheOwnerFileWithoutASecretService";
   SystemSecureStorage storage;
   exerciseRoundTrip(storage);
   runTask(storage.write("storvella.cloud.auth_cookie", "fallback-secret"));
@@ -110,12 +112,13 @@ TEST(KeychainSecureStorageTest, RoundTripsThroughAPrivateSecretService) {
   const QString dbusRunSession = QStandardPaths::findExecutable("dbus-run-session");
   const QString keyringDaemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
   if (dbusRunSession.isEmpty() || keyringDaemon.isEmpty()) {
-    GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/install-deps adds them)";
+    GTEST_SKIP()
+        << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/install-deps adds them)";
   }
   QTemporaryDir home;
   ASSERT_TRUE(QDir(home.path()).mkpath("run"));
-  QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ExeOwner);
+  QFile::setPermissions(home.filePath("run"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(kChildRole, "keychain");
   env.insert("HOME", home.path());
@@ -129,10 +132,9 @@ TEST(KeychainSecureStorageTest, RoundTripsThroughAPrivateSecretService) {
   const QString script = QStringLiteral(
       "printf storvella-test | \"$1\" --unlock --components=secrets >/dev/null || exit 90; "
       "exec \"$2\" --gtest_filter=KeychainSecureStorageChild.*");
-  const ChildRun run = runChild(dbusRunSession,
-                                {"--", "sh", "-c", script, "sh", keyringDaemon,
-                                 QCoreApplication::applicationFilePath()},
-                                env);
+  const ChildRun run =
+      runChild(dbusRunSession,
+               {"--", "sh", "-c", script, "sh", keyringDaemon, QCoreApplication::applicationFilePath()}, env);
   ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains("[  PASSED  ] 2 tests")) << run.output.toStdString();
   EXPECT_FALSE(run.output.contains("no Secret Service answers")) << run.output.toStdString();

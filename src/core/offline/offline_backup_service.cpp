@@ -13,8 +13,8 @@ QString two(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Ch
 
 // yyyyMMdd-HHmmss of a UTC time; the year in plain decimal.
 QString stamp(const DateTime& utc) {
-  return QString::number(utc.year()) + two(utc.month()) + two(utc.day()) + QLatin1Char('-') + two(utc.hour()) +
-         two(utc.minute()) + two(utc.second());
+  return QString::number(utc.year()) + two(utc.month()) + two(utc.day()) + QLatin1Char('-') +
+         two(utc.hour()) + two(utc.minute()) + two(utc.second());
 }
 
 QString plaintextOf(const OfflineDatabaseState& state) {
@@ -36,7 +36,8 @@ void writeAtomically(const QString& path, const std::string& content) {
 
 }  // namespace
 
-OfflineBackupService::OfflineBackupService(BackupKeyProvider keyProvider, const Clock& clock, RandomSource& random)
+OfflineBackupService::OfflineBackupService(BackupKeyProvider keyProvider, const Clock& clock,
+                                           RandomSource& random)
     : keyProvider_(std::move(keyProvider)), clock_(clock), random_(random) {}
 
 QString OfflineBackupService::checksum(const QString& text) {
@@ -52,8 +53,8 @@ QCoro::Task<LocalBackupRecord> OfflineBackupService::createBackup(OfflineDatabas
   const QString folder = QDir(AppDataDirectory::storvellaDirectory()).filePath(QStringLiteral("backups"));
   AppDataDirectory::ensureDirectory(folder);
   const DateTime exportedAt = clock_.now().toUtc();
-  const QString path = QDir(folder).filePath(QStringLiteral("storvella-pos-") + stamp(exportedAt) +
-                                             QStringLiteral(".json"));
+  const QString path =
+      QDir(folder).filePath(QStringLiteral("storvella-pos-") + stamp(exportedAt) + QStringLiteral(".json"));
   const QString plaintext = plaintextOf(state);
   if (!keyProvider_) throw StateError(QStringLiteral("Encrypted backup key is required."));
 

@@ -49,7 +49,9 @@ struct StoredEntity {
 };
 
 // What each list keeps beside its payload: the columns serve ordering and the indexes.
-StoredEntity entity(const LocalProduct& r) { return {r.localId, r.syncStatus, r.salePrice, r.updatedAt, r.toJson()}; }
+StoredEntity entity(const LocalProduct& r) {
+  return {r.localId, r.syncStatus, r.salePrice, r.updatedAt, r.toJson()};
+}
 StoredEntity entity(const LocalProductVariant& r) { return {r.localId, r.syncStatus, 0, {}, r.toJson()}; }
 StoredEntity entity(const LocalProductBatch& r) { return {r.localId, r.syncStatus, 0, {}, r.toJson()}; }
 StoredEntity entity(const LocalProductSerial& r) { return {r.localId, r.syncStatus, 0, {}, r.toJson()}; }
@@ -63,14 +65,18 @@ StoredEntity entity(const LocalInvoice& r) {
 StoredEntity entity(const LocalInvoiceItem& r) {
   return {r.localId, LocalSyncStatus::synced, r.quantity * r.unitPrice, {}, r.toJson()};
 }
-StoredEntity entity(const LocalPayment& r) { return {r.localId, r.syncStatus, r.amount, r.createdAt, r.toJson()}; }
+StoredEntity entity(const LocalPayment& r) {
+  return {r.localId, r.syncStatus, r.amount, r.createdAt, r.toJson()};
+}
 StoredEntity entity(const LocalStockLedgerEntry& r) {
   return {r.localId, r.syncStatus, r.quantityChange, r.createdAt, r.toJson()};
 }
 StoredEntity entity(const LocalCreditLedgerEntry& r) {
   return {r.localId, r.syncStatus, r.amount, r.createdAt, r.toJson()};
 }
-StoredEntity entity(const LocalExpense& r) { return {r.localId, r.syncStatus, r.amount, r.createdAt, r.toJson()}; }
+StoredEntity entity(const LocalExpense& r) {
+  return {r.localId, r.syncStatus, r.amount, r.createdAt, r.toJson()};
+}
 StoredEntity entity(const LocalSyncQueueItem& r) { return {r.localId, r.status, 0, r.createdAt, r.toJson()}; }
 StoredEntity entity(const LocalPrintJob& r) { return {r.localId, r.status, 0, r.createdAt, r.toJson()}; }
 
@@ -218,9 +224,8 @@ void OfflineStore::write(const OfflineDatabaseState& state, Scope scope) {
     writeMeta(db, kHardwareProfile, state.hardwareProfile.toJson());
     writeMeta(db, kCloudSession, state.cloudSession.toJson());
     if (scope == Scope::everything) {
-      forEachList(ListOrder::save, [&](const auto& list) {
-        replaceEntities(db, list.entityType, state.*(list.member));
-      });
+      forEachList(ListOrder::save,
+                  [&](const auto& list) { replaceEntities(db, list.entityType, state.*(list.member)); });
     }
     db.exec("COMMIT");
   } catch (...) {

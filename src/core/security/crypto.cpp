@@ -38,8 +38,10 @@ QByteArray hmacSha256(const QByteArray& key, const QByteArray& message) {
 }
 
 GcmSealed aes256GcmEncrypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& plaintext) {
-  if (key.size() != 32 || nonce.size() != 12) throw std::invalid_argument("AES-256-GCM needs a 32-byte key and a 12-byte nonce.");
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  if (key.size() != 32 || nonce.size() != 12)
+    throw std::invalid_argument("AES-256-GCM needs a 32-byte key and a 12-byte nonce.");
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                          EVP_CIPHER_CTX_free);
   if (!context) throw std::runtime_error("Encryption failed: context");
   EVP_CIPHER_CTX* ctx = context.get();
   check(EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr), "init");
@@ -50,7 +52,8 @@ GcmSealed aes256GcmEncrypt(const QByteArray& key, const QByteArray& nonce, const
   int written = 0;
   auto* out = reinterpret_cast<unsigned char*>(sealed.ciphertext.data());
   if (!plaintext.isEmpty()) {
-    check(EVP_EncryptUpdate(ctx, out, &written, bytesOf(plaintext), static_cast<int>(plaintext.size())), "update");
+    check(EVP_EncryptUpdate(ctx, out, &written, bytesOf(plaintext), static_cast<int>(plaintext.size())),
+          "update");
   }
   int finalWritten = 0;
   check(EVP_EncryptFinal_ex(ctx, out + written, &finalWritten), "final");

@@ -8,7 +8,8 @@
 // Makes and keeps the key text of the backup files ("storvella.backup.key").
 class LocalDatabaseKeyManager {
  public:
-  explicit LocalDatabaseKeyManager(SecureSessionStore& store, RandomSource& random = SecureRandomSource::instance())
+  explicit LocalDatabaseKeyManager(SecureSessionStore& store,
+                                   RandomSource& random = SecureRandomSource::instance())
       : store_(store), random_(random) {}
 
   // The stored key when it has at least 32 characters, else a new 64-hex-digit key,

@@ -41,8 +41,12 @@ class SecureSessionStore {
  public:
   explicit SecureSessionStore(SecureStorage& storage) : storage_(storage) {}
 
-  QCoro::Task<std::optional<QString>> readCloudAuthCookie() { return storage_.read(secure_entry::cloudAuthCookie); }
-  QCoro::Task<> writeCloudAuthCookie(QString value) { return storage_.write(secure_entry::cloudAuthCookie, value); }
+  QCoro::Task<std::optional<QString>> readCloudAuthCookie() {
+    return storage_.read(secure_entry::cloudAuthCookie);
+  }
+  QCoro::Task<> writeCloudAuthCookie(QString value) {
+    return storage_.write(secure_entry::cloudAuthCookie, value);
+  }
   QCoro::Task<> deleteCloudAuthCookie() { return storage_.remove(secure_entry::cloudAuthCookie); }
   QCoro::Task<std::optional<QString>> readDeviceSecret() { return storage_.read(secure_entry::deviceSecret); }
   QCoro::Task<> writeDeviceSecret(QString value) { return storage_.write(secure_entry::deviceSecret, value); }

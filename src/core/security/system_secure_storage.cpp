@@ -18,9 +18,9 @@ namespace {
 #ifndef Q_OS_WIN
 // The first value of the bus daemon's answer, or none; asked without blocking the event loop.
 QCoro::Task<QVariant> askBus(QDBusConnection bus, QString method, QVariantList arguments) {
-  QDBusMessage message = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-      QStringLiteral("org.freedesktop.DBus"), method);
+  QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("/org/freedesktop/DBus"),
+                                                        QStringLiteral("org.freedesktop.DBus"), method);
   message.setArguments(arguments);
   QDBusPendingCallWatcher watcher(bus.asyncCall(message));
   if (!watcher.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
