@@ -99,12 +99,12 @@ DriftConnection::TransactionScope::TransactionScope(DriftConnection& connection)
     : connection_(connection), depth_(connection.transactionDepth_) {
   // Immediate: a user action writes, so it takes the write lock up front rather than
   // failing halfway when another process holds it.
-  connection_.execute(depth_ == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT step_" + std::to_string(depth_));
+  connection_.executeUpdate(depth_ == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT step_" + std::to_string(depth_));
   ++connection_.transactionDepth_;
 }
 
 void DriftConnection::TransactionScope::commit() {
-  connection_.execute(depth_ == 0 ? std::string("COMMIT") : "RELEASE step_" + std::to_string(depth_));
+  connection_.executeUpdate(depth_ == 0 ? std::string("COMMIT") : "RELEASE step_" + std::to_string(depth_));
   done_ = true;
   --connection_.transactionDepth_;
 }

@@ -139,7 +139,7 @@ StorvellaDatabase::StorvellaDatabase(PathProvider databasePath)
     : DriftConnection(std::move(databasePath)),
       tables_(makeTables(*this, static_cast<TypedTables*>(nullptr))) {}
 
-StorvellaDatabase::~StorvellaDatabase() { close(); }
+StorvellaDatabase::~StorvellaDatabase() = default;
 
 // Runs outside any transaction, before foreign keys are switched on. The version is
 // written only after every step and both pragmas succeeded, so a failed opening

@@ -343,28 +343,16 @@ class Table {
   // Reads one result row by column name; `prefix` ("p.") serves joins whose columns are
   // selected under qualified names. A NULL in a NOT NULL column fails the read.
   static Row readRow(const SQLite::Statement& statement, const std::string& prefix = {}) {
-    Row row;
-    drift_detail::forEachColumn<Row>([&](std::size_t, const auto& column) {
-      using T = std::decay_t<decltype(row.*(column.member))>;
-      using Traits = FieldTraits<typename NullableField<T>::Base>;
-      const std::string name = prefix + column.sqlName;
-      const SQLite::Column cell = statement.getColumn(name.c_str());
-      if (cell.isNull()) {
-        if constexpr (!NullableField<T>::value) {
-          throw InvalidRowError("NULL in the NOT NULL column " + tableSchema<Row>().name + "." + column.sqlName);
-        }
-        return;
-      }
-      row.*(column.member) = Traits::fromSql(cell);
+    return readCells([&](std::size_t, const char* sqlName) {
+      return statement.getColumn((prefix + sqlName).c_str());
     });
-    return row;
   }
 
   QList<Row> select(const std::string& where = {}, const SqlParams& params = {},
                     const std::string& orderBy = {}) const {
     QList<Row> rows;
     connection_.query(tablesql::select(schema(), where, orderBy), params,
-                      [&](const SQLite::Statement& statement) { rows.append(readRow(statement)); });
+                      [&](const SQLite::Statement& statement) { rows.append(readInOrder(statement)); });
     return rows;
   }
   // Exactly one row; anything else fails.
@@ -414,5 +402,28 @@ class Table {
   }
 
  private:
+  // A row of this table's own SELECT, whose columns come in column order.
+  static Row readInOrder(const SQLite::Statement& statement) {
+    return readCells([&](std::size_t index, const char*) { return statement.getColumn(static_cast<int>(index)); });
+  }
+
+  template <class CellAt>
+  static Row readCells(CellAt&& cellAt) {
+    Row row;
+    drift_detail::forEachColumn<Row>([&](std::size_t index, const auto& column) {
+      using T = std::decay_t<decltype(row.*(column.member))>;
+      using Traits = FieldTraits<typename NullableField<T>::Base>;
+      const SQLite::Column cell = cellAt(index, column.sqlName);
+      if (cell.isNull()) {
+        if constexpr (!NullableField<T>::value) {
+          throw InvalidRowError("NULL in the NOT NULL column " + tableSchema<Row>().name + "." + column.sqlName);
+        }
+        return;
+      }
+      row.*(column.member) = Traits::fromSql(cell);
+    });
+    return row;
+  }
+
   DriftConnection& connection_;
 };
