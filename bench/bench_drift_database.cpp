@@ -10,11 +10,11 @@
 namespace {
 
 PosProductsCompanion sampleProduct(qint64 index) {
-  return PosProductsCompanion::fromRow({QStringLiteral("prod-%1").arg(index), QStringLiteral("Product %1").arg(index),
-                                        QStringLiteral("Grocery"), QStringLiteral("piece"), 40.0, 49.5, 120.0, 10.0,
-                                        std::nullopt, std::nullopt, QStringLiteral("8901%1").arg(index),
-                                        QStringLiteral("0902"), 5.0, std::nullopt, QStringLiteral("{}"), 0,
-                                        DateTime::fromSeconds(1700000000 + index), QStringLiteral("pending")});
+  return PosProductsCompanion::fromRow(
+      {QStringLiteral("prod-%1").arg(index), QStringLiteral("Product %1").arg(index),
+       QStringLiteral("Grocery"), QStringLiteral("piece"), 40.0, 49.5, 120.0, 10.0, std::nullopt,
+       std::nullopt, QStringLiteral("8901%1").arg(index), QStringLiteral("0902"), 5.0, std::nullopt,
+       QStringLiteral("{}"), 0, DateTime::fromSeconds(1700000000 + index), QStringLiteral("pending")});
 }
 
 void fill(StorvellaDatabase& db, qint64 count) {

@@ -16,13 +16,14 @@
 namespace {
 
 const std::set<std::string> allTables = {
-    "pos_meta_entries",   "pos_customers",       "pos_products",      "pos_product_variants",
-    "pos_product_batches", "pos_invoices",       "pos_invoice_items", "pos_payments",
-    "pos_stock_ledger",   "pos_credit_ledger",   "pos_expenses",      "pos_sync_queue",
-    "pos_notifications",  "pos_print_jobs",      "pos_services",      "pos_product_serials"};
+    "pos_meta_entries",    "pos_customers",     "pos_products",      "pos_product_variants",
+    "pos_product_batches", "pos_invoices",      "pos_invoice_items", "pos_payments",
+    "pos_stock_ledger",    "pos_credit_ledger", "pos_expenses",      "pos_sync_queue",
+    "pos_notifications",   "pos_print_jobs",    "pos_services",      "pos_product_serials"};
 
 std::set<std::string> names(SQLite::Database& database, const char* type) {
-  SQLite::Statement query(database, "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%'");
+  SQLite::Statement query(database,
+                          "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%'");
   query.bind(1, type);
   std::set<std::string> out;
   while (query.executeStep()) out.insert(query.getColumn(0).getString());
@@ -54,7 +55,8 @@ class SchemaTest : public ::testing::Test {
 
 TEST_F(SchemaTest, FreshDirectoryGetsVersionSixWithEveryTableIndexAndPragma) {
   StorvellaDatabase database(StorvellaDatabase::pathIn(dir_.filePath(QStringLiteral("nested/deeper"))));
-  EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("nested")))) << "opening must wait for a statement";
+  EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("nested"))))
+      << "opening must wait for a statement";
 
   EXPECT_EQ(std::get<qint64>(database.queryValue("PRAGMA user_version")), 6);
   EXPECT_EQ(std::get<QString>(database.queryValue("PRAGMA journal_mode")), QStringLiteral("wal"));
@@ -62,7 +64,8 @@ TEST_F(SchemaTest, FreshDirectoryGetsVersionSixWithEveryTableIndexAndPragma) {
   // SQLite's default, so a confirmed sale survives a power cut.
   EXPECT_EQ(std::get<qint64>(database.queryValue("PRAGMA synchronous")), 2);
 
-  SQLite::Database file(StorvellaDatabase::pathIn(dir_.filePath(QStringLiteral("nested/deeper"))).toStdString());
+  SQLite::Database file(
+      StorvellaDatabase::pathIn(dir_.filePath(QStringLiteral("nested/deeper"))).toStdString());
   EXPECT_EQ(names(file, "table"), allTables);
   EXPECT_EQ(names(file, "index").size(), 23u);
   EXPECT_EQ(names(file, "index"), expectedIndexNames());
@@ -79,15 +82,23 @@ TEST_F(SchemaTest, TypedTablesHaveTheDeclaredColumns) {
     bool key;
   };
   const Expected products[] = {
-      {"local_id", "TEXT", true, nullptr, true},        {"name", "TEXT", true, nullptr, false},
-      {"category", "TEXT", true, nullptr, false},       {"unit", "TEXT", true, nullptr, false},
-      {"purchase_price", "REAL", true, nullptr, false}, {"sale_price", "REAL", true, nullptr, false},
-      {"current_stock", "REAL", true, "0.0", false},    {"low_stock_alert", "REAL", true, "0.0", false},
-      {"description", "TEXT", false, nullptr, false},   {"sku", "TEXT", false, nullptr, false},
-      {"barcode", "TEXT", false, nullptr, false},       {"hsn_code", "TEXT", false, nullptr, false},
-      {"gst_rate", "REAL", true, "0.0", false},         {"image_path", "TEXT", false, nullptr, false},
+      {"local_id", "TEXT", true, nullptr, true},
+      {"name", "TEXT", true, nullptr, false},
+      {"category", "TEXT", true, nullptr, false},
+      {"unit", "TEXT", true, nullptr, false},
+      {"purchase_price", "REAL", true, nullptr, false},
+      {"sale_price", "REAL", true, nullptr, false},
+      {"current_stock", "REAL", true, "0.0", false},
+      {"low_stock_alert", "REAL", true, "0.0", false},
+      {"description", "TEXT", false, nullptr, false},
+      {"sku", "TEXT", false, nullptr, false},
+      {"barcode", "TEXT", false, nullptr, false},
+      {"hsn_code", "TEXT", false, nullptr, false},
+      {"gst_rate", "REAL", true, "0.0", false},
+      {"image_path", "TEXT", false, nullptr, false},
       {"template_fields_json", "TEXT", false, nullptr, false},
-      {"cloud_version", "INTEGER", true, "0", false},   {"updated_at", "INTEGER", false, nullptr, false},
+      {"cloud_version", "INTEGER", true, "0", false},
+      {"updated_at", "INTEGER", false, nullptr, false},
       {"sync_status", "TEXT", true, "'pending'", false},
   };
   SQLite::Statement info(file, "PRAGMA table_info(pos_products)");
@@ -98,15 +109,20 @@ TEST_F(SchemaTest, TypedTablesHaveTheDeclaredColumns) {
     EXPECT_EQ(info.getColumn("name").getString(), e.name);
     EXPECT_EQ(info.getColumn("type").getString(), e.type) << e.name;
     EXPECT_EQ(info.getColumn("notnull").getInt() == 1, e.notNull) << e.name;
-    EXPECT_EQ(info.getColumn("dflt_value").isNull(), e.defaultValue == nullptr) << e.name;
-    if (e.defaultValue) EXPECT_EQ(info.getColumn("dflt_value").getString(), e.defaultValue) << e.name;
+    const SQLite::Column defaultValue = info.getColumn("dflt_value");
+    EXPECT_EQ(defaultValue.isNull() ? std::string("none") : defaultValue.getString(),
+              e.defaultValue ? e.defaultValue : "none")
+        << e.name;
     EXPECT_EQ(info.getColumn("pk").getInt() == 1, e.key) << e.name;
   }
   EXPECT_EQ(i, std::size(products));
 
-  EXPECT_EQ(legacy_files::count(file, "SELECT pk FROM pragma_table_info('pos_meta_entries') WHERE name = 'key'"), 1);
-  EXPECT_EQ(legacy_files::count(file, "SELECT \"notnull\" FROM pragma_table_info('pos_print_jobs') "
-                                      "WHERE name = 'local_id'"),
+  EXPECT_EQ(
+      legacy_files::count(file, "SELECT pk FROM pragma_table_info('pos_meta_entries') WHERE name = 'key'"),
+      1);
+  EXPECT_EQ(legacy_files::count(file,
+                                "SELECT \"notnull\" FROM pragma_table_info('pos_print_jobs') "
+                                "WHERE name = 'local_id'"),
             0);
   const auto defaultOf = [&](const char* table, const char* column) {
     SQLite::Statement query(file, "SELECT dflt_value FROM pragma_table_info(?) WHERE name = ?");
@@ -139,8 +155,9 @@ TEST_F(SchemaTest, ForeignKeysCascadeOrRestrictAsDeclared) {
       {"pos_payments", "invoice_local_id", "pos_invoices", "CASCADE"},
       {"pos_credit_ledger", "customer_local_id", "pos_customers", "RESTRICT"},
   };
-  EXPECT_EQ(legacy_files::count(file, "SELECT count(*) FROM sqlite_master m, pragma_foreign_key_list(m.name) "
-                                      "WHERE m.type = 'table'"),
+  EXPECT_EQ(legacy_files::count(file,
+                                "SELECT count(*) FROM sqlite_master m, pragma_foreign_key_list(m.name) "
+                                "WHERE m.type = 'table'"),
             static_cast<int>(std::size(keys)));
   for (const Expected& key : keys) {
     SQLite::Statement list(file, std::string("PRAGMA foreign_key_list(") + key.table + ")");
@@ -164,7 +181,8 @@ TEST_F(SchemaTest, OlderFilesReachVersionSixWithTheirRowsIntact) {
     EXPECT_EQ(names(file, "table"), allTables);
     EXPECT_EQ(names(file, "index"), expectedIndexNames());
     for (const std::string& table : allTables) {
-      EXPECT_EQ(legacy_files::count(file, "SELECT count(*) FROM " + table), legacy_files::expectedRows(table, version))
+      EXPECT_EQ(legacy_files::count(file, "SELECT count(*) FROM " + table),
+                legacy_files::expectedRows(table, version))
           << table;
     }
     EXPECT_EQ(file.execAndGet("SELECT email FROM pos_customers WHERE local_id = 'cust-1'").getString(),
@@ -191,7 +209,8 @@ TEST_F(SchemaTest, VersionSixFileOpensWithoutSchemaSteps) {
   }
   openOnce();
   SQLite::Database file = inspect();
-  EXPECT_EQ(names(file, "index").count("idx_pos_products_name"), 0u) << "the index step ran at a plain opening";
+  EXPECT_EQ(names(file, "index").count("idx_pos_products_name"), 0u)
+      << "the index step ran at a plain opening";
   EXPECT_EQ(legacy_files::userVersion(file), 6);
 }
 
@@ -235,9 +254,10 @@ TEST_F(SchemaTest, FailedUpgradeKeepsTheOldVersionAndIsRepeatedLater) {
   legacy_files::write(path(), 2);
   {
     SQLite::Database file = inspect();
-    file.exec("INSERT INTO pos_invoices (local_id, invoice_number, customer_local_id, subtotal, total_amount, "
-              "payment_method, payment_status, created_at) "
-              "VALUES ('inv-2', 'INV-24-C1-000001', 'cust-1', 1, 1, 'cash', 'paid', 1714550001)");
+    file.exec(
+        "INSERT INTO pos_invoices (local_id, invoice_number, customer_local_id, subtotal, total_amount, "
+        "payment_method, payment_status, created_at) "
+        "VALUES ('inv-2', 'INV-24-C1-000001', 'cust-1', 1, 1, 'cash', 'paid', 1714550001)");
   }
   {
     StorvellaDatabase database(path());

@@ -39,9 +39,9 @@ TEST_F(TransactionTest, CommitsTogetherOrUndoesEverythingOnFailure) {
   EXPECT_EQ(customerIds(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
 
   EXPECT_THROW(db_.transaction([&] {
-                 addCustomer("c");
-                 addCustomer("a");  // key exists
-               }),
+    addCustomer("c");
+    addCustomer("a");  // key exists
+  }),
                SQLite::Exception);
   EXPECT_EQ(customerIds(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
   EXPECT_FALSE(db_.inTransaction());
@@ -55,9 +55,9 @@ TEST_F(TransactionTest, NestedStepIsASavepoint) {
   db_.transaction([&] {
     addCustomer("outer");
     EXPECT_THROW(db_.transaction([&] {
-                   addCustomer("inner");
-                   throw std::runtime_error("step failed");
-                 }),
+      addCustomer("inner");
+      throw std::runtime_error("step failed");
+    }),
                  std::runtime_error);
     db_.transaction([&] { addCustomer("kept"); });
   });
@@ -65,9 +65,9 @@ TEST_F(TransactionTest, NestedStepIsASavepoint) {
 
   // A failure that leaves the outer block undoes its committed nested steps too.
   EXPECT_THROW(db_.transaction([&] {
-                 db_.transaction([&] { addCustomer("nested"); });
-                 throw std::runtime_error("action failed");
-               }),
+    db_.transaction([&] { addCustomer("nested"); });
+    throw std::runtime_error("action failed");
+  }),
                std::runtime_error);
   EXPECT_EQ(customerIds().size(), 2);
 }

@@ -65,11 +65,13 @@ TEST_F(TypedTableTest, InsertWithOnlyRequiredValuesTakesTheDefaults) {
   EXPECT_EQ(row.gstRate, 0.0);
   EXPECT_EQ(row.cloudVersion, 0);
   EXPECT_EQ(row.syncStatus, QStringLiteral("pending"));
-  EXPECT_FALSE(row.description || row.sku || row.barcode || row.hsnCode || row.imagePath || row.templateFieldsJson);
+  EXPECT_FALSE(row.description || row.sku || row.barcode || row.hsnCode || row.imagePath ||
+               row.templateFieldsJson);
   EXPECT_FALSE(row.updatedAt.has_value());
 
   db_.posCustomers().insert(customer(QStringLiteral("cust-1")));
-  db_.posInvoices().insert(invoice(QStringLiteral("inv-1"), QStringLiteral("INV-1"), QStringLiteral("cust-1")));
+  db_.posInvoices().insert(
+      invoice(QStringLiteral("inv-1"), QStringLiteral("INV-1"), QStringLiteral("cust-1")));
   db_.posPayments().insert(PosPaymentsCompanion()
                                .set(&DriftPayment::localId, QStringLiteral("pay-1"))
                                .set(&DriftPayment::invoiceLocalId, QStringLiteral("inv-1"))
@@ -97,10 +99,12 @@ TEST_F(TypedTableTest, WriteCheckNamesTheFailingFieldsBeforeAnySql) {
   withoutId.unset(&DriftProduct::localId);
   const QString missing = checkFailure([&] { db_.posProducts().insert(withoutId); });
   EXPECT_TRUE(missing.contains(QStringLiteral("PosProductsCompanion"))) << missing.toStdString();
-  EXPECT_TRUE(missing.contains(QStringLiteral("localId: is required, but not present"))) << missing.toStdString();
+  EXPECT_TRUE(missing.contains(QStringLiteral("localId: is required, but not present")))
+      << missing.toStdString();
   EXPECT_FALSE(missing.contains(QStringLiteral("name"))) << missing.toStdString();
-  EXPECT_TRUE(checkFailure([&] { db_.posProducts().update(withoutId, "local_id = ?", {QStringLiteral("x")}); })
-                  .isEmpty())
+  EXPECT_TRUE(checkFailure([&] {
+                db_.posProducts().update(withoutId, "local_id = ?", {QStringLiteral("x")});
+              }).isEmpty())
       << "an update requires nothing";
 
   PosProductsCompanion nullName = product(QStringLiteral("prod-1"));
@@ -129,12 +133,14 @@ TEST_F(TypedTableTest, WriteCheckNamesTheFailingFieldsBeforeAnySql) {
 }
 
 TEST_F(TypedTableTest, UpdateWritesOnlyPresentValuesAndEmptySetChangesNothing) {
-  db_.posCustomers().insert(customer(QStringLiteral("cust-1")).set(&DriftCustomer::email, QStringLiteral("a@x.in")));
-  const int changed = db_.posCustomers().update(PosCustomersCompanion().set(&DriftCustomer::syncStatus,
-                                                                            QStringLiteral("synced")),
-                                                "local_id = ?", {QStringLiteral("cust-1")});
+  db_.posCustomers().insert(
+      customer(QStringLiteral("cust-1")).set(&DriftCustomer::email, QStringLiteral("a@x.in")));
+  const int changed = db_.posCustomers().update(
+      PosCustomersCompanion().set(&DriftCustomer::syncStatus, QStringLiteral("synced")), "local_id = ?",
+      {QStringLiteral("cust-1")});
   EXPECT_EQ(changed, 1);
-  EXPECT_EQ(db_.posCustomers().update(PosCustomersCompanion(), "local_id = ?", {QStringLiteral("cust-1")}), 0);
+  EXPECT_EQ(db_.posCustomers().update(PosCustomersCompanion(), "local_id = ?", {QStringLiteral("cust-1")}),
+            0);
   const DriftCustomer row = db_.posCustomers().select().first();
   EXPECT_EQ(row.syncStatus, QStringLiteral("synced"));
   EXPECT_EQ(row.email, QStringLiteral("a@x.in"));
@@ -142,8 +148,10 @@ TEST_F(TypedTableTest, UpdateWritesOnlyPresentValuesAndEmptySetChangesNothing) {
 }
 
 TEST_F(TypedTableTest, InsertOrUpdateKeepsAbsentColumnsOfAnExistingRow) {
-  db_.posCustomers().insert(customer(QStringLiteral("cust-1")).set(&DriftCustomer::email, QStringLiteral("a@x.in")));
-  db_.posCustomers().insertOrUpdate(customer(QStringLiteral("cust-1")).set(&DriftCustomer::name, QStringLiteral("Asha K")));
+  db_.posCustomers().insert(
+      customer(QStringLiteral("cust-1")).set(&DriftCustomer::email, QStringLiteral("a@x.in")));
+  db_.posCustomers().insertOrUpdate(
+      customer(QStringLiteral("cust-1")).set(&DriftCustomer::name, QStringLiteral("Asha K")));
   db_.posCustomers().insertOrUpdate(customer(QStringLiteral("cust-2")));
   const QList<DriftCustomer> rows = db_.posCustomers().select({}, {}, "local_id");
   ASSERT_EQ(rows.size(), 2);
@@ -157,7 +165,8 @@ TEST_F(TypedTableTest, InsertOrUpdateKeepsAbsentColumnsOfAnExistingRow) {
 
 TEST_F(TypedTableTest, DateTimesAreWholeSecondsReadBackAsLocalTime) {
   db_.posCustomers().insert(customer(QStringLiteral("cust-1")));
-  db_.posInvoices().insert(invoice(QStringLiteral("inv-1"), QStringLiteral("INV-1"), QStringLiteral("cust-1")));
+  db_.posInvoices().insert(
+      invoice(QStringLiteral("inv-1"), QStringLiteral("INV-1"), QStringLiteral("cust-1")));
   const DateTime utc = DateTime::utc(2024, 5, 1, 4, 45, 30, 999999);
   db_.posInvoices().insert(invoice(QStringLiteral("inv-2"), QStringLiteral("INV-2"), QStringLiteral("cust-1"))
                                .set(&DriftInvoice::createdAt, utc)
@@ -186,8 +195,9 @@ TEST_F(TypedTableTest, RowsCompareHashPrintAndWriteJsonByField) {
   const DriftProductVariant second = db_.posProductVariants().select().first();
   EXPECT_TRUE(first == second);
   EXPECT_EQ(qHash(first), qHash(second));
-  EXPECT_EQ(rowToString(first), QStringLiteral("DriftProductVariant(localId: tee-size-l, productLocalId: tee, "
-                                               "name: Size, value: L, syncStatus: pending)"));
+  EXPECT_EQ(rowToString(first),
+            QStringLiteral("DriftProductVariant(localId: tee-size-l, productLocalId: tee, "
+                           "name: Size, value: L, syncStatus: pending)"));
   DriftProductVariant other = first;
   other.value = QStringLiteral("XL");
   EXPECT_FALSE(first == other);
@@ -210,8 +220,9 @@ TEST_F(TypedTableTest, RowsCompareHashPrintAndWriteJsonByField) {
 TEST_F(TypedTableTest, NullInANotNullColumnFailsTheRead) {
   // Only a file written by another program can hold this; the raw table allows it.
   db_.execute("CREATE TABLE odd_products AS SELECT * FROM pos_products WHERE 0");
-  db_.executeUpdate("INSERT INTO odd_products (local_id, name, category, unit, purchase_price, sale_price) "
-                    "VALUES ('p', NULL, 'c', 'u', 1, 1)");
+  db_.executeUpdate(
+      "INSERT INTO odd_products (local_id, name, category, unit, purchase_price, sale_price) "
+      "VALUES ('p', NULL, 'c', 'u', 1, 1)");
   EXPECT_THROW(db_.query("SELECT * FROM odd_products", {},
                          [](const SQLite::Statement& row) { Table<DriftProduct>::readRow(row); }),
                InvalidRowError);
@@ -219,7 +230,8 @@ TEST_F(TypedTableTest, NullInANotNullColumnFailsTheRead) {
 
 TEST_F(TypedTableTest, RowReaderReadsPrefixedColumnsOfAJoin) {
   db_.posCustomers().insert(customer(QStringLiteral("cust-1")));
-  db_.posInvoices().insert(invoice(QStringLiteral("inv-1"), QStringLiteral("INV-1"), QStringLiteral("cust-1")));
+  db_.posInvoices().insert(
+      invoice(QStringLiteral("inv-1"), QStringLiteral("INV-1"), QStringLiteral("cust-1")));
   QList<DriftCustomer> customers;
   db_.query(R"(SELECT i.local_id, c.local_id AS "c.local_id", c.name AS "c.name", c.phone AS "c.phone",
                  c.email AS "c.email", c.address AS "c.address", c.city AS "c.city", c.pincode AS "c.pincode",
@@ -235,15 +247,18 @@ TEST_F(TypedTableTest, RowReaderReadsPrefixedColumnsOfAJoin) {
 TEST_F(TypedTableTest, ForeignKeysCascadeAndRestrict) {
   db_.posProducts().insert(product(QStringLiteral("prod-1")));
   db_.posProductVariants().insert(PosProductVariantsCompanion::fromRow(
-      {QStringLiteral("v"), QStringLiteral("prod-1"), QStringLiteral("Size"), QStringLiteral("L"), QStringLiteral("pending")}));
+      {QStringLiteral("v"), QStringLiteral("prod-1"), QStringLiteral("Size"), QStringLiteral("L"),
+       QStringLiteral("pending")}));
   db_.posProductBatches().insert(PosProductBatchesCompanion::fromRow(
-      {QStringLiteral("b"), QStringLiteral("prod-1"), QStringLiteral("B1"), std::nullopt, 4.0, QStringLiteral("pending")}));
-  db_.executeUpdate("INSERT INTO pos_product_serials (local_id, product_local_id, serial_number, sync_status) "
-                    "VALUES (?, ?, ?, ?)",
-                    {QStringLiteral("s"), QStringLiteral("prod-1"), QStringLiteral("SN-1"), QStringLiteral("pending")});
-  const auto ledgerRow = PosStockLedgerCompanion::fromRow({QStringLiteral("st"), QStringLiteral("prod-1"),
-                                                           QStringLiteral("opening"), 4.0, QStringLiteral("pending"),
-                                                           DateTime::local(2024, 5, 1)});
+      {QStringLiteral("b"), QStringLiteral("prod-1"), QStringLiteral("B1"), std::nullopt, 4.0,
+       QStringLiteral("pending")}));
+  db_.executeUpdate(
+      "INSERT INTO pos_product_serials (local_id, product_local_id, serial_number, sync_status) "
+      "VALUES (?, ?, ?, ?)",
+      {QStringLiteral("s"), QStringLiteral("prod-1"), QStringLiteral("SN-1"), QStringLiteral("pending")});
+  const auto ledgerRow = PosStockLedgerCompanion::fromRow(
+      {QStringLiteral("st"), QStringLiteral("prod-1"), QStringLiteral("opening"), 4.0,
+       QStringLiteral("pending"), DateTime::local(2024, 5, 1)});
   db_.posStockLedger().insert(ledgerRow);
 
   const std::string byId = "local_id = ?";
@@ -252,21 +267,21 @@ TEST_F(TypedTableTest, ForeignKeysCascadeAndRestrict) {
   db_.posStockLedger().deleteWhere();
   EXPECT_EQ(db_.posProducts().deleteWhere(byId, {QStringLiteral("prod-1")}), 1);
   EXPECT_EQ(count("pos_product_variants") + count("pos_product_batches") + count("pos_product_serials"), 0);
-  EXPECT_THROW(db_.posStockLedger().insert(ledgerRow), SQLite::Exception) << "ledger row for a missing product";
+  EXPECT_THROW(db_.posStockLedger().insert(ledgerRow), SQLite::Exception)
+      << "ledger row for a missing product";
 
   db_.posCustomers().insert(customer(QStringLiteral("cust-1")));
-  db_.posInvoices().insert(invoice(QStringLiteral("inv-1"), QStringLiteral("INV-1"), QStringLiteral("cust-1")));
-  db_.posInvoiceItems().insert(PosInvoiceItemsCompanion::fromRow({QStringLiteral("it"), QStringLiteral("inv-1"),
-                                                                  QStringLiteral("no-such-product"),
-                                                                  QStringLiteral("Loose tea"), std::nullopt, 1, 100,
-                                                                  0, 0, 0, 100}));
-  db_.posPayments().insert(PosPaymentsCompanion::fromRow({QStringLiteral("pay"), QStringLiteral("inv-1"), 105.0,
-                                                          QStringLiteral("upi"), QStringLiteral("pending"),
-                                                          DateTime::local(2024, 5, 1)}));
-  db_.posCreditLedger().insert(PosCreditLedgerCompanion::fromRow({QStringLiteral("cr"), QStringLiteral("cust-1"),
-                                                                  QStringLiteral("opening"), 50.0, std::nullopt,
-                                                                  std::nullopt, QStringLiteral("pending"),
-                                                                  DateTime::local(2024, 5, 1)}));
+  db_.posInvoices().insert(
+      invoice(QStringLiteral("inv-1"), QStringLiteral("INV-1"), QStringLiteral("cust-1")));
+  db_.posInvoiceItems().insert(PosInvoiceItemsCompanion::fromRow(
+      {QStringLiteral("it"), QStringLiteral("inv-1"), QStringLiteral("no-such-product"),
+       QStringLiteral("Loose tea"), std::nullopt, 1, 100, 0, 0, 0, 100}));
+  db_.posPayments().insert(PosPaymentsCompanion::fromRow(
+      {QStringLiteral("pay"), QStringLiteral("inv-1"), 105.0, QStringLiteral("upi"),
+       QStringLiteral("pending"), DateTime::local(2024, 5, 1)}));
+  db_.posCreditLedger().insert(PosCreditLedgerCompanion::fromRow(
+      {QStringLiteral("cr"), QStringLiteral("cust-1"), QStringLiteral("opening"), 50.0, std::nullopt,
+       std::nullopt, QStringLiteral("pending"), DateTime::local(2024, 5, 1)}));
   EXPECT_THROW(db_.posCustomers().deleteWhere(byId, {QStringLiteral("cust-1")}), SQLite::Exception);
   db_.posInvoices().deleteWhere(byId, {QStringLiteral("inv-1")});
   EXPECT_EQ(count("pos_invoice_items") + count("pos_payments"), 0);
@@ -280,17 +295,21 @@ TEST_F(TypedTableTest, UniqueIndexesAndConstraintsRefuseDuplicates) {
   db_.posProducts().insert(product(QStringLiteral("p1")).set(&DriftProduct::barcode, QStringLiteral("890")));
   db_.posProducts().insert(product(QStringLiteral("p2")).set(&DriftProduct::barcode, QStringLiteral("890")));
   const std::string serialInsert =
-      "INSERT INTO pos_product_serials (local_id, product_local_id, serial_number, sync_status) VALUES (?, ?, ?, ?)";
-  db_.executeUpdate(serialInsert, {QStringLiteral("s1"), QStringLiteral("p1"), QStringLiteral("SN"), QStringLiteral("pending")});
-  EXPECT_THROW(db_.executeUpdate(serialInsert, {QStringLiteral("s2"), QStringLiteral("p2"), QStringLiteral("SN"),
-                                                QStringLiteral("pending")}),
+      "INSERT INTO pos_product_serials (local_id, product_local_id, serial_number, sync_status) VALUES (?, "
+      "?, ?, ?)";
+  db_.executeUpdate(serialInsert, {QStringLiteral("s1"), QStringLiteral("p1"), QStringLiteral("SN"),
+                                   QStringLiteral("pending")});
+  EXPECT_THROW(db_.executeUpdate(serialInsert, {QStringLiteral("s2"), QStringLiteral("p2"),
+                                                QStringLiteral("SN"), QStringLiteral("pending")}),
                SQLite::Exception);
 
   db_.posCustomers().insert(customer(QStringLiteral("c")));
   db_.posInvoices().insert(invoice(QStringLiteral("i1"), QStringLiteral("INV-1"), QStringLiteral("c")));
-  EXPECT_THROW(db_.posInvoices().insert(invoice(QStringLiteral("i2"), QStringLiteral("INV-1"), QStringLiteral("c"))),
-               SQLite::Exception);
-  EXPECT_THROW(db_.posInvoices().insert(invoice(QStringLiteral("i3"), QStringLiteral("INV-3"), QStringLiteral("nobody"))),
+  EXPECT_THROW(
+      db_.posInvoices().insert(invoice(QStringLiteral("i2"), QStringLiteral("INV-1"), QStringLiteral("c"))),
+      SQLite::Exception);
+  EXPECT_THROW(db_.posInvoices().insert(
+                   invoice(QStringLiteral("i3"), QStringLiteral("INV-3"), QStringLiteral("nobody"))),
                SQLite::Exception);
   EXPECT_EQ(count("pos_invoices"), 1);
 
@@ -307,28 +326,30 @@ TEST_F(TypedTableTest, UniqueIndexesAndConstraintsRefuseDuplicates) {
   EXPECT_THROW(db_.posSyncQueue().insert(queued("sync-2", "dev-c")), SQLite::Exception);
 
   const auto notification = [](const char* id, std::optional<QString> dedupe) {
-    return PosNotificationsCompanion::fromRow({QString::fromLatin1(id), std::nullopt, QStringLiteral("owner"),
-                                               QStringLiteral("sync"), QStringLiteral("info"), QStringLiteral("t"),
-                                               QStringLiteral("m"), std::nullopt, QStringLiteral("local"), dedupe,
-                                               QStringLiteral("unread"), QStringLiteral("{}"),
-                                               DateTime::local(2024, 5, 1), std::nullopt, std::nullopt});
+    return PosNotificationsCompanion::fromRow(
+        {QString::fromLatin1(id), std::nullopt, QStringLiteral("owner"), QStringLiteral("sync"),
+         QStringLiteral("info"), QStringLiteral("t"), QStringLiteral("m"), std::nullopt,
+         QStringLiteral("local"), dedupe, QStringLiteral("unread"), QStringLiteral("{}"),
+         DateTime::local(2024, 5, 1), std::nullopt, std::nullopt});
   };
   db_.posNotifications().insert(notification("n1", std::nullopt));
   db_.posNotifications().insert(notification("n2", std::nullopt));
   db_.posNotifications().insert(notification("n3", QStringLiteral("low-stock-p1")));
-  EXPECT_THROW(db_.posNotifications().insert(notification("n4", QStringLiteral("low-stock-p1"))), SQLite::Exception);
+  EXPECT_THROW(db_.posNotifications().insert(notification("n4", QStringLiteral("low-stock-p1"))),
+               SQLite::Exception);
   EXPECT_EQ(count("pos_notifications"), 3);
 
   EXPECT_THROW(db_.executeUpdate("INSERT INTO pos_services VALUES (?, ?, ?, ?, ?)",
                                  {QStringLiteral("svc"), QStringLiteral("Fit"), QStringLiteral("Tailor"),
                                   std::monostate{}, QStringLiteral("pending")}),
                SQLite::Exception);
-  db_.executeUpdate("INSERT INTO pos_print_jobs (local_id, invoice_local_id, invoice_number, printer_type, "
-                    "printer_name, printer_address, receipt_text, status, created_at) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {QStringLiteral("print-1"), QStringLiteral("i1"), QStringLiteral("INV-1"), QStringLiteral("usb"),
-                     QStringLiteral("Counter"), QStringLiteral("POS-58"), QStringLiteral("TOTAL"),
-                     QStringLiteral("pending"), DateTime::local(2024, 5, 1, 10, 0, 0, 123000).millisecondsSinceEpoch()});
+  db_.executeUpdate(
+      "INSERT INTO pos_print_jobs (local_id, invoice_local_id, invoice_number, printer_type, "
+      "printer_name, printer_address, receipt_text, status, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {QStringLiteral("print-1"), QStringLiteral("i1"), QStringLiteral("INV-1"), QStringLiteral("usb"),
+       QStringLiteral("Counter"), QStringLiteral("POS-58"), QStringLiteral("TOTAL"),
+       QStringLiteral("pending"), DateTime::local(2024, 5, 1, 10, 0, 0, 123000).millisecondsSinceEpoch()});
   EXPECT_EQ(std::get<qint64>(db_.queryValue("SELECT retry_count FROM pos_print_jobs")), 0);
   EXPECT_EQ(std::get<qint64>(db_.queryValue("SELECT created_at FROM pos_print_jobs")) % 1000, 123);
 }

@@ -90,7 +90,8 @@ void DriftConnection::open() {
   if (!QDir().mkpath(directory)) {
     throw DatabaseUnavailableError("Could not create the data directory " + directory.toStdString());
   }
-  auto db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  auto db =
+      std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   prepareOnOpen(*db);
   database_ = std::move(db);
 }
@@ -99,7 +100,8 @@ DriftConnection::TransactionScope::TransactionScope(DriftConnection& connection)
     : connection_(connection), depth_(connection.transactionDepth_) {
   // Immediate: a user action writes, so it takes the write lock up front rather than
   // failing halfway when another process holds it.
-  connection_.executeUpdate(depth_ == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT step_" + std::to_string(depth_));
+  connection_.executeUpdate(depth_ == 0 ? std::string("BEGIN IMMEDIATE")
+                                        : "SAVEPOINT step_" + std::to_string(depth_));
   ++connection_.transactionDepth_;
 }
 

@@ -123,7 +123,8 @@ struct DriftProductVariant {
 };
 template <>
 struct TableDefinition<DriftProductVariant> {
-  static constexpr TableNames names{"pos_product_variants", "DriftProductVariant", "PosProductVariantsCompanion"};
+  static constexpr TableNames names{"pos_product_variants", "DriftProductVariant",
+                                    "PosProductVariantsCompanion"};
   static constexpr auto columns = std::tuple{
       column("local_id", &DriftProductVariant::localId),
       column("product_local_id", &DriftProductVariant::productLocalId, nullptr,
@@ -147,7 +148,8 @@ struct TableDefinition<DriftProductBatch> {
   static constexpr TableNames names{"pos_product_batches", "DriftProductBatch", "PosProductBatchesCompanion"};
   static constexpr auto columns = std::tuple{
       column("local_id", &DriftProductBatch::localId),
-      column("product_local_id", &DriftProductBatch::productLocalId, nullptr, drift_constraints::cascadeToProduct),
+      column("product_local_id", &DriftProductBatch::productLocalId, nullptr,
+             drift_constraints::cascadeToProduct),
       column("batch_number", &DriftProductBatch::batchNumber),
       column("expiry_date", &DriftProductBatch::expiryDate),
       column("quantity", &DriftProductBatch::quantity),
@@ -176,7 +178,8 @@ struct TableDefinition<DriftInvoice> {
   static constexpr auto columns = std::tuple{
       column("local_id", &DriftInvoice::localId),
       column("invoice_number", &DriftInvoice::invoiceNumber),
-      column("customer_local_id", &DriftInvoice::customerLocalId, nullptr, drift_constraints::restrictToCustomer),
+      column("customer_local_id", &DriftInvoice::customerLocalId, nullptr,
+             drift_constraints::restrictToCustomer),
       column("subtotal", &DriftInvoice::subtotal),
       column("gst_amount", &DriftInvoice::gstAmount, "0.0"),
       column("discount_amount", &DriftInvoice::discountAmount, "0.0"),
@@ -208,7 +211,8 @@ struct TableDefinition<DriftInvoiceItem> {
   static constexpr TableNames names{"pos_invoice_items", "DriftInvoiceItem", "PosInvoiceItemsCompanion"};
   static constexpr auto columns = std::tuple{
       column("local_id", &DriftInvoiceItem::localId),
-      column("invoice_local_id", &DriftInvoiceItem::invoiceLocalId, nullptr, drift_constraints::cascadeToInvoice),
+      column("invoice_local_id", &DriftInvoiceItem::invoiceLocalId, nullptr,
+             drift_constraints::cascadeToInvoice),
       column("item_local_id", &DriftInvoiceItem::itemLocalId),
       column("item_name", &DriftInvoiceItem::itemName),
       column("hsn_code", &DriftInvoiceItem::hsnCode),
@@ -276,7 +280,8 @@ struct DriftCreditLedgerEntry {
 };
 template <>
 struct TableDefinition<DriftCreditLedgerEntry> {
-  static constexpr TableNames names{"pos_credit_ledger", "DriftCreditLedgerEntry", "PosCreditLedgerCompanion"};
+  static constexpr TableNames names{"pos_credit_ledger", "DriftCreditLedgerEntry",
+                                    "PosCreditLedgerCompanion"};
   static constexpr auto columns = std::tuple{
       column("local_id", &DriftCreditLedgerEntry::localId),
       column("customer_local_id", &DriftCreditLedgerEntry::customerLocalId, nullptr,

@@ -55,14 +55,18 @@ const std::vector<const char*>& indexStatements() {
       "CREATE INDEX IF NOT EXISTS idx_pos_product_variants_product ON pos_product_variants(product_local_id)",
       "CREATE INDEX IF NOT EXISTS idx_pos_product_batches_product ON pos_product_batches(product_local_id)",
       "CREATE INDEX IF NOT EXISTS idx_pos_product_serials_product ON pos_product_serials(product_local_id)",
-      "CREATE UNIQUE INDEX IF NOT EXISTS idx_pos_product_serials_number ON pos_product_serials(serial_number)",
+      "CREATE UNIQUE INDEX IF NOT EXISTS idx_pos_product_serials_number ON "
+      "pos_product_serials(serial_number)",
       "CREATE UNIQUE INDEX IF NOT EXISTS idx_pos_invoices_number ON pos_invoices(invoice_number)",
-      "CREATE INDEX IF NOT EXISTS idx_pos_invoices_customer_created ON pos_invoices(customer_local_id, created_at)",
+      "CREATE INDEX IF NOT EXISTS idx_pos_invoices_customer_created ON pos_invoices(customer_local_id, "
+      "created_at)",
       "CREATE INDEX IF NOT EXISTS idx_pos_invoice_items_invoice ON pos_invoice_items(invoice_local_id)",
-      "CREATE INDEX IF NOT EXISTS idx_pos_payments_invoice_created ON pos_payments(invoice_local_id, created_at)",
+      "CREATE INDEX IF NOT EXISTS idx_pos_payments_invoice_created ON pos_payments(invoice_local_id, "
+      "created_at)",
       "CREATE INDEX IF NOT EXISTS idx_pos_stock_ledger_product_created ON pos_stock_ledger(product_local_id, "
       "created_at)",
-      "CREATE INDEX IF NOT EXISTS idx_pos_credit_ledger_customer_created ON pos_credit_ledger(customer_local_id, "
+      "CREATE INDEX IF NOT EXISTS idx_pos_credit_ledger_customer_created ON "
+      "pos_credit_ledger(customer_local_id, "
       "created_at)",
       "CREATE INDEX IF NOT EXISTS idx_pos_expenses_created ON pos_expenses(created_at)",
       "CREATE INDEX IF NOT EXISTS idx_pos_expenses_category_created ON pos_expenses(category, created_at)",
@@ -72,7 +76,8 @@ const std::vector<const char*>& indexStatements() {
       "created_at)",
       "CREATE INDEX IF NOT EXISTS idx_pos_notifications_state_created ON pos_notifications(read_state, "
       "created_at DESC)",
-      "CREATE INDEX IF NOT EXISTS idx_pos_notifications_type_created ON pos_notifications(type, created_at DESC)",
+      "CREATE INDEX IF NOT EXISTS idx_pos_notifications_type_created ON pos_notifications(type, created_at "
+      "DESC)",
       "CREATE INDEX IF NOT EXISTS idx_pos_notifications_severity_created ON pos_notifications(severity, "
       "created_at DESC)",
   };

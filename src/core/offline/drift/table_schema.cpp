@@ -29,9 +29,12 @@ std::vector<std::string> presentNames(const TableSchema& schema, const std::vect
   return names;
 }
 
-std::string whereClause(const std::string& where) { return where.empty() ? std::string() : " WHERE " + where; }
+std::string whereClause(const std::string& where) {
+  return where.empty() ? std::string() : " WHERE " + where;
+}
 
-QString describeFailures(const QString& valueSetClass, const std::vector<InvalidDataError::Failure>& failures) {
+QString describeFailures(const QString& valueSetClass,
+                         const std::vector<InvalidDataError::Failure>& failures) {
   QStringList lines;
   for (const auto& failure : failures) lines << failure.field + QStringLiteral(": ") + failure.reason;
   return QStringLiteral("Invalid data in %1: %2").arg(valueSetClass, lines.join(QStringLiteral("; ")));

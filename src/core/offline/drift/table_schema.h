@@ -13,8 +13,8 @@
 enum class SqlType { text, real, integer, dateTime };
 
 struct ColumnSchema {
-  std::string sqlName;    // "template_fields_json"
-  QString fieldName;      // "templateFieldsJson": the row and value-set member
+  std::string sqlName;  // "template_fields_json"
+  QString fieldName;    // "templateFieldsJson": the row and value-set member
   SqlType type = SqlType::text;
   bool nullable = false;
   const char* defaultSql = nullptr;  // constant SQL default, or none
@@ -27,10 +27,10 @@ struct ColumnSchema {
 };
 
 struct TableSchema {
-  std::string name;           // "pos_products"
-  QString rowClass;           // "DriftProduct"
-  QString valueSetClass;      // "PosProductsCompanion"
-  std::string primaryKey;     // "local_id"
+  std::string name;        // "pos_products"
+  QString rowClass;        // "DriftProduct"
+  QString valueSetClass;   // "PosProductsCompanion"
+  std::string primaryKey;  // "local_id"
   std::vector<ColumnSchema> columns;
 
   std::string createStatement() const;

@@ -108,7 +108,9 @@ template <class Row>
 struct TableDefinition;
 
 template <class Row>
-concept DriftRow = requires { TableDefinition<Row>::columns; };
+concept DriftRow = requires {
+  TableDefinition<Row>::columns;
+};
 
 namespace drift_detail {
 
@@ -117,22 +119,27 @@ constexpr std::size_t columnCount = std::tuple_size_v<std::decay_t<decltype(Tabl
 
 template <class Row, class F>
 void forEachColumn(F&& f) {
-  std::apply([&](const auto&... columns) {
-    std::size_t index = 0;
-    (f(index++, columns), ...);
-  }, TableDefinition<Row>::columns);
+  std::apply(
+      [&](const auto&... columns) {
+        std::size_t index = 0;
+        (f(index++, columns), ...);
+      },
+      TableDefinition<Row>::columns);
 }
 
 template <class Row>
 TableSchema makeSchema() {
   const TableNames& names = TableDefinition<Row>::names;
-  TableSchema schema{names.table, QString::fromLatin1(names.rowClass), QString::fromLatin1(names.valueSetClass),
-                     names.primaryKey, {}};
+  TableSchema schema{names.table,
+                     QString::fromLatin1(names.rowClass),
+                     QString::fromLatin1(names.valueSetClass),
+                     names.primaryKey,
+                     {}};
   forEachColumn<Row>([&](std::size_t, const auto& column) {
     using T = std::decay_t<decltype(std::declval<Row>().*(column.member))>;
     using Traits = FieldTraits<typename NullableField<T>::Base>;
-    schema.columns.push_back({column.sqlName, fieldNameOf(column.sqlName), Traits::type, NullableField<T>::value,
-                              column.defaultSql, column.constraint});
+    schema.columns.push_back({column.sqlName, fieldNameOf(column.sqlName), Traits::type,
+                              NullableField<T>::value, column.defaultSql, column.constraint});
   });
   return schema;
 }
@@ -214,9 +221,8 @@ bool operator==(const Row& a, const Row& b) {
 
 template <DriftRow Row>
 size_t qHash(const Row& row, size_t seed = 0) {
-  drift_detail::forEachColumn<Row>([&](std::size_t, const auto& column) {
-    seed = drift_detail::fieldHash(row.*(column.member), seed);
-  });
+  drift_detail::forEachColumn<Row>(
+      [&](std::size_t, const auto& column) { seed = drift_detail::fieldHash(row.*(column.member), seed); });
   return seed;
 }
 
@@ -226,7 +232,8 @@ QString rowToString(const Row& row) {
   QStringList fields;
   const TableSchema& schema = tableSchema<Row>();
   drift_detail::forEachColumn<Row>([&](std::size_t i, const auto& column) {
-    fields << schema.columns[i].fieldName + QStringLiteral(": ") + drift_detail::describe(row.*(column.member));
+    fields << schema.columns[i].fieldName + QStringLiteral(": ") +
+                  drift_detail::describe(row.*(column.member));
   });
   return schema.rowClass + QLatin1Char('(') + fields.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
@@ -343,9 +350,8 @@ class Table {
   // Reads one result row by column name; `prefix` ("p.") serves joins whose columns are
   // selected under qualified names. A NULL in a NOT NULL column fails the read.
   static Row readRow(const SQLite::Statement& statement, const std::string& prefix = {}) {
-    return readCells([&](std::size_t, const char* sqlName) {
-      return statement.getColumn((prefix + sqlName).c_str());
-    });
+    return readCells(
+        [&](std::size_t, const char* sqlName) { return statement.getColumn((prefix + sqlName).c_str()); });
   }
 
   QList<Row> select(const std::string& where = {}, const SqlParams& params = {},
@@ -404,7 +410,8 @@ class Table {
  private:
   // A row of this table's own SELECT, whose columns come in column order.
   static Row readInOrder(const SQLite::Statement& statement) {
-    return readCells([&](std::size_t index, const char*) { return statement.getColumn(static_cast<int>(index)); });
+    return readCells(
+        [&](std::size_t index, const char*) { return statement.getColumn(static_cast<int>(index)); });
   }
 
   template <class CellAt>
@@ -416,7 +423,8 @@ class Table {
       const SQLite::Column cell = cellAt(index, column.sqlName);
       if (cell.isNull()) {
         if constexpr (!NullableField<T>::value) {
-          throw InvalidRowError("NULL in the NOT NULL column " + tableSchema<Row>().name + "." + column.sqlName);
+          throw InvalidRowError("NULL in the NOT NULL column " + tableSchema<Row>().name + "." +
+                                column.sqlName);
         }
         return;
       }
