@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <tuple>
+#include <vector>
 
 #include "core/offline/drift/drift_connection.h"
 #include "core/offline/drift/drift_rows.h"
