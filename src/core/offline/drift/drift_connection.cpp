@@ -1,0 +1,126 @@
+#include "core/offline/drift/drift_connection.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+DriftConnection::DriftConnection(PathProvider path) : path_(std::move(path)) {}
+
+DriftConnection::~DriftConnection() { close(); }
+
+DriftConnection::StatementLease::StatementLease(SQLite::Statement* cached, bool* busy,
+                                                std::unique_ptr<SQLite::Statement> own)
+    : statement_(own ? own.get() : cached), busy_(busy), own_(std::move(own)) {
+  if (busy_ != nullptr) *busy_ = true;
+}
+
+DriftConnection::StatementLease::StatementLease(StatementLease&& other) noexcept
+    : statement_(other.statement_), busy_(other.busy_), own_(std::move(other.own_)) {
+  other.statement_ = nullptr;
+  other.busy_ = nullptr;
+}
+
+DriftConnection::StatementLease::~StatementLease() {
+  if (statement_ == nullptr) return;
+  statement_->tryReset();
+  try {
+    statement_->clearBindings();
+  } catch (const SQLite::Exception&) {
+    // A statement that cannot be unbound is reset anyway; its next user binds every value.
+  }
+  if (busy_ != nullptr) *busy_ = false;
+}
+
+DriftConnection::StatementLease DriftConnection::prepare(const std::string& sql) {
+  SQLite::Database& db = database();
+  auto [it, inserted] = statements_.try_emplace(sql);
+  CachedStatement& cached = it->second;
+  if (inserted) {
+    try {
+      cached.statement = std::make_unique<SQLite::Statement>(db, sql);
+    } catch (...) {
+      statements_.erase(it);
+      throw;
+    }
+  }
+  if (cached.busy) return StatementLease(nullptr, nullptr, std::make_unique<SQLite::Statement>(db, sql));
+  return StatementLease(cached.statement.get(), &cached.busy, nullptr);
+}
+
+void DriftConnection::execute(const std::string& sql) { database().exec(sql); }
+
+int DriftConnection::executeUpdate(const std::string& sql, const SqlParams& params) {
+  StatementLease statement = prepare(sql);
+  bindSqlParams(*statement, params);
+  return statement->exec();
+}
+
+SqlValue DriftConnection::queryValue(const std::string& sql, const SqlParams& params) {
+  SqlValue value;
+  bool first = true;
+  query(sql, params, [&](const SQLite::Statement& row) {
+    if (first) value = readSqlValue(row.getColumn(0));
+    first = false;
+  });
+  return value;
+}
+
+void DriftConnection::close() {
+  statements_.clear();
+  database_.reset();
+  closed_ = true;
+}
+
+SQLite::Database& DriftConnection::database() {
+  if (database_ != nullptr) return *database_;
+  if (openFailure_) std::rethrow_exception(openFailure_);
+  if (closed_) throw DatabaseUnavailableError("The database is closed.");
+  try {
+    open();
+  } catch (...) {
+    database_.reset();
+    openFailure_ = std::current_exception();
+    throw;
+  }
+  return *database_;
+}
+
+void DriftConnection::open() {
+  const QString path = path_();
+  const QString directory = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(directory)) {
+    throw DatabaseUnavailableError("Could not create the data directory " + directory.toStdString());
+  }
+  auto db =
+      std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  prepareOnOpen(*db);
+  database_ = std::move(db);
+}
+
+DriftConnection::TransactionScope::TransactionScope(DriftConnection& connection)
+    : connection_(connection), depth_(connection.transactionDepth_) {
+  // Immediate: a user action writes, so it takes the write lock up front rather than
+  // failing halfway when another process holds it.
+  connection_.executeUpdate(depth_ == 0 ? std::string("BEGIN IMMEDIATE")
+                                        : "SAVEPOINT step_" + std::to_string(depth_));
+  ++connection_.transactionDepth_;
+}
+
+void DriftConnection::TransactionScope::commit() {
+  connection_.executeUpdate(depth_ == 0 ? std::string("COMMIT") : "RELEASE step_" + std::to_string(depth_));
+  done_ = true;
+  --connection_.transactionDepth_;
+}
+
+DriftConnection::TransactionScope::~TransactionScope() {
+  if (done_) return;
+  --connection_.transactionDepth_;
+  if (connection_.database_ == nullptr) return;
+  // Best effort: SQLite may already have rolled the transaction back on its own.
+  if (depth_ == 0) {
+    connection_.database_->tryExec("ROLLBACK");
+  } else {
+    const std::string name = "step_" + std::to_string(depth_);
+    connection_.database_->tryExec("ROLLBACK TO " + name);
+    connection_.database_->tryExec("RELEASE " + name);
+  }
+}
