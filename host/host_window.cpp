@@ -8,17 +8,32 @@
 
 #include "app/app_entry.h"
 
+#ifdef Q_OS_WIN
+#include "win/win_host_platform.h"
+#endif
+
 HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Storvella"));
   // Logical pixels: Qt scales them for the monitor's DPI.
   setGeometry(10, 10, 1280, 720);
+#ifdef Q_OS_WIN
+  applySystemTitleBarTheme(reinterpret_cast<void*>(winId()));
+#endif
+}
+
+bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+#ifdef Q_OS_WIN
+  // The user switched between light and dark apps while the program runs.
+  if (isColorSettingChange(message)) applySystemTitleBarTheme(reinterpret_cast<void*>(winId()));
+#endif
+  return QMainWindow::nativeEvent(eventType, message, result);
 }
 
 QString hostDataDirectory() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
 }
 
-bool startApplication(HostWindow& window, const QString& dataDir, const QStringList& arguments,
+bool startApplication(HostWindow& window, const QString& dataDir, const std::vector<std::string>& arguments,
                       void* messenger, QString* error) {
   // The library stays loaded for the life of the process: the window holds its widgets.
   auto* library = new QLibrary(QDir(dataDir).filePath(QStringLiteral("app")), &window);
@@ -31,12 +46,9 @@ bool startApplication(HostWindow& window, const QString& dataDir, const QStringL
     if (error) *error = library->errorString();
     return false;
   }
-  std::vector<QByteArray> utf8;
-  utf8.reserve(arguments.size());
-  for (const QString& argument : arguments) utf8.push_back(argument.toUtf8());
   std::vector<const char*> argv;
-  argv.reserve(utf8.size());
-  for (const QByteArray& argument : utf8) argv.push_back(argument.constData());
+  argv.reserve(arguments.size());
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
 
   StorvellaHostContext context{};
   context.structSize = sizeof(StorvellaHostContext);

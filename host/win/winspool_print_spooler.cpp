@@ -1,0 +1,58 @@
+#include "winspool_print_spooler.h"
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <limits>
+#include <string>
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to the wide Win32 calls as is");
+
+namespace {
+
+std::wstring toWide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+
+}  // namespace
+
+WinspoolPrintSpooler::~WinspoolPrintSpooler() { closePrinter(); }
+
+bool WinspoolPrintSpooler::openPrinter(const std::u16string& queueName) {
+  closePrinter();
+  std::wstring name = toWide(queueName);
+  HANDLE handle = nullptr;
+  if (!OpenPrinterW(name.data(), &handle, nullptr)) return false;
+  printer_ = handle;
+  return true;
+}
+
+bool WinspoolPrintSpooler::startDocument(const RawPrintDocument& document) {
+  std::wstring name = toWide(document.name);
+  std::wstring dataType = toWide(document.dataType);
+  DOC_INFO_1W info{};
+  info.pDocName = name.data();
+  info.pOutputFile = nullptr;
+  info.pDatatype = dataType.data();
+  return StartDocPrinterW(static_cast<HANDLE>(printer_), 1, reinterpret_cast<LPBYTE>(&info)) != 0;
+}
+
+bool WinspoolPrintSpooler::startPage() { return StartPagePrinter(static_cast<HANDLE>(printer_)) != 0; }
+
+bool WinspoolPrintSpooler::writeData(std::string_view data, std::size_t& written) {
+  written = 0;
+  if (data.size() > std::numeric_limits<DWORD>::max()) return false;
+  DWORD count = 0;
+  const BOOL ok = WritePrinter(static_cast<HANDLE>(printer_), const_cast<char*>(data.data()),
+                               static_cast<DWORD>(data.size()), &count);
+  written = count;
+  return ok != 0;
+}
+
+void WinspoolPrintSpooler::endPage() { EndPagePrinter(static_cast<HANDLE>(printer_)); }
+
+void WinspoolPrintSpooler::endDocument() { EndDocPrinter(static_cast<HANDLE>(printer_)); }
+
+void WinspoolPrintSpooler::closePrinter() {
+  if (printer_ == nullptr) return;
+  ClosePrinter(static_cast<HANDLE>(printer_));
+  printer_ = nullptr;
+}

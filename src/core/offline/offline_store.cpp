@@ -1,0 +1,278 @@
+#include "core/offline/offline_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "core/storage/app_data_directory.h"
+#include "core/values/state_error.h"
+
+namespace {
+
+using State = OfflineDatabaseState;
+
+constexpr const char* kDeviceProfile = "deviceProfile";
+constexpr const char* kBusinessProfile = "businessProfile";
+constexpr const char* kHardwareProfile = "hardwareProfile";
+constexpr const char* kCloudSession = "cloudSession";
+
+constexpr const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS offline_meta (\n"
+    "  key TEXT PRIMARY KEY,\n"
+    "  payload TEXT NOT NULL,\n"
+    "  updated_at TEXT NOT NULL\n"
+    ");",
+    "CREATE TABLE IF NOT EXISTS offline_entities (\n"
+    "  entity_type TEXT NOT NULL,\n"
+    "  local_id TEXT NOT NULL,\n"
+    "  sync_status TEXT NOT NULL,\n"
+    "  amount REAL NOT NULL DEFAULT 0,\n"
+    "  created_at TEXT,\n"
+    "  payload TEXT NOT NULL,\n"
+    "  PRIMARY KEY (entity_type, local_id)\n"
+    ");",
+    "CREATE INDEX IF NOT EXISTS idx_offline_entities_type_status ON offline_entities(entity_type, "
+    "sync_status);",
+    "CREATE INDEX IF NOT EXISTS idx_offline_entities_type_created ON offline_entities(entity_type, "
+    "created_at);",
+};
+
+// The row written for one list entry.
+struct StoredEntity {
+  QString localId;
+  LocalSyncStatus status;
+  double amount;
+  std::optional<DateTime> createdAt;
+  Json payload;
+};
+
+// What each list keeps beside its payload: the columns serve ordering and the indexes.
+StoredEntity entity(const LocalProduct& r) {
+  return {r.localId, r.syncStatus, r.salePrice, r.updatedAt, r.toJson()};
+}
+StoredEntity entity(const LocalProductVariant& r) { return {r.localId, r.syncStatus, 0, {}, r.toJson()}; }
+StoredEntity entity(const LocalProductBatch& r) { return {r.localId, r.syncStatus, 0, {}, r.toJson()}; }
+StoredEntity entity(const LocalProductSerial& r) { return {r.localId, r.syncStatus, 0, {}, r.toJson()}; }
+StoredEntity entity(const LocalServiceItem& r) { return {r.localId, r.syncStatus, r.rate, {}, r.toJson()}; }
+StoredEntity entity(const LocalCustomer& r) {
+  return {r.localId, r.syncStatus, r.outstandingBalance, {}, r.toJson()};
+}
+StoredEntity entity(const LocalInvoice& r) {
+  return {r.localId, r.syncStatus, r.totalAmount, r.createdAt, r.toJson()};
+}
+StoredEntity entity(const LocalInvoiceItem& r) {
+  return {r.localId, LocalSyncStatus::synced, r.quantity * r.unitPrice, {}, r.toJson()};
+}
+StoredEntity entity(const LocalPayment& r) {
+  return {r.localId, r.syncStatus, r.amount, r.createdAt, r.toJson()};
+}
+StoredEntity entity(const LocalStockLedgerEntry& r) {
+  return {r.localId, r.syncStatus, r.quantityChange, r.createdAt, r.toJson()};
+}
+StoredEntity entity(const LocalCreditLedgerEntry& r) {
+  return {r.localId, r.syncStatus, r.amount, r.createdAt, r.toJson()};
+}
+StoredEntity entity(const LocalExpense& r) {
+  return {r.localId, r.syncStatus, r.amount, r.createdAt, r.toJson()};
+}
+StoredEntity entity(const LocalSyncQueueItem& r) { return {r.localId, r.status, 0, r.createdAt, r.toJson()}; }
+StoredEntity entity(const LocalPrintJob& r) { return {r.localId, r.status, 0, r.createdAt, r.toJson()}; }
+
+template <class T>
+struct ListField {
+  const char* entityType;
+  QList<T> State::*member;
+};
+
+enum class ListOrder { load, save };
+
+// The fourteen lists with their entity types. Loading reads the print jobs before the
+// queue, saving writes the queue first; only the order of the work differs.
+template <class Visit>
+void forEachList(ListOrder order, Visit&& visit) {
+  visit(ListField<LocalProduct>{"products", &State::products});
+  visit(ListField<LocalProductVariant>{"productVariants", &State::productVariants});
+  visit(ListField<LocalProductBatch>{"productBatches", &State::productBatches});
+  visit(ListField<LocalProductSerial>{"productSerials", &State::productSerials});
+  visit(ListField<LocalServiceItem>{"services", &State::services});
+  visit(ListField<LocalCustomer>{"customers", &State::customers});
+  visit(ListField<LocalInvoice>{"invoices", &State::invoices});
+  visit(ListField<LocalInvoiceItem>{"invoiceItems", &State::invoiceItems});
+  visit(ListField<LocalPayment>{"payments", &State::payments});
+  visit(ListField<LocalStockLedgerEntry>{"stockLedger", &State::stockLedger});
+  visit(ListField<LocalCreditLedgerEntry>{"creditLedger", &State::creditLedger});
+  visit(ListField<LocalExpense>{"expenses", &State::expenses});
+  const ListField<LocalPrintJob> printJobs{"printJobs", &State::printJobs};
+  const ListField<LocalSyncQueueItem> syncQueue{"syncQueue", &State::syncQueue};
+  if (order == ListOrder::load) {
+    visit(printJobs);
+    visit(syncQueue);
+  } else {
+    visit(syncQueue);
+    visit(printJobs);
+  }
+}
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+// Decoding failures reach the caller as nlohmann's parse error.
+Json decode(const std::string& payload) { return Json::parse(payload); }
+
+SQLite::Database open(const QString& path) {
+  SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  for (const char* statement : kSchema) db.exec(statement);
+  return db;
+}
+
+std::optional<Json> readMeta(SQLite::Database& db, const char* key) {
+  SQLite::Statement query(db, "SELECT payload FROM offline_meta WHERE key = ?");
+  query.bind(1, key);
+  if (!query.executeStep()) return std::nullopt;
+  Json value = decode(query.getColumn(0).getString());
+  if (!value.is_object()) return std::nullopt;
+  return value;
+}
+
+template <class T>
+QList<T> readEntities(SQLite::Database& db, const char* entityType) {
+  SQLite::Statement query(
+      db, "SELECT payload FROM offline_entities WHERE entity_type = ? ORDER BY created_at, local_id");
+  query.bind(1, entityType);
+  QList<T> records;
+  while (query.executeStep()) {
+    const Json value = decode(query.getColumn(0).getString());
+    if (value.is_object()) records.append(T::fromJson(value));
+  }
+  return records;
+}
+
+template <class T>
+void replaceEntities(SQLite::Database& db, const char* entityType, const QList<T>& records) {
+  SQLite::Statement remove(db, "DELETE FROM offline_entities WHERE entity_type = ?");
+  remove.bind(1, entityType);
+  remove.exec();
+  SQLite::Statement insert(db,
+                           "INSERT INTO offline_entities (entity_type, local_id, sync_status, amount, "
+                           "created_at, payload) VALUES (?, ?, ?, ?, ?, ?);");
+  for (const T& record : records) {
+    const StoredEntity row = entity(record);
+    insert.bind(1, entityType);
+    insert.bind(2, utf8(row.localId));
+    insert.bind(3, utf8(enumName(row.status)));
+    insert.bind(4, row.amount);
+    if (row.createdAt) {
+      insert.bind(5, utf8(row.createdAt->toIso8601()));
+    } else {
+      insert.bind(5);
+    }
+    insert.bind(6, row.payload.dump());
+    insert.exec();
+    insert.reset();
+  }
+}
+
+Json withBlankCookie(Json session) {
+  session["authCookie"] = "";
+  return session;
+}
+
+}  // namespace
+
+OfflineStore::OfflineStore(const Clock& clock) : clock_(clock) {}
+
+const QString& OfflineStore::path() {
+  if (path_.isEmpty()) {
+    path_ = QDir(AppDataDirectory::storvellaDirectory()).filePath(QStringLiteral("storvella_pos.sqlite"));
+  }
+  return path_;
+}
+
+std::optional<OfflineDatabaseState> OfflineStore::load() {
+  if (!QFileInfo::exists(path())) return std::nullopt;
+  SQLite::Database db = open(path());
+  const std::optional<Json> device = readMeta(db, kDeviceProfile);
+  const std::optional<Json> business = readMeta(db, kBusinessProfile);
+  const std::optional<Json> hardware = readMeta(db, kHardwareProfile);
+  const Json session = withBlankCookie(readMeta(db, kCloudSession).value_or(Json::object()));
+  if (!device || !business) return std::nullopt;
+
+  State state;
+  state.deviceProfile = LocalDeviceProfile::fromJson(*device);
+  state.businessProfile = LocalBusinessProfile::fromJson(*business);
+  state.hardwareProfile = LocalHardwareProfile::fromJson(hardware.value_or(Json::object()));
+  state.cloudSession = LocalCloudSession::fromJson(session);
+  forEachList(ListOrder::load, [&](const auto& list) {
+    using Record = typename std::remove_cvref_t<decltype(state.*(list.member))>::value_type;
+    state.*(list.member) = readEntities<Record>(db, list.entityType);
+  });
+  return state;
+}
+
+void OfflineStore::save(const OfflineDatabaseState& state) { write(state, Scope::everything); }
+
+void OfflineStore::saveMetadata(const OfflineDatabaseState& state) { write(state, Scope::metadata); }
+
+void OfflineStore::write(const OfflineDatabaseState& state, Scope scope) {
+  AppDataDirectory::ensureDirectory(QFileInfo(path()).absolutePath());
+  SQLite::Database db = open(path());
+  db.exec("BEGIN IMMEDIATE");
+  try {
+    writeMeta(db, kDeviceProfile, state.deviceProfile.toJson());
+    writeMeta(db, kBusinessProfile, state.businessProfile.toJson());
+    writeMeta(db, kHardwareProfile, state.hardwareProfile.toJson());
+    writeMeta(db, kCloudSession, state.cloudSession.toJson());
+    if (scope == Scope::everything) {
+      forEachList(ListOrder::save,
+                  [&](const auto& list) { replaceEntities(db, list.entityType, state.*(list.member)); });
+    }
+    db.exec("COMMIT");
+  } catch (...) {
+    db.exec("ROLLBACK");
+    throw;
+  }
+}
+
+void OfflineStore::writeMeta(SQLite::Database& db, const char* key, Json record) {
+  // The session cookie lives in secure storage only.
+  if (std::string_view(key) == kCloudSession) record = withBlankCookie(std::move(record));
+  SQLite::Statement upsert(db,
+                           "INSERT INTO offline_meta (key, payload, updated_at) VALUES (?, ?, ?) "
+                           "ON CONFLICT(key) DO UPDATE SET payload = excluded.payload, "
+                           "updated_at = excluded.updated_at;");
+  upsert.bind(1, key);
+  upsert.bind(2, record.dump());
+  upsert.bind(3, utf8(clock_.now().toLocal().toIso8601()));
+  upsert.exec();
+}
+
+void OfflineStore::clear() {
+  if (!QFileInfo::exists(path())) return;
+  if (!QFile::remove(path())) throw FileSystemError("Cannot delete " + utf8(path()));
+}
+
+std::optional<QString> OfflineStore::readLegacyCloudAuthCookie() {
+  if (!QFileInfo::exists(path())) return std::nullopt;
+  SQLite::Database db = open(path());
+  const std::optional<Json> session = readMeta(db, kCloudSession);
+  if (!session) return std::nullopt;
+  const Json& cookie = json::field(*session, "authCookie");
+  if (!cookie.is_string()) return std::nullopt;
+  const QString text = json::readText(cookie);
+  if (text.trimmed().isEmpty()) return std::nullopt;
+  return text;
+}
+
+void OfflineStore::scrubLegacyCloudAuthCookie() {
+  if (!QFileInfo::exists(path())) return;
+  SQLite::Database db = open(path());
+  const std::optional<Json> session = readMeta(db, kCloudSession);
+  if (session) writeMeta(db, kCloudSession, *session);
+}
+
+OfflineDatabaseState requireOfflineState(OfflineStore& store) {
+  std::optional<OfflineDatabaseState> state = store.load();
+  if (!state) throw StateError(QStringLiteral("Offline database is not initialized."));
+  return std::move(*state);
+}

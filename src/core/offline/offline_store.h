@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/offline/offline_database_state.h"
+#include "core/values/clock.h"
+
+namespace SQLite {
+class Database;
+}
+
+// The legacy state store: the whole state as JSON rows in `storvella_pos.sqlite` of
+// the data directory, one row per profile and the session (`offline_meta`), one per
+// entry of each list (`offline_entities`). The typed tables hold the business records;
+// this store keeps the profiles and the session and serves the one-time migration.
+//
+// Every operation opens the file, runs the schema statements and closes it again
+// before it returns; the store keeps only the file's path. The session cookie is
+// blank in every row it writes and in every state it returns.
+class OfflineStore {
+ public:
+  explicit OfflineStore(const Clock& clock = SystemClock::instance());
+
+  // The stored state, or none when there is no file or it holds no device or business
+  // profile. Never creates the file. A payload that is not JSON throws.
+  std::optional<OfflineDatabaseState> load();
+  // Replaces the whole stored state in one transaction; a failure leaves the file as it was.
+  void save(const OfflineDatabaseState& state);
+  // Writes the profiles and the session in one transaction; the lists stay as they are.
+  void saveMetadata(const OfflineDatabaseState& state);
+  // Deletes the store file when it exists.
+  void clear();
+
+  // A session cookie that an old file still holds (not blank), or none.
+  std::optional<QString> readLegacyCloudAuthCookie();
+  // Writes the stored session back without its cookie.
+  void scrubLegacyCloudAuthCookie();
+
+  // The path of the store file, resolved on first use and kept.
+  const QString& path();
+
+ private:
+  enum class Scope { metadata, everything };
+  void write(const OfflineDatabaseState& state, Scope scope);
+  void writeMeta(SQLite::Database& db, const char* key, Json record);
+
+  const Clock& clock_;
+  QString path_;
+};
+
+// The stored state, or the error "Offline database is not initialized.".
+OfflineDatabaseState requireOfflineState(OfflineStore& store);

@@ -1,0 +1,42 @@
+#include "core/storage/app_data_directory.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+// The per-user application support folder, named after the maker and the product;
+// empty when the platform has none.
+QString applicationSupportDirectory() {
+#ifdef Q_OS_WIN
+  // The roaming application data folder, as the host's version resource places it.
+  const QString roaming = qEnvironmentVariable("APPDATA").trimmed();
+  if (roaming.isEmpty()) return {};
+  return QDir(roaming).filePath(QStringLiteral("Storvella/Storvella"));
+#else
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (base.isEmpty()) return {};
+  return QDir(base).filePath(QStringLiteral("Storvella/Storvella"));
+#endif
+}
+
+QString resolveDirectory() {
+  const QString overridden = qEnvironmentVariable("STORVELLA_POS_DATA_DIR").trimmed();
+  if (!overridden.isEmpty()) return overridden;
+  const QString support = applicationSupportDirectory();
+  if (!support.isEmpty()) return QDir(support).filePath(QStringLiteral("storvella_pos"));
+  return QDir::current().filePath(QStringLiteral(".storvella_pos"));
+}
+
+}  // namespace
+
+void AppDataDirectory::ensureDirectory(const QString& path) {
+  if (QDir().mkpath(path)) return;
+  throw FileSystemError("Cannot create directory " + path.toStdString());
+}
+
+QString AppDataDirectory::storvellaDirectory() {
+  const QString directory = resolveDirectory();
+  ensureDirectory(directory);
+  return directory;
+}
