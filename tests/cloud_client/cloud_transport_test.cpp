@@ -5,7 +5,7 @@
 #include <QCoroTask>
 
 #include "dev_cloud_server.h"
-#include "support/await_task.h"
+#include "support/run_task.h"
 #include "features/sync_status/core/cloud_transport.h"
 #include "core/values/state_error.h"
 
@@ -112,7 +112,7 @@ class CloudSessionCalls : public ::testing::Test {
 
 TEST_F(CloudSessionCalls, PostSendsCompactJsonWithTheCookie) {
   server.script("POST", "/api/x", devcloud::dataReply(R"({"ok":true})"));
-  const Json payload = testing_support::awaitTask(cloud::postData(*http, Json::parse(R"({"b":1,"a":"₹"})"),
+  const Json payload = runTask(cloud::postData(*http, Json::parse(R"({"b":1,"a":"₹"})"),
                                                       QStringLiteral("Failed."), QStringLiteral("/api/x"), session));
   EXPECT_EQ(payload, Json::parse(R"({"ok":true})"));
   const auto requests = server.requests();
@@ -125,9 +125,9 @@ TEST_F(CloudSessionCalls, PostSendsCompactJsonWithTheCookie) {
 TEST_F(CloudSessionCalls, GetAndPatchUseTheirMethods) {
   server.script("GET", "/api/g", devcloud::dataReply(R"({"v":1})"));
   server.script("PATCH", "/api/p", devcloud::messageReply(422, "Nope."));
-  EXPECT_EQ(testing_support::awaitTask(cloud::getData(*http, QStringLiteral("F."), QStringLiteral("/api/g?page=2"), session))["v"], 1);
+  EXPECT_EQ(runTask(cloud::getData(*http, QStringLiteral("F."), QStringLiteral("/api/g?page=2"), session))["v"], 1);
   try {
-    testing_support::awaitTask(cloud::patchData(*http, Json::object(), QStringLiteral("F."), QStringLiteral("/api/p"), session));
+    runTask(cloud::patchData(*http, Json::object(), QStringLiteral("F."), QStringLiteral("/api/p"), session));
     FAIL() << "expected a state error";
   } catch (const StateError& error) {
     EXPECT_EQ(error.message(), QStringLiteral("Nope."));
@@ -146,7 +146,7 @@ TEST_F(CloudSessionCalls, NotConnectedOrNoCookieSendsNothing) {
     s.isConnected = connected;
     s.authCookie = cookie;
     try {
-      testing_support::awaitTask(cloud::postData(*http, Json::object(), QStringLiteral("F."), QStringLiteral("/api/x"), s));
+      runTask(cloud::postData(*http, Json::object(), QStringLiteral("F."), QStringLiteral("/api/x"), s));
       FAIL() << "expected a state error";
     } catch (const StateError& error) {
       EXPECT_EQ(error.message(), cloud::kNotConnected);
@@ -159,14 +159,14 @@ TEST_F(CloudSessionCalls, ACookieNeverTravelsOverPlainHttpToAnotherMachine) {
   LocalCloudSession s = session;
   s.baseUrl = QStringLiteral("http://cloud.storvella.invalid");
   EXPECT_THROW(
-      testing_support::awaitTask(cloud::postData(*http, Json::object(), QStringLiteral("F."), QStringLiteral("/api/x"), s)),
+      runTask(cloud::postData(*http, Json::object(), QStringLiteral("F."), QStringLiteral("/api/x"), s)),
       CloudTransportError);
 }
 
 TEST_F(CloudSessionCalls, RefusedConnectionIsATransportError) {
   LocalCloudSession s = session;
   server.stop();
-  EXPECT_THROW(testing_support::awaitTask(cloud::getData(*http, QStringLiteral("F."), QStringLiteral("/api/x"), s)),
+  EXPECT_THROW(runTask(cloud::getData(*http, QStringLiteral("F."), QStringLiteral("/api/x"), s)),
                CloudTransportError);
 }
 

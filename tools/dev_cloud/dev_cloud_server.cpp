@@ -50,6 +50,8 @@ DevCloudServer::DevCloudServer() : server_(std::make_unique<httplib::Server>()) 
       response.set_content(reply.body, reply.contentType.c_str());
     }
   };
+  // One request per connection, so stopping never waits on an idle keep-alive client.
+  server_->set_keep_alive_max_count(1);
   server_->Get(".*", handle);
   server_->Post(".*", handle);
   server_->Patch(".*", handle);
