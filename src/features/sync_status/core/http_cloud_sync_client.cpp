@@ -27,14 +27,6 @@ Json posDeviceBlock(const LocalDeviceProfile& device, const std::optional<Device
   return block;
 }
 
-QCoro::Task<std::optional<DeviceIdentityProof>> proofFor(DeviceIdentityService* identity,
-                                                         LocalDeviceProfile device) {
-  if (identity == nullptr) co_return std::nullopt;
-  QCoro::Task<DeviceIdentityProof> building = identity->buildProof(device.counterCode, device.deviceId);
-  DeviceIdentityProof proof = co_await building;
-  co_return proof;
-}
-
 QCoro::Task<CloudHttpReply> postSignIn(QNetworkAccessManager& http, QString baseUrl, QString path, Json body) {
   cloud::Request request{"POST", cloud::uri(baseUrl, path), std::move(body), QString(), true};
   QCoro::Task<CloudHttpReply> sending = cloud::send(http, std::move(request));
@@ -96,8 +88,16 @@ CloudLoginResult readSessionReply(const CloudHttpReply& reply, const SessionRepl
 
 }  // namespace
 
-HttpCloudSyncClient::HttpCloudSyncClient(QNetworkAccessManager& http, DeviceIdentityService* identity)
-    : http_(http), identity_(identity) {}
+HttpCloudSyncClient::HttpCloudSyncClient(QNetworkAccessManager& http, DeviceIdentityService* identity,
+                                         const Clock& clock)
+    : http_(http), identity_(identity), clock_(clock) {}
+
+QCoro::Task<std::optional<DeviceIdentityProof>> HttpCloudSyncClient::proofFor(LocalDeviceProfile device) const {
+  if (identity_ == nullptr) co_return std::nullopt;
+  QCoro::Task<DeviceIdentityProof> building = identity_->buildProof(device.counterCode, device.deviceId);
+  DeviceIdentityProof proof = co_await building;
+  co_return proof;
+}
 
 QCoro::Task<CloudLoginResult> HttpCloudSyncClient::login(QString baseUrl, std::optional<LocalDeviceProfile> device,
                                                          QString email, QString password) {
@@ -105,7 +105,7 @@ QCoro::Task<CloudLoginResult> HttpCloudSyncClient::login(QString baseUrl, std::o
   body["email"] = json::fromText(email.trimmed());
   body["password"] = json::fromText(password);
   if (device) {
-    QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(identity_, *device);
+    QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(*device);
     const std::optional<DeviceIdentityProof> proof = co_await building;
     body["posDevice"] = posDeviceBlock(*device, proof);
   }
@@ -116,7 +116,7 @@ QCoro::Task<CloudLoginResult> HttpCloudSyncClient::login(QString baseUrl, std::o
 
 QCoro::Task<CloudOtpStartResult> HttpCloudSyncClient::startOtpLogin(QString baseUrl, LocalDeviceProfile device,
                                                                     QString mobile) {
-  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(identity_, device);
+  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(device);
   const std::optional<DeviceIdentityProof> proof = co_await building;
   Json body = Json::object();
   body["mobile"] = json::fromText(mobile.trimmed());
@@ -132,7 +132,7 @@ QCoro::Task<CloudOtpStartResult> HttpCloudSyncClient::startOtpLogin(QString base
 
 QCoro::Task<CloudLoginResult> HttpCloudSyncClient::verifyOtpLogin(QString baseUrl, LocalDeviceProfile device,
                                                                   QString mobile, QString otp, QString purpose) {
-  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(identity_, device);
+  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(device);
   const std::optional<DeviceIdentityProof> proof = co_await building;
   Json body = Json::object();
   body["mobile"] = json::fromText(mobile.trimmed());
@@ -184,7 +184,7 @@ QCoro::Task<CloudDeviceRecoveryOtpResult> HttpCloudSyncClient::startDeviceRecove
 QCoro::Task<CloudLoginResult> HttpCloudSyncClient::recoverLostDevice(QString baseUrl, LocalDeviceProfile device,
                                                                      QString ownerOtp, QString reason,
                                                                      QString recoveryId) {
-  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(identity_, device);
+  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(device);
   const std::optional<DeviceIdentityProof> proof = co_await building;
   if (!proof) throw StateError(QStringLiteral("Secure device identity is not available."));
   Json body = Json::object();
