@@ -101,13 +101,17 @@ CloudBusinessDevice CloudBusinessDevice::fromJson(const Json& object) {
 }
 
 CloudBusinessActivityItem CloudBusinessActivityItem::fromJson(const Json& object) {
-  return {textAt(object, "title"),          textAt(object, "description"),
-          textAt(object, "actorName", QStringLiteral("Storvella")), textAt(object, "actorRoleLabel"),
-          textAt(object, "activityLabel"),  textAt(object, "occurredAtLabel")};
+  return {textAt(object, "title"),
+          textAt(object, "description"),
+          textAt(object, "actorName", QStringLiteral("Storvella")),
+          textAt(object, "actorRoleLabel"),
+          textAt(object, "activityLabel"),
+          textAt(object, "occurredAtLabel")};
 }
 
 CloudAccountDeletionState CloudAccountDeletionState::fromJson(const Json& object) {
-  return {textAt(object, "status", QStringLiteral("active")), cloud::nullableDate(json::field(object, "scheduledAt"))};
+  return {textAt(object, "status", QStringLiteral("active")),
+          cloud::nullableDate(json::field(object, "scheduledAt"))};
 }
 
 CloudReferralSummary CloudReferralSummary::fromJson(const Json& object) {
@@ -120,8 +124,8 @@ CloudReferralSummary CloudReferralSummary::fromJson(const Json& object) {
   summary.totalPotentialReward = realAt(object, "totalPotentialReward");
   const Json campaign = cloud::map(json::field(object, "activeCampaign"));
   if (!campaign.empty()) {
-    summary.activeCampaign = CloudReferralCampaign{textAt(campaign, "name"), nonEmptyAt(campaign, "description"),
-                                                   realAt(campaign, "bonusAmount")};
+    summary.activeCampaign = CloudReferralCampaign{
+        textAt(campaign, "name"), nonEmptyAt(campaign, "description"), realAt(campaign, "bonusAmount")};
   }
   return summary;
 }

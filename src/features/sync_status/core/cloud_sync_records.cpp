@@ -43,7 +43,8 @@ CloudPullProduct CloudPullProduct::fromJson(const Json& object) {
 
 CloudPullCustomer CloudPullCustomer::fromJson(const Json& object) {
   return {textAt(object, "id"), textAt(object, "name"), textAt(object, "phone"),
-          cloud::real(json::field(object, "outstandingBalance")), cloud::integer(json::field(object, "version"))};
+          cloud::real(json::field(object, "outstandingBalance")),
+          cloud::integer(json::field(object, "version"))};
 }
 
 CloudPullMapping CloudPullMapping::fromJson(const Json& object) {
@@ -51,7 +52,8 @@ CloudPullMapping CloudPullMapping::fromJson(const Json& object) {
 }
 
 CloudPullResult CloudPullResult::fromJson(const Json& data) {
-  return {cloud::dateOrEpoch(json::field(data, "serverTime")), listOf<CloudPullProduct>(json::field(data, "products")),
+  return {cloud::dateOrEpoch(json::field(data, "serverTime")),
+          listOf<CloudPullProduct>(json::field(data, "products")),
           listOf<CloudPullCustomer>(json::field(data, "customers")),
           listOf<CloudPullMapping>(json::field(data, "mappings"))};
 }

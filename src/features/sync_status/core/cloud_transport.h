@@ -31,7 +31,7 @@ class CloudTransportError : public std::exception {
 // One HTTP reply as the cloud client judges it.
 struct CloudHttpReply {
   int status = 0;
-  QByteArray contentType;        // the reply's content-type header, empty when absent
+  QByteArray contentType;  // the reply's content-type header, empty when absent
   QByteArray body;
   QList<QByteArray> setCookies;  // every Set-Cookie header value, in order
 };

@@ -39,24 +39,22 @@ constexpr Endpoint kWalletTransactions{Method::get, "/api/wallet/transactions?pa
 constexpr int kNotificationLimit = 50;
 constexpr int kActivityLimit = 8;
 
-QCoro::Task<Json> call(QNetworkAccessManager& http, const Endpoint& endpoint, Json body, LocalCloudSession session) {
+QCoro::Task<Json> call(QNetworkAccessManager& http, const Endpoint& endpoint, Json body,
+                       LocalCloudSession session) {
   const QString error = QString::fromUtf8(endpoint.defaultError);
   const QString path = QString::fromUtf8(endpoint.path);
   switch (endpoint.method) {
-    case Method::get:
-      return cloud::getData(http, error, path, std::move(session));
-    case Method::patch:
-      return cloud::patchData(http, std::move(body), error, path, std::move(session));
-    case Method::post:
-      break;
+    case Method::get: return cloud::getData(http, error, path, std::move(session));
+    case Method::patch: return cloud::patchData(http, std::move(body), error, path, std::move(session));
+    case Method::post: break;
   }
   return cloud::postData(http, std::move(body), error, path, std::move(session));
 }
 
 // One call whose payload is read by `read`.
 template <class T>
-QCoro::Task<T> fetch(QNetworkAccessManager& http, const Endpoint& endpoint, Json body, LocalCloudSession session,
-                     T (*read)(const Json&)) {
+QCoro::Task<T> fetch(QNetworkAccessManager& http, const Endpoint& endpoint, Json body,
+                     LocalCloudSession session, T (*read)(const Json&)) {
   QCoro::Task<Json> calling = call(http, endpoint, std::move(body), std::move(session));
   const Json data = co_await calling;
   co_return read(data);
@@ -78,7 +76,9 @@ CloudNotificationResult readNotifications(const Json& data) {
   return {listAt<CloudNotificationItem>(data, "notifications")};
 }
 QList<CloudStaffMember> readStaff(const Json& data) { return listAt<CloudStaffMember>(data, "staff"); }
-QList<CloudBusinessDevice> readDevices(const Json& data) { return listAt<CloudBusinessDevice>(data, "devices"); }
+QList<CloudBusinessDevice> readDevices(const Json& data) {
+  return listAt<CloudBusinessDevice>(data, "devices");
+}
 QList<CloudBusinessActivityItem> readActivity(const Json& data) {
   return listAt<CloudBusinessActivityItem>(data, "activities");
 }
@@ -87,7 +87,8 @@ CloudStaffInviteResult readInvite(const Json& data) {
   return {CloudStaffMember::fromJson(cloud::map(json::field(data, "user"))), cloud::textAt(delivery, "mode")};
 }
 CloudAccountProfileUpdateResult readProfileUpdate(const Json& data) {
-  return {cloud::flag(json::field(data, "emailVerificationSent")), cloud::flag(json::field(data, "passwordUpdated"))};
+  return {cloud::flag(json::field(data, "emailVerificationSent")),
+          cloud::flag(json::field(data, "passwordUpdated"))};
 }
 CloudAccountDeletionState readDeletion(const Json& data) {
   return CloudAccountDeletionState::fromJson(cloud::map(json::field(data, "accountDeletion")));
@@ -114,7 +115,8 @@ void putTrimmedIfNotBlank(Json& body, const char* key, const QString& value) {
 }  // namespace
 
 QCoro::Task<CloudNotificationResult> HttpCloudSyncClient::fetchNotifications(LocalCloudSession session) {
-  return fetch(http_, kFetchNotifications, Json{{"limit", kNotificationLimit}}, std::move(session), readNotifications);
+  return fetch(http_, kFetchNotifications, Json{{"limit", kNotificationLimit}}, std::move(session),
+               readNotifications);
 }
 
 QCoro::Task<void> HttpCloudSyncClient::markNotificationRead(bool dismissed, QString notificationId,
@@ -127,7 +129,8 @@ QCoro::Task<void> HttpCloudSyncClient::markNotificationRead(bool dismissed, QStr
 
 QCoro::Task<CloudNotificationPreferences> HttpCloudSyncClient::fetchNotificationPreferences(
     LocalCloudSession session) {
-  return fetch(http_, kFetchPreferences, Json::object(), std::move(session), CloudNotificationPreferences::fromJson);
+  return fetch(http_, kFetchPreferences, Json::object(), std::move(session),
+               CloudNotificationPreferences::fromJson);
 }
 
 QCoro::Task<CloudNotificationPreferences> HttpCloudSyncClient::saveNotificationPreferences(
@@ -141,7 +144,8 @@ QCoro::Task<QList<CloudStaffMember>> HttpCloudSyncClient::fetchStaffMembers(Loca
 }
 
 QCoro::Task<void> HttpCloudSyncClient::updateStaffMember(QString userId, std::optional<QString> role,
-                                                         std::optional<bool> isActive, LocalCloudSession session) {
+                                                         std::optional<bool> isActive,
+                                                         LocalCloudSession session) {
   Json body = Json::object();
   body["userId"] = json::fromText(userId);
   if (role) body["role"] = json::fromText(*role);
@@ -166,7 +170,8 @@ QCoro::Task<QList<CloudBusinessDevice>> HttpCloudSyncClient::fetchBusinessDevice
   return fetch(http_, kFetchDevices, Json::object(), std::move(session), readDevices);
 }
 
-QCoro::Task<void> HttpCloudSyncClient::revokeBusinessDevice(QString deviceRecordId, LocalCloudSession session) {
+QCoro::Task<void> HttpCloudSyncClient::revokeBusinessDevice(QString deviceRecordId,
+                                                            LocalCloudSession session) {
   Json body = Json::object();
   body["deviceRecordId"] = json::fromText(deviceRecordId);
   return perform(http_, kRevokeDevice, std::move(body), std::move(session));
@@ -181,7 +186,8 @@ QCoro::Task<void> HttpCloudSyncClient::startBusinessDeviceTransfer(QString devic
 }
 
 QCoro::Task<CloudAccountProfileUpdateResult> HttpCloudSyncClient::updateAccountProfile(
-    QString email, QString fullName, std::optional<QString> password, QString phone, LocalCloudSession session) {
+    QString email, QString fullName, std::optional<QString> password, QString phone,
+    LocalCloudSession session) {
   Json body = Json::object();
   putTrimmedIfNotBlank(body, "full_name", fullName);
   putTrimmedIfNotBlank(body, "phone", phone);
@@ -190,17 +196,18 @@ QCoro::Task<CloudAccountProfileUpdateResult> HttpCloudSyncClient::updateAccountP
   return fetch(http_, kUpdateProfile, std::move(body), std::move(session), readProfileUpdate);
 }
 
-QCoro::Task<QList<CloudBusinessActivityItem>> HttpCloudSyncClient::fetchBusinessActivity(LocalCloudSession session) {
+QCoro::Task<QList<CloudBusinessActivityItem>> HttpCloudSyncClient::fetchBusinessActivity(
+    LocalCloudSession session) {
   return fetch(http_, kFetchActivity, Json{{"limit", kActivityLimit}}, std::move(session), readActivity);
 }
 
-QCoro::Task<CloudAccountDeletionState> HttpCloudSyncClient::fetchAccountDeletionStatus(LocalCloudSession session) {
+QCoro::Task<CloudAccountDeletionState> HttpCloudSyncClient::fetchAccountDeletionStatus(
+    LocalCloudSession session) {
   return fetch(http_, kDeletionStatus, Json::object(), std::move(session), readDeletion);
 }
 
-QCoro::Task<CloudAccountDeletionState> HttpCloudSyncClient::requestAccountDeletion(QString confirmationText,
-                                                                                   std::optional<QString> reason,
-                                                                                   LocalCloudSession session) {
+QCoro::Task<CloudAccountDeletionState> HttpCloudSyncClient::requestAccountDeletion(
+    QString confirmationText, std::optional<QString> reason, LocalCloudSession session) {
   Json body = Json::object();
   body["confirmationText"] = json::fromText(confirmationText.trimmed());
   if (reason) putTrimmedIfNotBlank(body, "reason", *reason);
@@ -223,6 +230,7 @@ QCoro::Task<CloudWalletSummary> HttpCloudSyncClient::fetchWalletSummary(LocalClo
   return fetch(http_, kWalletSummary, Json(), std::move(session), readWalletSummary);
 }
 
-QCoro::Task<CloudWalletTransactionsResult> HttpCloudSyncClient::fetchWalletTransactions(LocalCloudSession session) {
+QCoro::Task<CloudWalletTransactionsResult> HttpCloudSyncClient::fetchWalletTransactions(
+    LocalCloudSession session) {
   return fetch(http_, kWalletTransactions, Json(), std::move(session), readWalletTransactions);
 }

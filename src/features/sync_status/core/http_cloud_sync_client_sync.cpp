@@ -64,8 +64,9 @@ QCoro::Task<CloudReconciliationResult> HttpCloudSyncClient::reconcile(LocalDevic
   const std::optional<DeviceIdentityProof> proof = co_await building;
   Json body = deviceFields(device, proof);
   body["repairSafe"] = true;
-  QCoro::Task<Json> posting = cloud::postData(http_, std::move(body), QStringLiteral("Cloud health check failed."),
-                                              QStringLiteral("/api/pos/sync/reconcile"), session);
+  QCoro::Task<Json> posting =
+      cloud::postData(http_, std::move(body), QStringLiteral("Cloud health check failed."),
+                      QStringLiteral("/api/pos/sync/reconcile"), session);
   const Json data = co_await posting;
   co_return CloudReconciliationResult::fromJson(data);
 }
