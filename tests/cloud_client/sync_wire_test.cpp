@@ -10,6 +10,7 @@
 #include "features/sync_status/core/http_cloud_sync_client.h"
 #include "support/fixed_random_source.h"
 #include "support/run_task.h"
+#include "support/state_error_of.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ class SyncWire : public ::testing::Test {
   }
 
   Json lastBody() const { return Json::parse(server.requests().back().body); }
-
-  template <class T>
-  QString stateErrorOf(QCoro::Task<T> task) {
-    try {
-      runTask(std::move(task));
-    } catch (const StateError& error) {
-      return error.message();
-    }
-    return QStringLiteral("<no error>");
-  }
 
   devcloud::DevCloudServer server;
   std::unique_ptr<QNetworkAccessManager> http = cloud::makeNetworkAccessManager();
