@@ -11,6 +11,7 @@
 #include "features/sync_status/core/http_cloud_sync_client.h"
 #include "support/fixed_random_source.h"
 #include "support/run_task.h"
+#include "support/state_error_of.h"
 
 namespace {
 
@@ -37,16 +38,6 @@ class SignIn : public ::testing::Test {
     base = QString::fromStdString(server.baseUrl());
     device.deviceId = QStringLiteral("device-0123456789abcdef0123456789abcdef");
     device.counterCode = QStringLiteral("A1");
-  }
-
-  template <class T>
-  QString stateErrorOf(QCoro::Task<T> task) {
-    try {
-      runTask(std::move(task));
-    } catch (const StateError& error) {
-      return error.message();
-    }
-    return QStringLiteral("<no error>");
   }
 
   devcloud::DevCloudServer server;

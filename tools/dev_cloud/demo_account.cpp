@@ -4,6 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +38,16 @@ struct DemoState {
   std::vector<Account> accounts;
   std::map<std::string, std::size_t> sessions;  // cookie value -> account index
   int nextId = 2;
+  // The demo business's data, changed by the session routes.
+  std::map<std::string, Json> pushed;  // idempotency key -> item as received
+  Json products = Json::array();
+  Json customers = Json::array();
+  Json notifications = Json::array();
+  Json preferences = Json::object();
+  Json staff = Json::array();
+  Json devices = Json::array();
+  Json deletion = Json{{"status", "active"}, {"scheduledAt", nullptr}};
+  Json activities = Json::array();
 };
 
 std::string randomHex(int bytes) {
@@ -92,7 +107,308 @@ std::string cookieValue(const RecordedRequest& request) {
   const auto at = header.find(name);
   if (at == std::string::npos) return {};
   const auto end = header.find(';', at);
-  return header.substr(at + name.size(), end == std::string::npos ? std::string::npos : end - at - name.size());
+  return header.substr(at + name.size(),
+                       end == std::string::npos ? std::string::npos : end - at - name.size());
+}
+
+std::string nowText() {
+  const auto now = std::chrono::system_clock::now();
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(millis % 1000));
+  return std::string(text) + fraction;
+}
+
+Reply dataOf(const Json& data) { return jsonReply(200, Json{{"data", data}}); }
+
+// ISO-8601 UTC texts of one shape compare in time order as plain text.
+bool changedSince(const Json& record, const std::string& since) {
+  return since.empty() || textOf(record, "updatedAt") > since;
+}
+
+Json changedRecords(const Json& records, const std::string& since, std::size_t limit) {
+  Json out = Json::array();
+  for (const Json& record : records) {
+    if (out.size() >= limit) break;
+    if (changedSince(record, since)) out.push_back(record);
+  }
+  return out;
+}
+
+void seedBusiness(DemoState& state) {
+  const std::string now = nowText();
+  state.products = Json::array({Json{{"id", "cp-1"},
+                                     {"name", "Basmati Rice 1kg"},
+                                     {"category", "Grocery"},
+                                     {"unit", "piece"},
+                                     {"salePrice", 120},
+                                     {"purchasePrice", 100},
+                                     {"currentStock", 40},
+                                     {"minimumStock", 5},
+                                     {"barcode", "8901234567890"},
+                                     {"updatedAt", now},
+                                     {"version", 1}},
+                                Json{{"id", "cp-2"},
+                                     {"name", "Toor Dal 1kg"},
+                                     {"category", "Grocery"},
+                                     {"unit", "piece"},
+                                     {"salePrice", 160},
+                                     {"purchasePrice", 140},
+                                     {"currentStock", 25},
+                                     {"minimumStock", 5},
+                                     {"updatedAt", now},
+                                     {"version", 1}}});
+  state.customers = Json::array({Json{{"id", "cc-1"},
+                                      {"name", "Asha Patil"},
+                                      {"phone", "9800000001"},
+                                      {"outstandingBalance", 0},
+                                      {"version", 1},
+                                      {"updatedAt", now}}});
+  state.notifications = Json::array({Json{{"id", "cn-1"},
+                                          {"type", "announcement"},
+                                          {"severity", "info"},
+                                          {"title", "Welcome to Storvella"},
+                                          {"message", "Your demo business is ready."},
+                                          {"metadata", Json::object()},
+                                          {"createdAt", now},
+                                          {"dismissedAt", nullptr}}});
+  state.preferences =
+      Json{{"lowStockEnabled", true},     {"syncFailedEnabled", true},       {"backupFailedEnabled", true},
+           {"announcementEnabled", true}, {"updateAvailableEnabled", true},  {"systemEnabled", true},
+           {"quietHoursEnabled", false},  {"quietHoursStart", nullptr},      {"quietHoursEnd", nullptr},
+           {"timezone", "Asia/Kolkata"},  {"criticalBypassQuietHours", true}};
+  state.staff = Json::array({Json{{"id", "user-1"},
+                                  {"full_name", state.options.ownerName},
+                                  {"phone", state.options.mobile},
+                                  {"email", state.options.email},
+                                  {"role", "owner"},
+                                  {"is_active", true}}});
+  state.devices = Json::array({Json{{"id", "dr-1"},
+                                    {"title", "Counter A1"},
+                                    {"counterLabel", "Counter A1"},
+                                    {"signedInAs", state.options.ownerName},
+                                    {"roleLabel", "Owner"},
+                                    {"platformLabel", "Windows desktop"},
+                                    {"appVersionLabel", ""},
+                                    {"state", "active"},
+                                    {"stateLabel", "Active"},
+                                    {"lastActiveLabel", "Just now"},
+                                    {"dataSafetyLabel", "All data synced"},
+                                    {"canRemove", true},
+                                    {"canTransfer", true},
+                                    {"transferExpiresAtLabel", ""}}});
+}
+
+void addActivity(DemoState& state, const std::string& title, const std::string& description) {
+  state.activities.insert(state.activities.begin(), Json{{"title", title},
+                                                         {"description", description},
+                                                         {"actorName", state.options.ownerName},
+                                                         {"actorRoleLabel", "Owner"},
+                                                         {"activityLabel", "Account"},
+                                                         {"occurredAtLabel", "Just now"}});
+}
+
+// The session routes: each needs the demo cookie and answers from the shared state.
+using SessionHandler = std::function<Reply(DemoState&, const Json& body)>;
+
+void sessionRoute(DevCloudServer& server, const std::shared_ptr<DemoState>& state, const std::string& method,
+                  const std::string& path, SessionHandler handler) {
+  server.route(method, path, [state, handler](const RecordedRequest& request) {
+    std::lock_guard lock(state->mutex);
+    if (state->sessions.count(cookieValue(request)) == 0) return messageReply(401, "Please sign in again.");
+    return handler(*state, parseBody(request));
+  });
+}
+
+Reply pushItems(DemoState& state, const Json& body) {
+  int synced = 0;
+  int failed = 0;
+  Json results = Json::array();
+  const auto items = body.find("items");
+  for (const Json& item : items != body.end() && items->is_array() ? *items : Json::array()) {
+    const std::string key = textOf(item, "idempotencyKey");
+    Json result{{"idempotencyKey", key}};
+    if (key.empty() || textOf(item, "operationType").empty()) {
+      result["status"] = "failed";
+      result["message"] = "Missing operation type or idempotency key.";
+      ++failed;
+    } else {
+      state.pushed.emplace(key, item);  // a repeated key is accepted again, not applied twice
+      result["status"] = "synced";
+      result["message"] = "";
+      result["cloudResult"] = Json{{"cloudId", "cloud-" + key}};
+      ++synced;
+    }
+    results.push_back(result);
+  }
+  return dataOf(Json{{"synced", synced}, {"failed", failed}, {"results", results}});
+}
+
+Reply pullChanges(DemoState& state, const Json& body) {
+  const std::string since = textOf(body, "since");
+  const auto limitField = body.find("limit");
+  const std::size_t limit = limitField != body.end() && limitField->is_number_integer()
+                                ? std::clamp<long>(limitField->get<long>(), 1, 200)
+                                : 100;
+  return dataOf(Json{{"serverTime", nowText()},
+                     {"products", changedRecords(state.products, since, limit)},
+                     {"customers", changedRecords(state.customers, since, limit)},
+                     {"mappings", Json::array()}});
+}
+
+Reply reconcileSummary(DemoState& state, const Json&) {
+  return dataOf(Json{{"status", "completed"},
+                     {"conflictCount", 0},
+                     {"stuckCount", 0},
+                     {"repairedMappingCount", 0},
+                     {"negativeStockCount", 0},
+                     {"outstandingMismatchCount", 0},
+                     {"receivedItemCount", state.pushed.size()}});
+}
+
+Json* findById(Json& records, const std::string& id) {
+  for (Json& record : records) {
+    if (textOf(record, "id") == id) return &record;
+  }
+  return nullptr;
+}
+
+void installSessionRoutes(DevCloudServer& server, const std::shared_ptr<DemoState>& state) {
+  sessionRoute(server, state, "POST", "/api/pos/sync/push", pushItems);
+  sessionRoute(server, state, "POST", "/api/pos/sync/pull", pullChanges);
+  sessionRoute(server, state, "POST", "/api/pos/sync/reconcile", reconcileSummary);
+
+  sessionRoute(server, state, "POST", "/api/pos/notifications", [](DemoState& s, const Json&) {
+    return dataOf(Json{{"notifications", s.notifications}});
+  });
+  sessionRoute(server, state, "PATCH", "/api/pos/notifications", [](DemoState& s, const Json& body) {
+    Json* notification = findById(s.notifications, textOf(body, "notificationId"));
+    if (notification == nullptr) return messageReply(404, "Notification not found.");
+    if (body.value("dismissed", false)) (*notification)["dismissedAt"] = nowText();
+    return dataOf(Json::object());
+  });
+  sessionRoute(server, state, "POST", "/api/pos/notification-preferences",
+               [](DemoState& s, const Json&) { return dataOf(s.preferences); });
+  sessionRoute(server, state, "PATCH", "/api/pos/notification-preferences",
+               [](DemoState& s, const Json& body) {
+                 for (const auto& [key, value] : body.items()) {
+                   if (s.preferences.contains(key)) s.preferences[key] = value;
+                 }
+                 return dataOf(s.preferences);
+               });
+
+  sessionRoute(server, state, "POST", "/api/staff/list", [](DemoState& s, const Json&) {
+    return dataOf(Json{{"staff", s.staff}});
+  });
+  sessionRoute(server, state, "PATCH", "/api/staff/update", [](DemoState& s, const Json& body) {
+    Json* member = findById(s.staff, textOf(body, "userId"));
+    if (member == nullptr) return messageReply(404, "Staff member not found.");
+    if (body.contains("role")) (*member)["role"] = body["role"];
+    if (body.contains("isActive")) (*member)["is_active"] = body["isActive"];
+    return dataOf(Json::object());
+  });
+  sessionRoute(server, state, "POST", "/api/staff/invite", [](DemoState& s, const Json& body) {
+    if (textOf(body, "full_name").empty() || textOf(body, "phone").empty()) {
+      return messageReply(400, "Enter the staff member's name and phone.");
+    }
+    Json member{{"id", "user-" + std::to_string(s.nextId++)},
+                {"full_name", textOf(body, "full_name")},
+                {"phone", textOf(body, "phone")},
+                {"email", textOf(body, "email")},
+                {"role", textOf(body, "role").empty() ? "cashier" : textOf(body, "role")},
+                {"is_active", true}};
+    s.staff.push_back(member);
+    addActivity(s, "Staff invited", textOf(body, "full_name") + " was invited.");
+    return dataOf(Json{{"user", member}, {"inviteDelivery", Json{{"mode", "sms"}}}});
+  });
+
+  sessionRoute(server, state, "POST", "/api/settings/devices", [](DemoState& s, const Json&) {
+    return dataOf(Json{{"devices", s.devices}});
+  });
+  sessionRoute(server, state, "PATCH", "/api/settings/devices", [](DemoState& s, const Json& body) {
+    const std::string id = textOf(body, "deviceRecordId");
+    Json* device = findById(s.devices, id);
+    if (device == nullptr) return messageReply(404, "Device not found.");
+    if (textOf(body, "action") == "start_transfer") {
+      (*device)["transferExpiresAtLabel"] = "Expires in 24 hours";
+      return dataOf(Json::object());
+    }
+    s.devices.erase(std::remove_if(s.devices.begin(), s.devices.end(),
+                                   [&](const Json& d) { return textOf(d, "id") == id; }),
+                    s.devices.end());
+    return dataOf(Json::object());
+  });
+
+  sessionRoute(server, state, "PATCH", "/api/settings/profile", [](DemoState& s, const Json& body) {
+    Account& owner = s.accounts.front();
+    const bool emailChanged = body.contains("email") && textOf(body, "email") != owner.email;
+    if (body.contains("full_name")) owner.ownerName = textOf(body, "full_name");
+    if (body.contains("phone")) owner.phone = textOf(body, "phone");
+    if (emailChanged) owner.email = textOf(body, "email");
+    if (body.contains("password")) owner.password = textOf(body, "password");
+    addActivity(s, "Account updated", "Account security settings were saved.");
+    return dataOf(
+        Json{{"emailVerificationSent", emailChanged}, {"passwordUpdated", body.contains("password")}});
+  });
+  sessionRoute(server, state, "POST", "/api/settings/activity", [](DemoState& s, const Json& body) {
+    const std::size_t limit = body.value("limit", 8);
+    Json recent = Json::array();
+    for (const Json& item : s.activities) {
+      if (recent.size() >= limit) break;
+      recent.push_back(item);
+    }
+    return dataOf(Json{{"activities", recent}});
+  });
+
+  sessionRoute(server, state, "POST", "/api/account/deletion-status", [](DemoState& s, const Json&) {
+    return dataOf(Json{{"accountDeletion", s.deletion}});
+  });
+  sessionRoute(server, state, "POST", "/api/account/delete-request", [](DemoState& s, const Json& body) {
+    if (textOf(body, "confirmationText") != "DELETE") return messageReply(400, "Type DELETE to confirm.");
+    s.deletion = Json{{"status", "scheduled"}, {"scheduledAt", "2099-01-01T00:00:00.000Z"}};
+    return dataOf(Json{{"accountDeletion", s.deletion}});
+  });
+  sessionRoute(server, state, "POST", "/api/account/cancel-delete-request", [](DemoState& s, const Json&) {
+    s.deletion = Json{{"status", "active"}, {"scheduledAt", nullptr}};
+    return dataOf(Json{{"accountDeletion", s.deletion}});
+  });
+
+  sessionRoute(server, state, "GET", "/api/referrals/summary", [](DemoState&, const Json&) {
+    return dataOf(Json{{"summary", Json{{"referralCode", "DEMO100"},
+                                        {"referralUrl", "http://127.0.0.1/r/DEMO100"},
+                                        {"isEnabled", true},
+                                        {"totalReferrals", 0},
+                                        {"qualifiedReferrals", 0},
+                                        {"totalPotentialReward", 0},
+                                        {"activeCampaign", nullptr}}}});
+  });
+  sessionRoute(server, state, "GET", "/api/referrals/history", [](DemoState&, const Json&) {
+    return dataOf(Json{{"history", Json{{"items", Json::array()}, {"total", 0}}}});
+  });
+  sessionRoute(server, state, "GET", "/api/wallet/summary", [](DemoState&, const Json&) {
+    return dataOf(Json{{"summary", Json{{"isEnabled", true},
+                                        {"availableBalance", 0},
+                                        {"totalCredits", 0},
+                                        {"transactionCount", 0},
+                                        {"payoutEnabled", false},
+                                        {"minPayoutAmount", 500},
+                                        {"pendingPayoutAmount", 0},
+                                        {"payoutAvailableAt", nullptr},
+                                        {"isPayoutLocked", false},
+                                        {"payoutLockReason", nullptr},
+                                        {"payoutDailyCap", 5000},
+                                        {"payoutMonthlyCap", 50000},
+                                        {"dailyPayoutUsed", 0},
+                                        {"monthlyPayoutUsed", 0}}}});
+  });
+  sessionRoute(server, state, "GET", "/api/wallet/transactions", [](DemoState&, const Json&) {
+    return dataOf(Json{{"transactions", Json{{"items", Json::array()}, {"total", 0}}}});
+  });
 }
 
 }  // namespace
@@ -100,8 +416,11 @@ std::string cookieValue(const RecordedRequest& request) {
 void installDemoAccount(DevCloudServer& server, const DemoAccountOptions& options) {
   auto state = std::make_shared<DemoState>();
   state->options = options;
-  state->accounts.push_back(Account{"user-1", "tenant-1", "owner", options.email, options.password, options.mobile,
-                                    options.businessName, options.ownerName, options.mobile, "Pune", "Maharashtra"});
+  state->accounts.push_back(Account{"user-1", "tenant-1", "owner", options.email, options.password,
+                                    options.mobile, options.businessName, options.ownerName, options.mobile,
+                                    "Pune", "Maharashtra"});
+  seedBusiness(*state);
+  installSessionRoutes(server, state);
 
   server.route("POST", "/api/auth/login", [state](const RecordedRequest& request) {
     const Json body = parseBody(request);
@@ -142,15 +461,16 @@ void installDemoAccount(DevCloudServer& server, const DemoAccountOptions& option
     if (email.empty() || textOf(body, "password").size() < 8) {
       return messageReply(400, "Enter an email and a password of at least 8 characters.");
     }
-    if (textOf(body, "password") != textOf(body, "confirm_password")) return messageReply(400, "Passwords do not match.");
+    if (textOf(body, "password") != textOf(body, "confirm_password"))
+      return messageReply(400, "Passwords do not match.");
     for (const Account& account : state->accounts) {
       if (account.email == email) return messageReply(409, "An account with this email already exists.");
     }
     const int id = state->nextId++;
-    state->accounts.push_back(Account{"user-" + std::to_string(id), "tenant-" + std::to_string(id), "owner", email,
-                                      textOf(body, "password"), textOf(body, "phone"), textOf(body, "business_name"),
-                                      textOf(body, "owner_name"), textOf(body, "phone"), textOf(body, "city"),
-                                      textOf(body, "state")});
+    state->accounts.push_back(Account{"user-" + std::to_string(id), "tenant-" + std::to_string(id), "owner",
+                                      email, textOf(body, "password"), textOf(body, "phone"),
+                                      textOf(body, "business_name"), textOf(body, "owner_name"),
+                                      textOf(body, "phone"), textOf(body, "city"), textOf(body, "state")});
     return sessionReply(*state, state->accounts.size() - 1, false);
   });
 
@@ -159,8 +479,9 @@ void installDemoAccount(DevCloudServer& server, const DemoAccountOptions& option
     std::lock_guard lock(state->mutex);
     if (textOf(body, "recoveryId").empty()) return messageReply(400, "Recovery request not found.");
     if (textOf(body, "action") == "start") {
-      Json data{{"maskedOwnerMobile", "******" + state->options.mobile.substr(state->options.mobile.size() - 4)},
-                {"resendAvailableAt", "2000-01-01T00:00:00.000Z"}};
+      Json data{
+          {"maskedOwnerMobile", "******" + state->options.mobile.substr(state->options.mobile.size() - 4)},
+          {"resendAvailableAt", "2000-01-01T00:00:00.000Z"}};
       return jsonReply(200, Json{{"data", data}});
     }
     if (textOf(body, "otp") != state->options.otp) return messageReply(400, "Invalid OTP.");

@@ -35,7 +35,7 @@ QString decodeBody(const CloudHttpReply& reply) {
   QByteArray charset = charsetOf(reply.contentType);
   if (charset.isEmpty()) {
     charset = reply.contentType.toLower().contains("application/json") ? QByteArray("utf-8")
-                                                                         : QByteArray("iso-8859-1");
+                                                                       : QByteArray("iso-8859-1");
   }
   QStringDecoder decoder(charset.constData());
   if (!decoder.isValid()) throw CloudTransportError(QStringLiteral("Unsupported reply charset."));
@@ -160,7 +160,8 @@ QCoro::Task<CloudHttpReply> send(QNetworkAccessManager& http, Request request) {
   if (!request.cookie.isEmpty()) networkRequest.setRawHeader("Cookie", request.cookie.toUtf8());
   QByteArray payload;
   if (request.body) {
-    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=utf-8"));
+    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader,
+                             QByteArray("application/json; charset=utf-8"));
     payload = QByteArray::fromStdString(request.body->dump());
   }
 
@@ -168,7 +169,8 @@ QCoro::Task<CloudHttpReply> send(QNetworkAccessManager& http, Request request) {
   // Await the reply object itself: GCC 12 mishandles temporaries that live across a
   // suspension, so no co_await expression here holds one.
   co_await reply;
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply,
+                                                                 [](QNetworkReply* r) { r->deleteLater(); });
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw CloudTransportError(reply->errorString());
@@ -198,12 +200,14 @@ QCoro::Task<Json> sessionCall(QNetworkAccessManager& http, QByteArray method, st
 
 QCoro::Task<Json> postData(QNetworkAccessManager& http, Json body, QString defaultError, QString path,
                            LocalCloudSession session) {
-  return sessionCall(http, "POST", std::move(body), std::move(defaultError), std::move(path), std::move(session));
+  return sessionCall(http, "POST", std::move(body), std::move(defaultError), std::move(path),
+                     std::move(session));
 }
 
 QCoro::Task<Json> patchData(QNetworkAccessManager& http, Json body, QString defaultError, QString path,
                             LocalCloudSession session) {
-  return sessionCall(http, "PATCH", std::move(body), std::move(defaultError), std::move(path), std::move(session));
+  return sessionCall(http, "PATCH", std::move(body), std::move(defaultError), std::move(path),
+                     std::move(session));
 }
 
 QCoro::Task<Json> getData(QNetworkAccessManager& http, QString defaultError, QString path,

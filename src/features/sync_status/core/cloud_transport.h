@@ -31,7 +31,7 @@ class CloudTransportError : public std::exception {
 // One HTTP reply as the cloud client judges it.
 struct CloudHttpReply {
   int status = 0;
-  QByteArray contentType;        // the reply's content-type header, empty when absent
+  QByteArray contentType;  // the reply's content-type header, empty when absent
   QByteArray body;
   QList<QByteArray> setCookies;  // every Set-Cookie header value, in order
 };
@@ -80,6 +80,17 @@ DateTime dateOrEpoch(const Json& value);
 std::optional<DateTime> nullableDate(const Json& value);
 Json map(const Json& value);
 QList<Json> list(const Json& value);
+// A record field read with `text` from the object's key.
+inline QString textAt(const Json& object, const char* key, const QString& fallback = QString()) {
+  return text(json::field(object, key), fallback);
+}
+// Every object of a reply list read into its record (T::fromJson), in reply order.
+template <class T>
+QList<T> listOf(const Json& value) {
+  QList<T> records;
+  for (const Json& object : list(value)) records.append(T::fromJson(object));
+  return records;
+}
 // A time as sent to the cloud: UTC ISO-8601 with "Z".
 QString utcText(const DateTime& value);
 

@@ -27,15 +27,8 @@ Json posDeviceBlock(const LocalDeviceProfile& device, const std::optional<Device
   return block;
 }
 
-QCoro::Task<std::optional<DeviceIdentityProof>> proofFor(DeviceIdentityService* identity,
-                                                         LocalDeviceProfile device) {
-  if (identity == nullptr) co_return std::nullopt;
-  QCoro::Task<DeviceIdentityProof> building = identity->buildProof(device.counterCode, device.deviceId);
-  DeviceIdentityProof proof = co_await building;
-  co_return proof;
-}
-
-QCoro::Task<CloudHttpReply> postSignIn(QNetworkAccessManager& http, QString baseUrl, QString path, Json body) {
+QCoro::Task<CloudHttpReply> postSignIn(QNetworkAccessManager& http, QString baseUrl, QString path,
+                                       Json body) {
   cloud::Request request{"POST", cloud::uri(baseUrl, path), std::move(body), QString(), true};
   QCoro::Task<CloudHttpReply> sending = cloud::send(http, std::move(request));
   CloudHttpReply reply = co_await sending;
@@ -44,12 +37,10 @@ QCoro::Task<CloudHttpReply> postSignIn(QNetworkAccessManager& http, QString base
 
 std::optional<CloudLoginBusinessProfile> businessProfileOf(const Json& value) {
   const Json object = cloud::map(value);
-  CloudLoginBusinessProfile profile{cloud::text(json::field(object, "businessName")),
-                                    cloud::text(json::field(object, "ownerName")),
-                                    cloud::text(json::field(object, "email")),
-                                    cloud::text(json::field(object, "phone")),
-                                    cloud::nonEmptyText(json::field(object, "city")),
-                                    cloud::nonEmptyText(json::field(object, "state"))};
+  CloudLoginBusinessProfile profile{
+      cloud::text(json::field(object, "businessName")), cloud::text(json::field(object, "ownerName")),
+      cloud::text(json::field(object, "email")),        cloud::text(json::field(object, "phone")),
+      cloud::nonEmptyText(json::field(object, "city")), cloud::nonEmptyText(json::field(object, "state"))};
   if (profile.businessName.isEmpty() || profile.ownerName.isEmpty() || profile.email.isEmpty()) {
     return std::nullopt;
   }
@@ -89,34 +80,48 @@ CloudLoginResult readSessionReply(const CloudHttpReply& reply, const SessionRepl
   result.tenantId = cloud::text(json::field(data, "tenantId"));
   result.role = cloud::text(json::field(data, "role"), rules.defaultRole);
   result.authCookie = cookie;
-  if (rules.readsDeviceExpiry) result.offlineAuthExpiresAt = cloud::nullableDate(json::field(device, "offlineAuthExpiresAt"));
+  if (rules.readsDeviceExpiry)
+    result.offlineAuthExpiresAt = cloud::nullableDate(json::field(device, "offlineAuthExpiresAt"));
   result.businessProfile = businessProfileOf(json::field(data, "businessProfile"));
   return result;
 }
 
 }  // namespace
 
-HttpCloudSyncClient::HttpCloudSyncClient(QNetworkAccessManager& http, DeviceIdentityService* identity)
-    : http_(http), identity_(identity) {}
+HttpCloudSyncClient::HttpCloudSyncClient(QNetworkAccessManager& http, DeviceIdentityService* identity,
+                                         const Clock& clock)
+    : http_(http), identity_(identity), clock_(clock) {}
 
-QCoro::Task<CloudLoginResult> HttpCloudSyncClient::login(QString baseUrl, std::optional<LocalDeviceProfile> device,
+QCoro::Task<std::optional<DeviceIdentityProof>> HttpCloudSyncClient::proofFor(
+    LocalDeviceProfile device) const {
+  if (identity_ == nullptr) co_return std::nullopt;
+  QCoro::Task<DeviceIdentityProof> building = identity_->buildProof(device.counterCode, device.deviceId);
+  DeviceIdentityProof proof = co_await building;
+  co_return proof;
+}
+
+QCoro::Task<CloudLoginResult> HttpCloudSyncClient::login(QString baseUrl,
+                                                         std::optional<LocalDeviceProfile> device,
                                                          QString email, QString password) {
   Json body = Json::object();
   body["email"] = json::fromText(email.trimmed());
   body["password"] = json::fromText(password);
   if (device) {
-    QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(identity_, *device);
+    QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(*device);
     const std::optional<DeviceIdentityProof> proof = co_await building;
     body["posDevice"] = posDeviceBlock(*device, proof);
   }
-  QCoro::Task<CloudHttpReply> posting = postSignIn(http_, baseUrl, QStringLiteral("/api/auth/login"), std::move(body));
+  QCoro::Task<CloudHttpReply> posting =
+      postSignIn(http_, baseUrl, QStringLiteral("/api/auth/login"), std::move(body));
   const CloudHttpReply reply = co_await posting;
-  co_return readSessionReply(reply, {QStringLiteral("Cloud login failed."), QStringLiteral("cashier"), kCookieMissing, true});
+  co_return readSessionReply(
+      reply, {QStringLiteral("Cloud login failed."), QStringLiteral("cashier"), kCookieMissing, true});
 }
 
-QCoro::Task<CloudOtpStartResult> HttpCloudSyncClient::startOtpLogin(QString baseUrl, LocalDeviceProfile device,
+QCoro::Task<CloudOtpStartResult> HttpCloudSyncClient::startOtpLogin(QString baseUrl,
+                                                                    LocalDeviceProfile device,
                                                                     QString mobile) {
-  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(identity_, device);
+  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(device);
   const std::optional<DeviceIdentityProof> proof = co_await building;
   Json body = Json::object();
   body["mobile"] = json::fromText(mobile.trimmed());
@@ -131,8 +136,9 @@ QCoro::Task<CloudOtpStartResult> HttpCloudSyncClient::startOtpLogin(QString base
 }
 
 QCoro::Task<CloudLoginResult> HttpCloudSyncClient::verifyOtpLogin(QString baseUrl, LocalDeviceProfile device,
-                                                                  QString mobile, QString otp, QString purpose) {
-  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(identity_, device);
+                                                                  QString mobile, QString otp,
+                                                                  QString purpose) {
+  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(device);
   const std::optional<DeviceIdentityProof> proof = co_await building;
   Json body = Json::object();
   body["mobile"] = json::fromText(mobile.trimmed());
@@ -142,14 +148,14 @@ QCoro::Task<CloudLoginResult> HttpCloudSyncClient::verifyOtpLogin(QString baseUr
   QCoro::Task<CloudHttpReply> posting =
       postSignIn(http_, baseUrl, QStringLiteral("/api/auth/otp/verify"), std::move(body));
   const CloudHttpReply reply = co_await posting;
-  co_return readSessionReply(reply,
-                             {QStringLiteral("OTP verification failed."), QStringLiteral("cashier"), kCookieMissing, true});
+  co_return readSessionReply(
+      reply, {QStringLiteral("OTP verification failed."), QStringLiteral("cashier"), kCookieMissing, true});
 }
 
 QCoro::Task<CloudLoginResult> HttpCloudSyncClient::registerOwnerAccount(QString baseUrl, QString businessName,
-                                                                        QString ownerName, QString phone, QString city,
-                                                                        QString state, QString email,
-                                                                        QString password) {
+                                                                        QString ownerName, QString phone,
+                                                                        QString city, QString state,
+                                                                        QString email, QString password) {
   Json body = Json::object();
   body["business_name"] = json::fromText(businessName.trimmed());
   body["owner_name"] = json::fromText(ownerName.trimmed());
@@ -164,7 +170,8 @@ QCoro::Task<CloudLoginResult> HttpCloudSyncClient::registerOwnerAccount(QString 
   const CloudHttpReply reply = co_await posting;
   co_return readSessionReply(
       reply, {QStringLiteral("Unable to create account."), QStringLiteral("owner"),
-              QStringLiteral("Account was created, but the secure login session was not returned. Please sign in once."),
+              QStringLiteral(
+                  "Account was created, but the secure login session was not returned. Please sign in once."),
               false, false});
 }
 
@@ -181,10 +188,11 @@ QCoro::Task<CloudDeviceRecoveryOtpResult> HttpCloudSyncClient::startDeviceRecove
                                          cloud::dateOrEpoch(json::field(data, "resendAvailableAt"))};
 }
 
-QCoro::Task<CloudLoginResult> HttpCloudSyncClient::recoverLostDevice(QString baseUrl, LocalDeviceProfile device,
+QCoro::Task<CloudLoginResult> HttpCloudSyncClient::recoverLostDevice(QString baseUrl,
+                                                                     LocalDeviceProfile device,
                                                                      QString ownerOtp, QString reason,
                                                                      QString recoveryId) {
-  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(identity_, device);
+  QCoro::Task<std::optional<DeviceIdentityProof>> building = proofFor(device);
   const std::optional<DeviceIdentityProof> proof = co_await building;
   if (!proof) throw StateError(QStringLiteral("Secure device identity is not available."));
   Json body = Json::object();
@@ -196,16 +204,16 @@ QCoro::Task<CloudLoginResult> HttpCloudSyncClient::recoverLostDevice(QString bas
   QCoro::Task<CloudHttpReply> posting =
       postSignIn(http_, baseUrl, QStringLiteral("/api/auth/device-recovery"), std::move(body));
   const CloudHttpReply reply = co_await posting;
-  co_return readSessionReply(reply,
-                             {QStringLiteral("Device recovery failed."), QStringLiteral("owner"), kCookieMissing, false});
+  co_return readSessionReply(
+      reply, {QStringLiteral("Device recovery failed."), QStringLiteral("owner"), kCookieMissing, false});
 }
 
 QCoro::Task<void> HttpCloudSyncClient::logout(LocalDeviceProfile device, LocalCloudSession session) {
   if (!session.isConnected || session.authCookie.isEmpty()) co_return;
   Json body = Json::object();
   body["deviceId"] = json::fromText(device.deviceId);
-  cloud::Request request{"POST", cloud::uri(session.baseUrl, QStringLiteral("/api/auth/logout")), std::move(body),
-                         session.authCookie, true};
+  cloud::Request request{"POST", cloud::uri(session.baseUrl, QStringLiteral("/api/auth/logout")),
+                         std::move(body), session.authCookie, true};
   QCoro::Task<CloudHttpReply> sending = cloud::send(http_, std::move(request));
   const CloudHttpReply reply = co_await sending;
   if (cloud::isSuccess(reply.status) || reply.status == 404 || reply.status == 405) co_return;

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+
+#include "core/values/state_error.h"
+#include "demo_account.h"
+#include "dev_cloud_server.h"
+#include "features/sync_status/core/cloud_transport.h"
+#include "features/sync_status/core/http_cloud_sync_client.h"
+#include "support/run_task.h"
+
+namespace {
+
+// The stateful local cloud answers every session route for a signed-in demo owner.
+TEST(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
+  devcloud::DevCloudServer server;
+  devcloud::DemoAccountOptions options;
+  devcloud::installDemoAccount(server, options);
+  ASSERT_GT(server.start(), 0);
+  auto http = cloud::makeNetworkAccessManager();
+  HttpCloudSyncClient client{*http, nullptr};
+  LocalDeviceProfile device;
+  device.deviceId = QStringLiteral("device-1");
+
+  LocalCloudSession session;
+  session.baseUrl = QString::fromStdString(server.baseUrl());
+  session.isConnected = true;
+  session.authCookie = QStringLiteral("storvella_sid=forged");
+  try {
+    runTask(client.fetchStaffMembers(session));
+    FAIL() << "a forged cookie was accepted";
+  } catch (const StateError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("Please sign in again."));
+  }
+
+  const CloudLoginResult login =
+      runTask(client.login(session.baseUrl, device, QString::fromStdString(options.email),
+                           QString::fromStdString(options.password)));
+  session.authCookie = login.authCookie;
+
+  CloudSyncPushItem item{QStringLiteral("inv-1"), QStringLiteral("create_invoice"), QStringLiteral("k1"),
+                         Json::object(), DateTime::utc(2025, 1, 1)};
+  const CloudSyncPushResult pushed = runTask(client.pushPending(device, {item}, session));
+  EXPECT_EQ(pushed.synced, 1);
+  ASSERT_EQ(pushed.results.size(), 1);
+  EXPECT_EQ(pushed.results[0].idempotencyKey, QStringLiteral("k1"));
+
+  const CloudPullResult first = runTask(client.pullLatest(device, 100, session, std::nullopt));
+  EXPECT_EQ(first.products.size(), 2);
+  EXPECT_EQ(first.customers.size(), 1);
+  const CloudPullResult again = runTask(client.pullLatest(device, 100, session, first.serverTime));
+  EXPECT_TRUE(again.products.isEmpty());
+  EXPECT_FALSE(runTask(client.reconcile(device, session)).needsReview());
+
+  const CloudStaffInviteResult invited =
+      runTask(client.inviteStaffMember("Ravi", "9800000002", "", "cashier", "pass1234", session));
+  runTask(client.updateStaffMember(invited.member.id, QStringLiteral("manager"), false, session));
+  const QList<CloudStaffMember> staff = runTask(client.fetchStaffMembers(session));
+  ASSERT_EQ(staff.size(), 2);
+  EXPECT_EQ(staff[1].role, QStringLiteral("manager"));
+  EXPECT_FALSE(staff[1].isActive);
+
+  CloudNotificationPreferences preferences;
+  preferences.quietHoursEnabled = true;
+  preferences.quietHoursStart = QStringLiteral("22:00");
+  EXPECT_EQ(runTask(client.saveNotificationPreferences(preferences, session)), preferences);
+  EXPECT_EQ(runTask(client.fetchNotificationPreferences(session)), preferences);
+
+  const CloudNotificationResult notifications = runTask(client.fetchNotifications(session));
+  ASSERT_FALSE(notifications.notifications.isEmpty());
+  runTask(client.markNotificationRead(true, notifications.notifications[0].id, session));
+  EXPECT_TRUE(runTask(client.fetchNotifications(session)).notifications[0].dismissedAt.has_value());
+
+  EXPECT_EQ(runTask(client.requestAccountDeletion("DELETE", std::nullopt, session)).status, "scheduled");
+  EXPECT_EQ(runTask(client.cancelAccountDeletion(session)).status, "active");
+  EXPECT_FALSE(runTask(client.fetchBusinessActivity(session)).isEmpty());
+  const QList<CloudBusinessDevice> devices = runTask(client.fetchBusinessDevices(session));
+  ASSERT_EQ(devices.size(), 1);
+  runTask(client.revokeBusinessDevice(devices[0].id, session));
+  EXPECT_TRUE(runTask(client.fetchBusinessDevices(session)).isEmpty());
+  EXPECT_EQ(runTask(client.fetchReferralSummary(session)).referralCode, "DEMO100");
+  EXPECT_EQ(runTask(client.fetchReferralHistory(session)).total, 0);
+  EXPECT_TRUE(runTask(client.fetchWalletSummary(session)).isEnabled);
+  EXPECT_TRUE(runTask(client.fetchWalletTransactions(session)).items.isEmpty());
+}
+
+}  // namespace
