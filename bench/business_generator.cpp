@@ -17,8 +17,8 @@ template <class Row>
 class Inserter {
  public:
   explicit Inserter(StorvellaDatabase& database)
-      : statement_(database.prepare(
-            tablesql::insert(tableSchema<Row>(), std::vector<bool>(tableSchema<Row>().columns.size(), true)))) {}
+      : statement_(database.prepare(tablesql::insert(
+            tableSchema<Row>(), std::vector<bool>(tableSchema<Row>().columns.size(), true)))) {}
 
   template <class Record>
   void operator()(const Record& record) {
@@ -36,8 +36,9 @@ class Inserter {
 
 const QStringList kCategories = {"Grocery", "Dairy", "Snacks", "Personal care", "Household", "Beverages"};
 const QStringList kUnits = {"piece", "kg", "litre", "pack"};
-const LocalPaymentMethod kMethods[] = {LocalPaymentMethod::cash, LocalPaymentMethod::upi, LocalPaymentMethod::card,
-                                       LocalPaymentMethod::cash, LocalPaymentMethod::credit};
+const LocalPaymentMethod kMethods[] = {LocalPaymentMethod::cash, LocalPaymentMethod::upi,
+                                       LocalPaymentMethod::card, LocalPaymentMethod::cash,
+                                       LocalPaymentMethod::credit};
 
 LocalProduct product(qint64 i, const DateTime& time) {
   LocalProduct p;
@@ -81,7 +82,8 @@ BusinessSize BusinessSize::fromEnvironment() {
   return size;
 }
 
-GeneratedBusiness generateBusiness(StorvellaDatabase& database, OfflineStore& store, const BusinessSize& size) {
+GeneratedBusiness generateBusiness(StorvellaDatabase& database, OfflineStore& store,
+                                   const BusinessSize& size) {
   QElapsedTimer timer;
   timer.start();
   GeneratedBusiness business;
@@ -118,10 +120,12 @@ GeneratedBusiness generateBusiness(StorvellaDatabase& database, OfflineStore& st
       const LocalPaymentMethod method = kMethods[n % 5];
       LocalInvoice invoice;
       invoice.localId = id;
-      invoice.invoiceNumber = QStringLiteral("INV-%1-A1-%2").arg(at.year() % 100).arg(n + 1, 6, 10, QLatin1Char('0'));
+      invoice.invoiceNumber =
+          QStringLiteral("INV-%1-A1-%2").arg(at.year() % 100).arg(n + 1, 6, 10, QLatin1Char('0'));
       invoice.customerLocalId = QStringLiteral("cust-%1").arg(n % size.customers);
       invoice.paymentMethod = method;
-      invoice.paymentStatus = method == LocalPaymentMethod::credit ? QStringLiteral("pending") : QStringLiteral("paid");
+      invoice.paymentStatus =
+          method == LocalPaymentMethod::credit ? QStringLiteral("pending") : QStringLiteral("paid");
       invoice.syncStatus = n % 2 == 0 ? LocalSyncStatus::synced : LocalSyncStatus::pending;
       invoice.createdAt = at;
       QList<LocalInvoiceItem> items;
@@ -129,8 +133,9 @@ GeneratedBusiness generateBusiness(StorvellaDatabase& database, OfflineStore& st
         const LocalProduct& p = catalogue[(n * size.linesPerInvoice + l) % size.products];
         const double quantity = 1 + l;
         const double gst = p.salePrice * quantity * p.gstRate / 100;
-        items.append({QStringLiteral("item-%1-%2").arg(at.microsecondsSinceEpoch()).arg(l), id, p.localId, p.name,
-                      p.hsnCode, quantity, p.salePrice, p.gstRate, gst, 0, p.salePrice * quantity + gst});
+        items.append({QStringLiteral("item-%1-%2").arg(at.microsecondsSinceEpoch()).arg(l), id, p.localId,
+                      p.name, p.hsnCode, quantity, p.salePrice, p.gstRate, gst, 0,
+                      p.salePrice * quantity + gst});
         invoice.subtotal += p.salePrice * quantity;
         invoice.gstAmount += gst;
       }
@@ -146,8 +151,8 @@ GeneratedBusiness generateBusiness(StorvellaDatabase& database, OfflineStore& st
                                       invoice.customerLocalId, "invoice", invoice.totalAmount, std::nullopt,
                                       invoice.invoiceNumber, invoice.syncStatus, at});
       } else {
-        payments(LocalPayment{QStringLiteral("pay-%1").arg(at.microsecondsSinceEpoch()), id, invoice.totalAmount,
-                              method, invoice.syncStatus, at});
+        payments(LocalPayment{QStringLiteral("pay-%1").arg(at.microsecondsSinceEpoch()), id,
+                              invoice.totalAmount, method, invoice.syncStatus, at});
       }
       queue(LocalSyncQueueItem{QStringLiteral("sync-%1").arg(at.microsecondsSinceEpoch()), "create_invoice",
                                QStringLiteral("device-bench-%1").arg(id),
@@ -160,10 +165,11 @@ GeneratedBusiness generateBusiness(StorvellaDatabase& database, OfflineStore& st
                     credit.rows + queue.rows;
   });
   // The business counts as migrated, as it would after its first start.
-  database.posMetaEntries().insertOrUpdate(PosMetaEntriesCompanion::fromRow(
-      {LegacyToDriftMigrationService::markerKey, R"({"migratedAt":"2024-04-01T03:30:00.000Z","backupPath":null,)"
-                                                 R"("entityCount":0,"note":"Generated for benchmarks."})",
-       start}));
+  database.posMetaEntries().insertOrUpdate(
+      PosMetaEntriesCompanion::fromRow({LegacyToDriftMigrationService::markerKey,
+                                        R"({"migratedAt":"2024-04-01T03:30:00.000Z","backupPath":null,)"
+                                        R"("entityCount":0,"note":"Generated for benchmarks."})",
+                                        start}));
   business.seconds = timer.nsecsElapsed() / 1e9;
   return business;
 }

@@ -29,7 +29,8 @@ struct GeneratedBusiness {
 
 // Fills the core tables of `database` in one transaction and saves the profiles into
 // `store`; the migration marker is written so a start finds the business migrated.
-GeneratedBusiness generateBusiness(StorvellaDatabase& database, OfflineStore& store, const BusinessSize& size);
+GeneratedBusiness generateBusiness(StorvellaDatabase& database, OfflineStore& store,
+                                   const BusinessSize& size);
 
 // The process's peak resident memory so far, in MiB (getrusage).
 double peakResidentMiB();

@@ -15,8 +15,8 @@ class LegacyMigrationTest : public ::testing::Test {
 
   LegacyToDriftMigrationResult migrate() { return runTask(world.migration.migrateIfNeeded()); }
   Json markerPayload() {
-    const SqlValue payload =
-        world.database.queryValue("SELECT payload_json FROM pos_meta_entries WHERE key = 'drift_core_migration_v1'");
+    const SqlValue payload = world.database.queryValue(
+        "SELECT payload_json FROM pos_meta_entries WHERE key = 'drift_core_migration_v1'");
     return std::holds_alternative<QString>(payload) ? Json::parse(std::get<QString>(payload).toStdString())
                                                     : Json();
   }
@@ -91,11 +91,12 @@ TEST_F(LegacyMigrationTest, OddMarkersStillCountAsMigrated) {
     QString note;
   };
   const Case cases[] = {
-      {"[1, 2]", DateTime::fromSeconds(1000), std::nullopt, 0, LegacyToDriftMigrationService::unreadableMarkerNote},
-      {R"({"backupPath": "/b.json", "entityCount": 2.5})", DateTime::fromSeconds(1000), QStringLiteral("/b.json"), 0,
-       QString()},
-      {R"({"migratedAt": "soon", "entityCount": 7, "note": "n"})", DateTime::fromSeconds(1000), std::nullopt, 7,
-       QStringLiteral("n")},
+      {"[1, 2]", DateTime::fromSeconds(1000), std::nullopt, 0,
+       LegacyToDriftMigrationService::unreadableMarkerNote},
+      {R"({"backupPath": "/b.json", "entityCount": 2.5})", DateTime::fromSeconds(1000),
+       QStringLiteral("/b.json"), 0, QString()},
+      {R"({"migratedAt": "soon", "entityCount": 7, "note": "n"})", DateTime::fromSeconds(1000), std::nullopt,
+       7, QStringLiteral("n")},
       {R"({"migratedAt": "2025-01-02T03:04:05.000Z"})", DateTime::utc(2025, 1, 2, 3, 4, 5), std::nullopt, 0,
        QString()},
   };

@@ -103,10 +103,10 @@ TEST_F(StateWriterExportTest, ReplacingTwiceEqualsReplacingOnceAndSparesMetaAndN
   EXPECT_EQ(world.count("pos_product_batches"), 2);
 
   world.writer.replaceCoreState(profilesOnly());
-  for (const char* table : {"pos_customers", "pos_products", "pos_services", "pos_product_variants",
-                            "pos_product_batches", "pos_product_serials", "pos_invoices", "pos_invoice_items",
-                            "pos_payments", "pos_stock_ledger", "pos_credit_ledger", "pos_expenses",
-                            "pos_sync_queue", "pos_print_jobs"}) {
+  for (const char* table :
+       {"pos_customers", "pos_products", "pos_services", "pos_product_variants", "pos_product_batches",
+        "pos_product_serials", "pos_invoices", "pos_invoice_items", "pos_payments", "pos_stock_ledger",
+        "pos_credit_ledger", "pos_expenses", "pos_sync_queue", "pos_print_jobs"}) {
     EXPECT_EQ(world.count(table), 0) << table;
   }
   EXPECT_EQ(world.count("pos_meta_entries"), 1);
@@ -137,8 +137,10 @@ TEST_F(StateWriterExportTest, BrokenStatesFailWholeAndLeaveTheTables) {
   };
   const Case cases[] = {
       {"repeated customer", [](OfflineDatabaseState& s) { s.customers.append(s.customers[0]); }},
-      {"invoice without customer", [](OfflineDatabaseState& s) { s.invoices[0].customerLocalId = "cust-404"; }},
-      {"ledger without product", [](OfflineDatabaseState& s) { s.stockLedger[0].productLocalId = "prod-404"; }},
+      {"invoice without customer",
+       [](OfflineDatabaseState& s) { s.invoices[0].customerLocalId = "cust-404"; }},
+      {"ledger without product",
+       [](OfflineDatabaseState& s) { s.stockLedger[0].productLocalId = "prod-404"; }},
       {"repeated idempotency key",
        [](OfflineDatabaseState& s) { s.syncQueue[1].idempotencyKey = s.syncQueue[0].idempotencyKey; }},
   };
@@ -171,8 +173,11 @@ TEST_F(StateWriterExportTest, MergeKeepsStoredOrderThenAddsTableOnlyRecords) {
        {expense("b", 2), expense("a", 1)},
        {"b", "a", "c"},
        {2, 10, 30}},
-      {"repeated stored id: first place, later values", {}, {expense("a", 1), expense("b", 2), expense("a", 3)},
-       {"a", "b"}, {3, 2}},
+      {"repeated stored id: first place, later values",
+       {},
+       {expense("a", 1), expense("b", 2), expense("a", 3)},
+       {"a", "b"},
+       {3, 2}},
   };
   for (const Case& c : cases) {
     const QList<E> merged = mergeByLocalId(c.table, c.stored);
@@ -198,8 +203,9 @@ TEST_F(StateWriterExportTest, LenientReadersOfStoredValues) {
   world.writer.replaceCoreState(consistentBusiness());
   world.database.execute("UPDATE pos_customers SET sync_status = 'SYNCED' WHERE local_id = 'cust-2'");
   world.database.execute("UPDATE pos_payments SET method = 'cheque'");
-  world.database.execute("UPDATE pos_products SET updated_at = NULL, template_fields_json = NULL "
-                         "WHERE local_id = 'prod-1'");
+  world.database.execute(
+      "UPDATE pos_products SET updated_at = NULL, template_fields_json = NULL "
+      "WHERE local_id = 'prod-1'");
   world.database.execute("UPDATE pos_products SET template_fields_json = '[1]' WHERE local_id = 'prod-2'");
   world.database.execute("UPDATE pos_sync_queue SET payload_json = '[1, 2]'");
   const OfflineDatabaseState merged = world.stateExport.mergeInto(profilesOnly());

@@ -8,7 +8,8 @@ namespace {
 
 TEST(OfflineHelpersTest, OfflineIdIsPrefixDashAndMicroseconds) {
   EXPECT_EQ(offlineId("inv", DateTime::fromMicroseconds(42)), QStringLiteral("inv-42"));
-  EXPECT_EQ(offlineId("cust", DateTime::utc(2025, 1, 1, 0, 0, 0, 5)), QStringLiteral("cust-1735689600000005"));
+  EXPECT_EQ(offlineId("cust", DateTime::utc(2025, 1, 1, 0, 0, 0, 5)),
+            QStringLiteral("cust-1735689600000005"));
 }
 
 TEST(OfflineHelpersTest, SyncQueueItemWrapsThePayload) {
@@ -53,7 +54,7 @@ TEST(OfflineHelpersTest, SeedTakesTheTrimmedDeviceIdOrMakesOne) {
   EXPECT_EQ(seeded.cloudSession, LocalCloudSession::defaults());
   EXPECT_EQ(LegacyToDriftMigrationService::entityCount(seeded), 0);  // all fourteen lists empty
 
-  for (const QString blank : {QString(), QStringLiteral("   ")}) {
+  for (const QString& blank : {QString(), QStringLiteral("   ")}) {
     EXPECT_EQ(seedOfflineState(profile, blank, clock).deviceProfile.deviceId,
               QStringLiteral("device-%1").arg(clock.now().microsecondsSinceEpoch()));
   }

@@ -21,10 +21,10 @@ class OfflineRepositoryTest : public ::testing::Test {
   }
   qint64 businessRows() {
     qint64 rows = 0;
-    for (const char* table : {"pos_customers", "pos_products", "pos_services", "pos_product_variants",
-                              "pos_product_batches", "pos_product_serials", "pos_invoices", "pos_invoice_items",
-                              "pos_payments", "pos_stock_ledger", "pos_credit_ledger", "pos_expenses",
-                              "pos_sync_queue", "pos_print_jobs"}) {
+    for (const char* table :
+         {"pos_customers", "pos_products", "pos_services", "pos_product_variants", "pos_product_batches",
+          "pos_product_serials", "pos_invoices", "pos_invoice_items", "pos_payments", "pos_stock_ledger",
+          "pos_credit_ledger", "pos_expenses", "pos_sync_queue", "pos_print_jobs"}) {
       rows += world.count(table);
     }
     return rows;
@@ -198,7 +198,8 @@ TEST_F(OfflineRepositoryTest, UnreadableLegacyStoreIsRefusedAndNothingChanges) {
       start(profile);
       FAIL() << "expected a state error";
     } catch (const StateError& error) {
-      EXPECT_TRUE(error.message().contains("storvella_pos.sqlite could not be read")) << error.message().toStdString();
+      EXPECT_TRUE(error.message().contains("storvella_pos.sqlite could not be read"))
+          << error.message().toStdString();
     }
     EXPECT_EQ(world.count("pos_invoices"), 2);
   };

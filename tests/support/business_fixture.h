@@ -26,16 +26,36 @@ inline OfflineDatabaseState consistentBusiness() {
   s.businessProfile.ownerName = QStringLiteral("Asha");
   s.businessProfile.businessTemplate = BusinessTemplate::generalRetail;
   s.customers = {
-      {.localId = "cust-2", .name = "Bina", .phone = "9000000002", .email = "b@example.test",
-       .outstandingBalance = 120.5, .cloudVersion = 3, .syncStatus = LocalSyncStatus::synced},
+      {.localId = "cust-2",
+       .name = "Bina",
+       .phone = "9000000002",
+       .email = "b@example.test",
+       .outstandingBalance = 120.5,
+       .cloudVersion = 3,
+       .syncStatus = LocalSyncStatus::synced},
       {.localId = "cust-1", .name = "Anil", .phone = "9000000001", .gstNumber = "27ABCDE1234F1Z5"},
   };
   s.products = {
-      {.localId = "prod-1", .name = "Rice", .category = "Grocery", .hsnCode = "1006", .unit = "kg",
-       .salePrice = 55, .purchasePrice = 48.25, .gstRate = 5, .currentStock = 40, .minimumStock = 5,
-       .barcode = "8901", .templateFields = {{"expiryDate", "2025-12-31"}}, .cloudVersion = 2,
-       .syncStatus = LocalSyncStatus::failed, .updatedAt = t1},
-      {.localId = "prod-2", .name = "Phone", .category = "Electronics", .unit = "piece", .salePrice = 9999,
+      {.localId = "prod-1",
+       .name = "Rice",
+       .category = "Grocery",
+       .hsnCode = "1006",
+       .unit = "kg",
+       .salePrice = 55,
+       .purchasePrice = 48.25,
+       .gstRate = 5,
+       .currentStock = 40,
+       .minimumStock = 5,
+       .barcode = "8901",
+       .templateFields = {{"expiryDate", "2025-12-31"}},
+       .cloudVersion = 2,
+       .syncStatus = LocalSyncStatus::failed,
+       .updatedAt = t1},
+      {.localId = "prod-2",
+       .name = "Phone",
+       .category = "Electronics",
+       .unit = "piece",
+       .salePrice = 9999,
        .updatedAt = t2},
   };
   s.services = {{"svc-1", "Repair", "General", 300, LocalSyncStatus::pending}};
@@ -44,11 +64,24 @@ inline OfflineDatabaseState consistentBusiness() {
                       {"batch-2", "prod-1", "B-8", std::nullopt, 4, LocalSyncStatus::pending}};
   s.productSerials = {{"serial-1", "prod-2", "IMEI-1", 12, LocalSyncStatus::synced}};
   s.invoices = {
-      {.localId = "inv-1", .invoiceNumber = "INV-25-A1-000001", .customerLocalId = "cust-1", .subtotal = 110,
-       .gstAmount = 5.5, .totalAmount = 115.5, .paymentMethod = LocalPaymentMethod::credit,
-       .paymentStatus = "pending", .dueDate = t2, .notes = "Monthly", .createdAt = t1},
-      {.localId = "inv-2", .invoiceNumber = "INV-25-A1-000002", .customerLocalId = "cust-2", .subtotal = 9999,
-       .totalAmount = 9999, .paymentMethod = LocalPaymentMethod::upi, .createdAt = t2},
+      {.localId = "inv-1",
+       .invoiceNumber = "INV-25-A1-000001",
+       .customerLocalId = "cust-1",
+       .subtotal = 110,
+       .gstAmount = 5.5,
+       .totalAmount = 115.5,
+       .paymentMethod = LocalPaymentMethod::credit,
+       .paymentStatus = "pending",
+       .dueDate = t2,
+       .notes = "Monthly",
+       .createdAt = t1},
+      {.localId = "inv-2",
+       .invoiceNumber = "INV-25-A1-000002",
+       .customerLocalId = "cust-2",
+       .subtotal = 9999,
+       .totalAmount = 9999,
+       .paymentMethod = LocalPaymentMethod::upi,
+       .createdAt = t2},
   };
   s.invoiceItems = {
       {"item-1", "inv-1", "prod-1", "Rice", QStringLiteral("1006"), 2, 55, 5, 5.5, 0, 115.5},
@@ -59,7 +92,8 @@ inline OfflineDatabaseState consistentBusiness() {
   s.creditLedger = {
       {"credit-1", "cust-1", "invoice", 115.5, std::nullopt, QStringLiteral("INV-25-A1-000001"),
        LocalSyncStatus::pending, t1},
-      {"credit-2", "cust-2", "payment", -10, LocalPaymentMethod::cash, std::nullopt, LocalSyncStatus::synced, t2},
+      {"credit-2", "cust-2", "payment", -10, LocalPaymentMethod::cash, std::nullopt, LocalSyncStatus::synced,
+       t2},
   };
   s.expenses = {{"exp-1", "Rent", 5000, QStringLiteral("Landlord"), std::nullopt, LocalPaymentMethod::card,
                  LocalSyncStatus::pending, t2}};
@@ -75,10 +109,10 @@ inline OfflineDatabaseState consistentBusiness() {
   job.lastAttemptAt = t2;
   job.errorMessage = QStringLiteral("Paper out");
   s.printJobs = {job};
-  s.syncQueue = {{"sync-inv-1", "create_invoice", "device-7-inv-1", Json{{"invoiceNumber", "INV-25-A1-000001"}},
-                  LocalSyncStatus::pending, t1, std::nullopt},
-                 {"sync-cust-2", "create_customer", "device-7-cust-2", Json::object(), LocalSyncStatus::failed, t2,
-                  QStringLiteral("Rejected")}};
+  s.syncQueue = {{"sync-inv-1", "create_invoice", "device-7-inv-1",
+                  Json{{"invoiceNumber", "INV-25-A1-000001"}}, LocalSyncStatus::pending, t1, std::nullopt},
+                 {"sync-cust-2", "create_customer", "device-7-cust-2", Json::object(),
+                  LocalSyncStatus::failed, t2, QStringLiteral("Rejected")}};
   return s;
 }
 

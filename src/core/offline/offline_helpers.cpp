@@ -8,8 +8,8 @@ QString offlineId(const QString& prefix, const DateTime& time) {
   return prefix + QLatin1Char('-') + QString::number(time.microsecondsSinceEpoch());
 }
 
-LocalSyncQueueItem syncQueueItem(const LocalDeviceProfile& device, const QString& entityId, const DateTime& time,
-                                 const QString& operationType, const Json& payload) {
+LocalSyncQueueItem syncQueueItem(const LocalDeviceProfile& device, const QString& entityId,
+                                 const DateTime& time, const QString& operationType, const Json& payload) {
   Json body = payload.is_object() ? payload : Json::object();
   body["deviceId"] = json::fromText(device.deviceId);  // ordered_json: replaced in place, else appended
   return {QStringLiteral("sync-") + entityId,
@@ -22,8 +22,9 @@ LocalSyncQueueItem syncQueueItem(const LocalDeviceProfile& device, const QString
 }
 
 qsizetype pendingSyncCount(const QList<LocalSyncQueueItem>& items) {
-  return std::count_if(items.cbegin(), items.cend(),
-                       [](const LocalSyncQueueItem& item) { return item.status == LocalSyncStatus::pending; });
+  return std::count_if(items.cbegin(), items.cend(), [](const LocalSyncQueueItem& item) {
+    return item.status == LocalSyncStatus::pending;
+  });
 }
 
 OfflineDatabaseState seedOfflineState(const OnboardingProfile& profile, const QString& deviceId,

@@ -16,8 +16,8 @@ QString offlineId(const QString& prefix, const DateTime& time);
 
 // The queue envelope of a change to one record: local id "sync-<entityId>", key
 // "<deviceId>-<entityId>", the payload with deviceId set (last, or in place), pending.
-LocalSyncQueueItem syncQueueItem(const LocalDeviceProfile& device, const QString& entityId, const DateTime& time,
-                                 const QString& operationType, const Json& payload);
+LocalSyncQueueItem syncQueueItem(const LocalDeviceProfile& device, const QString& entityId,
+                                 const DateTime& time, const QString& operationType, const Json& payload);
 
 // How many of the items are pending.
 qsizetype pendingSyncCount(const QList<LocalSyncQueueItem>& items);

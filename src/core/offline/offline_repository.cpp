@@ -39,7 +39,7 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
 }
 
 QCoro::Task<OfflineDatabaseState> OfflineRepository::ensureInitialized(OnboardingProfile profile,
-                                                                        QString deviceId) {
+                                                                       QString deviceId) {
   const std::optional<OfflineDatabaseState> stored = loadStoredForStart();
   if (stored && isOnboardedBusiness(*stored, profile)) {
     if (!store_.loadRecord(onboardingIdentityKey)) rememberOnboardingIdentity(profile);
@@ -85,13 +85,14 @@ std::optional<OfflineDatabaseState> OfflineRepository::loadStoredForStart() {
   } catch (const SQLite::Exception&) {
   } catch (const Json::exception&) {
   }
-  throw StateError(QStringLiteral(
-      "The saved business file storvella_pos.sqlite could not be read. Nothing was changed."));
+  throw StateError(
+      QStringLiteral("The saved business file storvella_pos.sqlite could not be read. Nothing was changed."));
 }
 
 // The same template, and the name either as it is now or as it was given at onboarding
 // (the settings may have renamed the business since).
-bool OfflineRepository::isOnboardedBusiness(const OfflineDatabaseState& stored, const OnboardingProfile& profile) {
+bool OfflineRepository::isOnboardedBusiness(const OfflineDatabaseState& stored,
+                                            const OnboardingProfile& profile) {
   if (stored.businessProfile.businessTemplate != profile.businessTemplate) return false;
   if (stored.businessProfile.businessName == profile.businessName) return true;
   const std::optional<Json> identity = store_.loadRecord(onboardingIdentityKey);

@@ -45,9 +45,7 @@ std::optional<DateTime> optionalMillis(const SQLite::Statement& statement, int i
 
 QString syncStatusName(LocalSyncStatus status) { return enumName(status); }
 
-LocalSyncStatus readSyncStatus(const QString& name) {
-  return enumFromName(name, LocalSyncStatus::pending);
-}
+LocalSyncStatus readSyncStatus(const QString& name) { return enumFromName(name, LocalSyncStatus::pending); }
 
 LocalPaymentMethod readPaymentMethod(const QString& name) {
   return enumFromName(name, LocalPaymentMethod::cash);
@@ -71,17 +69,29 @@ Json readJsonMap(const QString& text) {
 // ---- Typed tables ------------------------------------------------------------------
 
 DriftCustomer toRow(const LocalCustomer& r) {
-  return {r.localId, r.name,       r.phone,
-          r.email,   r.address,    r.city,
-          r.pincode, r.gstNumber,  r.outstandingBalance,
-          r.cloudVersion, syncStatusName(r.syncStatus)};
+  return {r.localId,
+          r.name,
+          r.phone,
+          r.email,
+          r.address,
+          r.city,
+          r.pincode,
+          r.gstNumber,
+          r.outstandingBalance,
+          r.cloudVersion,
+          syncStatusName(r.syncStatus)};
 }
 LocalCustomer fromRow(const DriftCustomer& r) {
-  return {r.localId,   r.name,
-          r.phone,     r.email,
-          r.address,   r.city,
-          r.pincode,   r.gstNumber,
-          r.outstandingBalance, r.cloudVersion,
+  return {r.localId,
+          r.name,
+          r.phone,
+          r.email,
+          r.address,
+          r.city,
+          r.pincode,
+          r.gstNumber,
+          r.outstandingBalance,
+          r.cloudVersion,
           readSyncStatus(r.syncStatus)};
 }
 
@@ -145,68 +155,95 @@ LocalProductBatch fromRow(const DriftProductBatch& r) {
 }
 
 DriftInvoice toRow(const LocalInvoice& r) {
-  return {r.localId,        r.invoiceNumber, r.customerLocalId,
-          r.subtotal,       r.gstAmount,     r.discountAmount,
-          r.totalAmount,    enumName(r.paymentMethod), r.paymentStatus,
-          r.dueDate,        r.notes,         syncStatusName(r.syncStatus),
+  return {r.localId,       r.invoiceNumber,  r.customerLocalId, r.subtotal,
+          r.gstAmount,     r.discountAmount, r.totalAmount,     enumName(r.paymentMethod),
+          r.paymentStatus, r.dueDate,        r.notes,           syncStatusName(r.syncStatus),
           r.createdAt};
 }
 LocalInvoice fromRow(const DriftInvoice& r) {
-  return {r.localId,     r.invoiceNumber, r.customerLocalId, r.subtotal,
-          r.gstAmount,   r.discountAmount, r.totalAmount,   readPaymentMethod(r.paymentMethod),
-          r.paymentStatus, r.dueDate,     r.notes,          readSyncStatus(r.syncStatus),
+  return {r.localId,       r.invoiceNumber,  r.customerLocalId, r.subtotal,
+          r.gstAmount,     r.discountAmount, r.totalAmount,     readPaymentMethod(r.paymentMethod),
+          r.paymentStatus, r.dueDate,        r.notes,           readSyncStatus(r.syncStatus),
           r.createdAt};
 }
 
 DriftInvoiceItem toRow(const LocalInvoiceItem& r) {
-  return {r.localId,  r.invoiceLocalId, r.itemLocalId, r.itemName,  r.hsnCode,   r.quantity,
-          r.unitPrice, r.gstRate,       r.gstAmount,   r.discount,  r.totalPrice};
+  return {r.localId,   r.invoiceLocalId, r.itemLocalId, r.itemName, r.hsnCode,   r.quantity,
+          r.unitPrice, r.gstRate,        r.gstAmount,   r.discount, r.totalPrice};
 }
 LocalInvoiceItem fromRow(const DriftInvoiceItem& r) {
-  return {r.localId,  r.invoiceLocalId, r.itemLocalId, r.itemName,  r.hsnCode,   r.quantity,
-          r.unitPrice, r.gstRate,       r.gstAmount,   r.discount,  r.totalPrice};
+  return {r.localId,   r.invoiceLocalId, r.itemLocalId, r.itemName, r.hsnCode,   r.quantity,
+          r.unitPrice, r.gstRate,        r.gstAmount,   r.discount, r.totalPrice};
 }
 
 DriftPayment toRow(const LocalPayment& r) {
-  return {r.localId, r.invoiceLocalId, r.amount, enumName(r.method), syncStatusName(r.syncStatus), r.createdAt};
+  return {r.localId,  r.invoiceLocalId, r.amount, enumName(r.method), syncStatusName(r.syncStatus),
+          r.createdAt};
 }
 LocalPayment fromRow(const DriftPayment& r) {
-  return {r.localId, r.invoiceLocalId, r.amount, readPaymentMethod(r.method), readSyncStatus(r.syncStatus),
+  return {r.localId,  r.invoiceLocalId, r.amount, readPaymentMethod(r.method), readSyncStatus(r.syncStatus),
           r.createdAt};
 }
 
 DriftStockLedgerEntry toRow(const LocalStockLedgerEntry& r) {
-  return {r.localId, r.productLocalId, r.changeType, r.quantityChange, syncStatusName(r.syncStatus), r.createdAt};
+  return {r.localId,  r.productLocalId, r.changeType, r.quantityChange, syncStatusName(r.syncStatus),
+          r.createdAt};
 }
 LocalStockLedgerEntry fromRow(const DriftStockLedgerEntry& r) {
-  return {r.localId, r.productLocalId, r.changeType, r.quantityChange, readSyncStatus(r.syncStatus), r.createdAt};
+  return {r.localId,  r.productLocalId, r.changeType, r.quantityChange, readSyncStatus(r.syncStatus),
+          r.createdAt};
 }
 
 DriftCreditLedgerEntry toRow(const LocalCreditLedgerEntry& r) {
-  return {r.localId, r.customerLocalId, r.type, r.amount, nullableMethodName(r.paymentMethod),
-          r.notes,   syncStatusName(r.syncStatus), r.createdAt};
+  return {r.localId,
+          r.customerLocalId,
+          r.type,
+          r.amount,
+          nullableMethodName(r.paymentMethod),
+          r.notes,
+          syncStatusName(r.syncStatus),
+          r.createdAt};
 }
 LocalCreditLedgerEntry fromRow(const DriftCreditLedgerEntry& r) {
-  return {r.localId, r.customerLocalId, r.type, r.amount, readNullablePaymentMethod(r.paymentMethod),
-          r.notes,   readSyncStatus(r.syncStatus), r.createdAt};
+  return {r.localId,
+          r.customerLocalId,
+          r.type,
+          r.amount,
+          readNullablePaymentMethod(r.paymentMethod),
+          r.notes,
+          readSyncStatus(r.syncStatus),
+          r.createdAt};
 }
 
 DriftExpense toRow(const LocalExpense& r) {
-  return {r.localId,  r.category, r.amount, r.vendorName, r.description, enumName(r.paymentMethod),
-          syncStatusName(r.syncStatus), r.createdAt};
+  return {r.localId,
+          r.category,
+          r.amount,
+          r.vendorName,
+          r.description,
+          enumName(r.paymentMethod),
+          syncStatusName(r.syncStatus),
+          r.createdAt};
 }
 LocalExpense fromRow(const DriftExpense& r) {
-  return {r.localId,  r.category, r.amount, r.vendorName, r.description, readPaymentMethod(r.paymentMethod),
-          readSyncStatus(r.syncStatus), r.createdAt};
+  return {r.localId,
+          r.category,
+          r.amount,
+          r.vendorName,
+          r.description,
+          readPaymentMethod(r.paymentMethod),
+          readSyncStatus(r.syncStatus),
+          r.createdAt};
 }
 
 DriftSyncQueueItem toRow(const LocalSyncQueueItem& r) {
-  return {r.localId, r.operationType, r.idempotencyKey, json::dump(r.payload), syncStatusName(r.status),
+  return {r.localId,   r.operationType, r.idempotencyKey, json::dump(r.payload), syncStatusName(r.status),
           r.createdAt, r.errorMessage};
 }
 LocalSyncQueueItem fromRow(const DriftSyncQueueItem& r) {
-  return {r.localId, r.operationType, r.idempotencyKey, readJsonMap(r.payloadJson), readSyncStatus(r.status),
-          r.createdAt, r.errorMessage};
+  return {
+      r.localId,   r.operationType, r.idempotencyKey, readJsonMap(r.payloadJson), readSyncStatus(r.status),
+      r.createdAt, r.errorMessage};
 }
 
 // ---- Tables used through SQL text ---------------------------------------------------

@@ -7,7 +7,9 @@
 
 namespace {
 
-QString textOf(const Json& value) { return value.is_string() ? json::readText(value) : json::textForm(value); }
+QString textOf(const Json& value) {
+  return value.is_string() ? json::readText(value) : json::textForm(value);
+}
 
 Json markerJson(const LegacyToDriftMigrationService::MigrationMarker& marker) {
   Json object = Json::object();
@@ -19,7 +21,8 @@ Json markerJson(const LegacyToDriftMigrationService::MigrationMarker& marker) {
 }
 
 LegacyToDriftMigrationService::MigrationMarker markerFrom(const Json& payload, const DateTime& updatedAt) {
-  if (!payload.is_object()) return {updatedAt, std::nullopt, 0, LegacyToDriftMigrationService::unreadableMarkerNote};
+  if (!payload.is_object())
+    return {updatedAt, std::nullopt, 0, LegacyToDriftMigrationService::unreadableMarkerNote};
   LegacyToDriftMigrationService::MigrationMarker marker;
   const Json& migratedAt = json::field(payload, "migratedAt");
   const std::optional<DateTime> parsed =
@@ -37,7 +40,8 @@ LegacyToDriftMigrationService::MigrationMarker markerFrom(const Json& payload, c
 }  // namespace
 
 LegacyToDriftMigrationService::LegacyToDriftMigrationService(OfflineStore& store, StorvellaDatabase& database,
-                                                             OfflineBackupService& backups, const Clock& clock)
+                                                             OfflineBackupService& backups,
+                                                             const Clock& clock)
     : store_(store), database_(database), backups_(backups), clock_(clock) {}
 
 QCoro::Task<LegacyToDriftMigrationResult> LegacyToDriftMigrationService::migrateIfNeeded() {
@@ -93,13 +97,12 @@ void LegacyToDriftMigrationService::keepCoreTables() {
 
 qint64 LegacyToDriftMigrationService::entityCount(const OfflineDatabaseState& s) {
   return s.products.size() + s.productVariants.size() + s.productBatches.size() + s.productSerials.size() +
-         s.services.size() + s.customers.size() + s.invoices.size() + s.invoiceItems.size() + s.payments.size() +
-         s.stockLedger.size() + s.creditLedger.size() + s.expenses.size() + s.printJobs.size() +
-         s.syncQueue.size();
+         s.services.size() + s.customers.size() + s.invoices.size() + s.invoiceItems.size() +
+         s.payments.size() + s.stockLedger.size() + s.creditLedger.size() + s.expenses.size() +
+         s.printJobs.size() + s.syncQueue.size();
 }
 
 void LegacyToDriftMigrationService::writeMarker(const MigrationMarker& marker) {
-  database_.posMetaEntries().insertOrUpdate(
-      PosMetaEntriesCompanion::fromRow({QString::fromLatin1(markerKey), json::dump(markerJson(marker)),
-                                        marker.migratedAt}));
+  database_.posMetaEntries().insertOrUpdate(PosMetaEntriesCompanion::fromRow(
+      {QString::fromLatin1(markerKey), json::dump(markerJson(marker)), marker.migratedAt}));
 }

@@ -39,8 +39,8 @@ class LegacyToDriftMigrationService {
     QString note;
   };
 
-  LegacyToDriftMigrationService(OfflineStore& store, StorvellaDatabase& database, OfflineBackupService& backups,
-                                const Clock& clock = SystemClock::instance());
+  LegacyToDriftMigrationService(OfflineStore& store, StorvellaDatabase& database,
+                                OfflineBackupService& backups, const Clock& clock = SystemClock::instance());
 
   // Without a marker: backs the legacy state up, then replaces the core tables by its
   // lists and writes the marker in one transaction. With a marker: only reports it.

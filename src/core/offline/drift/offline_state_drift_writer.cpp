@@ -38,7 +38,8 @@ void OfflineStateDriftWriter::replaceCoreState(const OfflineDatabaseState& state
     insertRecords(database_, state.creditLedger);
     insertRecords(database_, state.expenses);
     insertRecords(database_, state.syncQueue);
-    upsertRecords(database_, drift_mapping::printJobUpsertSql, state.printJobs, drift_mapping::printJobParams);
+    upsertRecords(database_, drift_mapping::printJobUpsertSql, state.printJobs,
+                  drift_mapping::printJobParams);
   });
 }
 

@@ -7,7 +7,8 @@
 // what the facade hands it.
 class MarketingRepository {
  public:
-  explicit MarketingRepository(OfflineStore& store, DriftStateExportRepository& stateExport) : store_(store), stateExport_(stateExport) {}
+  explicit MarketingRepository(OfflineStore& store, DriftStateExportRepository& stateExport)
+      : store_(store), stateExport_(stateExport) {}
 
  private:
   OfflineStore& store_;

@@ -5,11 +5,13 @@
 
 class CloudSyncGateway;
 
-// The cloud session, push, pull, summary, health check and stock-conflict review. Its rules and operations arrive with their own changes; for now it only keeps
-// what the facade hands it.
+// The cloud session, push, pull, summary, health check and stock-conflict review. Its rules and operations
+// arrive with their own changes; for now it only keeps what the facade hands it.
 class SyncRepository {
  public:
-  explicit SyncRepository(CloudSyncGateway* cloudClient, PosSessionManager& sessionManager, OfflineStore& store) : cloudClient_(cloudClient), sessionManager_(sessionManager), store_(store) {}
+  explicit SyncRepository(CloudSyncGateway* cloudClient, PosSessionManager& sessionManager,
+                          OfflineStore& store)
+      : cloudClient_(cloudClient), sessionManager_(sessionManager), store_(store) {}
 
  private:
   CloudSyncGateway* cloudClient_;
