@@ -252,6 +252,18 @@ void OfflineStore::clear() {
   if (!QFile::remove(path())) throw FileSystemError("Cannot delete " + utf8(path()));
 }
 
+std::optional<Json> OfflineStore::loadRecord(const char* key) {
+  if (!QFileInfo::exists(path())) return std::nullopt;
+  SQLite::Database db = open(path());
+  return readMeta(db, key);
+}
+
+void OfflineStore::saveRecord(const char* key, const Json& record) {
+  AppDataDirectory::ensureDirectory(QFileInfo(path()).absolutePath());
+  SQLite::Database db = open(path());
+  writeMeta(db, key, record);
+}
+
 std::optional<QString> OfflineStore::readLegacyCloudAuthCookie() {
   if (!QFileInfo::exists(path())) return std::nullopt;
   SQLite::Database db = open(path());

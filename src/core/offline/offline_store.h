@@ -33,6 +33,11 @@ class OfflineStore {
   // Deletes the store file when it exists.
   void clear();
 
+  // A record of its own kept beside the profiles under `key` (not one of the four
+  // profile keys); load and save leave it as it is, clear deletes it with the file.
+  std::optional<Json> loadRecord(const char* key);
+  void saveRecord(const char* key, const Json& record);
+
   // A session cookie that an old file still holds (not blank), or none.
   std::optional<QString> readLegacyCloudAuthCookie();
   // Writes the stored session back without its cookie.

@@ -357,9 +357,16 @@ class Table {
   QList<Row> select(const std::string& where = {}, const SqlParams& params = {},
                     const std::string& orderBy = {}) const {
     QList<Row> rows;
-    connection_.query(tablesql::select(schema(), where, orderBy), params,
-                      [&](const SQLite::Statement& statement) { rows.append(readInOrder(statement)); });
+    forEachRow(where, params, orderBy, [&](Row&& row) { rows.append(std::move(row)); });
     return rows;
+  }
+  // Hands each matching row to `onRow` as it is read, so a large table is never held
+  // twice (as rows and as what the caller makes of them).
+  template <class F>
+  void forEachRow(const std::string& where, const SqlParams& params, const std::string& orderBy,
+                  F&& onRow) const {
+    connection_.query(tablesql::select(schema(), where, orderBy), params,
+                      [&](const SQLite::Statement& statement) { onRow(readInOrder(statement)); });
   }
   // Exactly one row; anything else fails.
   Row selectSingle(const std::string& where, const SqlParams& params = {}) const {

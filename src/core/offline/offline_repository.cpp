@@ -1,0 +1,109 @@
+#include "core/offline/offline_repository.h"
+
+#include <SQLiteCpp/Exception.h>
+
+#include <stdexcept>
+
+#include "core/offline/drift/drift_state_export_repository.h"
+#include "core/offline/drift/legacy_to_drift_migration_service.h"
+#include "core/offline/offline_helpers.h"
+#include "core/offline/offline_store.h"
+#include "core/values/state_error.h"
+
+namespace {
+
+template <class T>
+T& required(T* dependency, const char* name) {
+  if (dependency == nullptr) throw std::invalid_argument(std::string("OfflineRepository needs ") + name);
+  return *dependency;
+}
+
+}  // namespace
+
+OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
+    : store_(required(d.store, "the legacy store")),
+      stateExportRepository_(required(d.stateExportRepository, "the state export")),
+      legacyToDriftMigrationService_(required(d.legacyToDriftMigrationService, "the migration service")),
+      clock_(required(d.clock, "a clock")),
+      billingRepository_(store_),
+      customerRepository_(store_),
+      hardwareRepository_(store_),
+      inventoryRepository_(store_),
+      marketingRepository_(store_, stateExportRepository_),
+      reportsRepository_(store_),
+      settingsRepository_(store_),
+      syncRepository_(d.cloudClient, required(d.sessionManager, "the session manager"), store_) {
+  // Accepted for the root state's wiring; backups are written by the migration alone.
+  required(d.backupService, "the backup service");
+  required(d.stateWriter, "the state writer");
+}
+
+QCoro::Task<OfflineDatabaseState> OfflineRepository::ensureInitialized(OnboardingProfile profile,
+                                                                       QString deviceId) {
+  const std::optional<OfflineDatabaseState> stored = loadStoredForStart();
+  if (stored && isOnboardedBusiness(*stored, profile)) {
+    if (!store_.loadRecord(onboardingIdentityKey)) rememberOnboardingIdentity(profile);
+    QCoro::Task<LegacyToDriftMigrationResult> migration = legacyToDriftMigrationService_.migrateIfNeeded();
+    co_await migration;
+    co_return *stored;
+  }
+
+  const OfflineDatabaseState seed = seedOfflineState(profile, deviceId, clock_);
+  // A lost legacy store must not take the business records with it: the tables stay
+  // and the profiles are rebuilt around them.
+  if (!stored && legacyToDriftMigrationService_.coreTablesHoldRecords()) {
+    store_.save(seed);
+    rememberOnboardingIdentity(profile);
+    legacyToDriftMigrationService_.keepCoreTables();
+    co_return seed;
+  }
+
+  store_.save(seed);
+  rememberOnboardingIdentity(profile);
+  legacyToDriftMigrationService_.clearMigratedState();
+  QCoro::Task<LegacyToDriftMigrationResult> migration = legacyToDriftMigrationService_.migrateIfNeeded();
+  co_await migration;
+  co_return seed;
+}
+
+std::optional<OfflineDatabaseState> OfflineRepository::load() {
+  const std::optional<OfflineDatabaseState> stored = store_.load();
+  if (!stored) return std::nullopt;
+  return stateExportRepository_.mergeInto(*stored);
+}
+
+void OfflineRepository::clear() {
+  store_.clear();
+  legacyToDriftMigrationService_.clearMigratedState();
+}
+
+// A file that is not a database, or rows that are not JSON, would otherwise read as
+// "another business" to no one's benefit; refusing keeps both stores as they are.
+std::optional<OfflineDatabaseState> OfflineRepository::loadStoredForStart() {
+  try {
+    return store_.load();
+  } catch (const SQLite::Exception&) {
+  } catch (const Json::exception&) {
+  }
+  throw StateError(
+      QStringLiteral("The saved business file storvella_pos.sqlite could not be read. Nothing was changed."));
+}
+
+// The same template, and the name either as it is now or as it was given at onboarding
+// (the settings may have renamed the business since).
+bool OfflineRepository::isOnboardedBusiness(const OfflineDatabaseState& stored,
+                                            const OnboardingProfile& profile) {
+  if (stored.businessProfile.businessTemplate != profile.businessTemplate) return false;
+  if (stored.businessProfile.businessName == profile.businessName) return true;
+  const std::optional<Json> identity = store_.loadRecord(onboardingIdentityKey);
+  return identity && json::readText(json::field(*identity, "businessName")) == profile.businessName;
+}
+
+// Written with every seed (replacing the last business's) and once for a business
+// stored before the record existed.
+void OfflineRepository::rememberOnboardingIdentity(const OnboardingProfile& profile) {
+  Json identity = Json::object();
+  identity["businessName"] = json::fromText(profile.businessName);
+  identity["template"] = json::fromText(enumName(profile.businessTemplate));
+  store_.saveRecord(onboardingIdentityKey, identity);
+}

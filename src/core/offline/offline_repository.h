@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+#include "core/offline/offline_database_state.h"
+#include "core/offline/repositories/billing_repository.h"
+#include "core/offline/repositories/customer_repository.h"
+#include "core/offline/repositories/hardware_repository.h"
+#include "core/offline/repositories/inventory_repository.h"
+#include "core/offline/repositories/marketing_repository.h"
+#include "core/offline/repositories/reports_repository.h"
+#include "core/offline/repositories/settings_repository.h"
+#include "core/offline/repositories/sync_repository.h"
+#include "core/values/clock.h"
+#include "features/onboarding/core/onboarding_profile.h"
+
+class CloudSyncGateway;
+class DriftStateExportRepository;
+class LegacyToDriftMigrationService;
+class OfflineBackupService;
+class OfflineStateDriftWriter;
+class OfflineStore;
+class PosSessionManager;
+
+// What the root state hands the facade. Everything is owned by the root state and must
+// outlive the facade; every pointer but the cloud client is required.
+struct OfflineRepositoryDependencies {
+  OfflineStore* store = nullptr;
+  OfflineBackupService* backupService = nullptr;
+  CloudSyncGateway* cloudClient = nullptr;
+  PosSessionManager* sessionManager = nullptr;
+  DriftStateExportRepository* stateExportRepository = nullptr;
+  OfflineStateDriftWriter* stateWriter = nullptr;
+  LegacyToDriftMigrationService* legacyToDriftMigrationService = nullptr;
+  const Clock* clock = &SystemClock::instance();
+};
+
+// The one object through which screens and background services read and change the
+// business's data. It keeps nothing between calls: every operation starts from the
+// legacy store (profiles, session) and the tables (business records).
+class OfflineRepository {
+ public:
+  // Key of the record that keeps the business name and template given at onboarding
+  // beside the stored profiles.
+  static constexpr const char* onboardingIdentityKey = "onboardingIdentity";
+
+  // Throws std::invalid_argument naming a missing dependency.
+  explicit OfflineRepository(const OfflineRepositoryDependencies& dependencies);
+
+  // Keeps the stored business when it is the onboarded one (also after a rename in the
+  // settings) and migrates it into the tables once; otherwise seeds a new business,
+  // replacing the stored one and emptying the tables. When the legacy store is missing
+  // but the tables hold records, they are kept and only the profiles are rebuilt. An
+  // unreadable legacy store is refused with a state error and nothing is changed.
+  QCoro::Task<OfflineDatabaseState> ensureInitialized(OnboardingProfile profile, QString deviceId);
+  // The stored state with the table rows laid over it; none when nothing is stored.
+  std::optional<OfflineDatabaseState> load();
+  // Device reset: deletes the legacy store's file, empties the tables, drops the marker.
+  void clear();
+
+ private:
+  std::optional<OfflineDatabaseState> loadStoredForStart();
+  bool isOnboardedBusiness(const OfflineDatabaseState& stored, const OnboardingProfile& profile);
+  void rememberOnboardingIdentity(const OnboardingProfile& profile);
+
+  OfflineStore& store_;
+  DriftStateExportRepository& stateExportRepository_;
+  LegacyToDriftMigrationService& legacyToDriftMigrationService_;
+  const Clock& clock_;
+
+  // Built once with the facade and never replaced.
+  BillingRepository billingRepository_;
+  CustomerRepository customerRepository_;
+  HardwareRepository hardwareRepository_;
+  InventoryRepository inventoryRepository_;
+  MarketingRepository marketingRepository_;
+  ReportsRepository reportsRepository_;
+  SettingsRepository settingsRepository_;
+  SyncRepository syncRepository_;
+};

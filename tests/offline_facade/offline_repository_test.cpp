@@ -1,0 +1,235 @@
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Database.h>
+
+#include <gtest/gtest.h>
+
+#include "core/values/state_error.h"
+#include "support/business_fixture.h"
+#include "support/run_task.h"
+
+namespace {
+
+class OfflineRepositoryTest : public ::testing::Test {
+ protected:
+  OfflineWorld world;
+  OnboardingProfile profile = onboardingOf(consistentBusiness());
+
+  OfflineDatabaseState start(const OnboardingProfile& onboarding, const QString& deviceId = "device-7") {
+    return runTask(world.repository.ensureInitialized(onboarding, deviceId));
+  }
+  qint64 businessRows() {
+    qint64 rows = 0;
+    for (const char* table :
+         {"pos_customers", "pos_products", "pos_services", "pos_product_variants", "pos_product_batches",
+          "pos_product_serials", "pos_invoices", "pos_invoice_items", "pos_payments", "pos_stock_ledger",
+          "pos_credit_ledger", "pos_expenses", "pos_sync_queue", "pos_print_jobs"}) {
+      rows += world.count(table);
+    }
+    return rows;
+  }
+  // A started business whose records live in the tables, as after some days of sales.
+  void startWithRecords() {
+    start(profile);
+    world.writer.replaceCoreState(consistentBusiness());
+  }
+};
+
+TEST_F(OfflineRepositoryTest, FreshStartSeedsBacksUpAndMarksWithEmptyTables) {
+  const OfflineDatabaseState seed = start(profile, " device-7 ");
+  EXPECT_EQ(seed.deviceProfile.deviceId, QStringLiteral("device-7"));
+  EXPECT_EQ(seed.businessProfile.businessName, profile.businessName);
+  EXPECT_EQ(world.store.load(), seed);
+  EXPECT_EQ(world.backupFiles().size(), 1);
+  const auto marker = world.migration.readMarker();
+  ASSERT_TRUE(marker.has_value());
+  EXPECT_EQ(marker->entityCount, 0);
+  EXPECT_TRUE(marker->backupPath.has_value());
+  EXPECT_EQ(businessRows(), 0);
+
+  // A restart with the same profile changes nothing.
+  world.clock.advanceMicroseconds(60'000'000);
+  const QByteArray fileBefore = [&] {
+    QFile f(world.store.path());
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  EXPECT_EQ(start(profile, "device-7"), seed);
+  EXPECT_EQ(world.backupFiles().size(), 1);
+  EXPECT_EQ(world.migration.readMarker()->migratedAt, marker->migratedAt);
+  QFile after(world.store.path());
+  after.open(QIODevice::ReadOnly);
+  EXPECT_EQ(after.readAll(), fileBefore);
+}
+
+TEST_F(OfflineRepositoryTest, PreparedLegacyStoreMigratesOnce) {
+  const OfflineDatabaseState legacy = consistentBusiness();
+  world.store.save(legacy);
+  EXPECT_EQ(start(profile), *world.store.load());
+  EXPECT_EQ(world.migration.readMarker()->entityCount, LegacyToDriftMigrationService::entityCount(legacy));
+  EXPECT_EQ(businessRows(), LegacyToDriftMigrationService::entityCount(legacy));
+  EXPECT_EQ(world.backupFiles().size(), 1);
+
+  world.clock.advanceMicroseconds(60'000'000);
+  start(profile);
+  EXPECT_EQ(world.backupFiles().size(), 1);
+}
+
+TEST_F(OfflineRepositoryTest, FailedMigrationLeavesNoMarkerAndIsRetriedAtTheNextStart) {
+  OfflineDatabaseState broken = consistentBusiness();
+  broken.payments[0].invoiceLocalId = "inv-404";
+  world.store.save(broken);
+  EXPECT_ANY_THROW(start(profile));
+  EXPECT_FALSE(world.migration.readMarker().has_value());
+  EXPECT_EQ(businessRows(), 0);
+
+  world.store.save(consistentBusiness());  // the store repaired
+  world.clock.advanceMicroseconds(1'000'000);
+  start(profile);
+  EXPECT_TRUE(world.migration.readMarker().has_value());
+  EXPECT_EQ(world.count("pos_invoices"), 2);
+  EXPECT_EQ(world.backupFiles().size(), 2);
+}
+
+TEST_F(OfflineRepositoryTest, AnotherBusinessReplacesTheStoredOne) {
+  startWithRecords();
+  OnboardingProfile other = profile;
+  other.businessName = QStringLiteral("Gupta Medicals");
+  world.clock.advanceMicroseconds(1'000'000);
+  const OfflineDatabaseState seed = start(other);
+  EXPECT_EQ(seed.businessProfile.businessName, QStringLiteral("Gupta Medicals"));
+  EXPECT_EQ(businessRows(), 0);
+  EXPECT_EQ(world.backupFiles().size(), 2);
+
+  // And the same name with another template is another business too.
+  other.businessTemplate = BusinessTemplate::medicalExpiry;
+  world.writer.replaceCoreState(consistentBusiness());
+  start(other);
+  EXPECT_EQ(businessRows(), 0);
+}
+
+TEST_F(OfflineRepositoryTest, LoadLaysTableRowsOverTheStoredLists) {
+  EXPECT_FALSE(world.repository.load().has_value());
+  world.writer.replaceCoreState(consistentBusiness());
+  EXPECT_FALSE(world.repository.load().has_value());  // rows alone are no business
+
+  OfflineDatabaseState stored = consistentBusiness();
+  stored.customers = {{.localId = "cust-0", .name = "Only JSON", .phone = "5"},
+                      {.localId = "cust-2", .name = "Old Bina", .phone = "0"}};
+  world.store.save(stored);  // reads back ordered by local id: cust-0, cust-2
+  const OfflineDatabaseState loaded = *world.repository.load();
+  QStringList names;
+  for (const LocalCustomer& c : loaded.customers) names << c.name;
+  EXPECT_EQ(names, QStringList({"Only JSON", "Bina", "Anil"}));
+  EXPECT_EQ(loaded.productVariants, stored.productVariants);
+}
+
+TEST_F(OfflineRepositoryTest, ClearRemovesTheStoreAndEmptiesTheTables) {
+  startWithRecords();
+  world.repository.clear();
+  EXPECT_FALSE(QFileInfo::exists(world.store.path()));
+  EXPECT_EQ(businessRows(), 0);
+  EXPECT_FALSE(world.migration.readMarker().has_value());
+  EXPECT_FALSE(world.repository.load().has_value());
+  try {
+    requireOfflineState(world.store);
+    FAIL() << "expected a state error";
+  } catch (const StateError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("Offline database is not initialized."));
+  }
+  // The next onboarding seeds again.
+  start(profile);
+  EXPECT_TRUE(world.repository.load().has_value());
+}
+
+TEST_F(OfflineRepositoryTest, RenamedBusinessKeepsItsRecordsAcrossRestarts) {
+  startWithRecords();
+  OfflineDatabaseState renamed = *world.store.load();
+  renamed.businessProfile.businessName = QStringLiteral("Sharma Super Mart");
+  world.store.saveMetadata(renamed);
+
+  for (int restart = 0; restart < 2; ++restart) {
+    world.clock.advanceMicroseconds(60'000'000);
+    const OfflineDatabaseState kept = start(profile);  // the onboarding file keeps the old name
+    EXPECT_EQ(kept.businessProfile.businessName, QStringLiteral("Sharma Super Mart"));
+    const OfflineDatabaseState loaded = *world.repository.load();
+    EXPECT_EQ(loaded.invoices.size(), 2);
+    EXPECT_EQ(loaded.customers.size(), 2);
+    EXPECT_EQ(world.count("pos_invoices"), 2);
+  }
+  EXPECT_EQ(world.backupFiles().size(), 1);
+}
+
+// A business stored before the onboarding name was recorded learns it at its next start.
+TEST_F(OfflineRepositoryTest, OlderStoreLearnsItsOnboardingNameBeforeARename) {
+  world.store.save(consistentBusiness());
+  start(profile);
+  OfflineDatabaseState renamed = *world.store.load();
+  renamed.businessProfile.businessName = QStringLiteral("Renamed");
+  world.store.saveMetadata(renamed);
+  start(profile);
+  EXPECT_EQ(world.count("pos_invoices"), 2);
+}
+
+TEST_F(OfflineRepositoryTest, LostLegacyStoreRebuildsProfilesAroundTheTables) {
+  startWithRecords();
+  world.migration.clearMigratedState();  // even without a marker the tables must stay
+  world.writer.replaceCoreState(consistentBusiness());
+  QFile::remove(world.store.path());
+
+  const OfflineDatabaseState rebuilt = start(profile);
+  EXPECT_EQ(rebuilt.businessProfile.businessName, profile.businessName);
+  EXPECT_EQ(world.count("pos_invoices"), 2);
+  EXPECT_EQ(world.migration.readMarker()->note, LegacyToDriftMigrationService::keptTablesNote);
+  EXPECT_EQ(world.repository.load()->customers.size(), 2);
+  start(profile);  // and the next start keeps them as well
+  EXPECT_EQ(world.count("pos_invoices"), 2);
+}
+
+TEST_F(OfflineRepositoryTest, UnreadableLegacyStoreIsRefusedAndNothingChanges) {
+  startWithRecords();
+  const auto refusesWith = [&](const QByteArray& content) {
+    QFile file(world.store.path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+    try {
+      start(profile);
+      FAIL() << "expected a state error";
+    } catch (const StateError& error) {
+      EXPECT_TRUE(error.message().contains("storvella_pos.sqlite could not be read"))
+          << error.message().toStdString();
+    }
+    EXPECT_EQ(world.count("pos_invoices"), 2);
+  };
+  refusesWith(QByteArray("this is not a database, but it is long enough to look like a file header"));
+
+  // Rows that are not JSON are unreadable too.
+  QFile::remove(world.store.path());
+  world.store.save(consistentBusiness());
+  {
+    SQLite::Database db(world.store.path().toStdString(), SQLite::OPEN_READWRITE);
+    db.exec("UPDATE offline_meta SET payload = '{broken' WHERE key = 'businessProfile'");
+  }
+  try {
+    start(profile);
+    FAIL() << "expected a state error";
+  } catch (const StateError&) {
+  }
+  EXPECT_EQ(world.count("pos_invoices"), 2);
+}
+
+TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient) {
+  OfflineRepositoryDependencies dependencies{.store = &world.store,
+                                             .backupService = &world.backups,
+                                             .sessionManager = &world.sessionManager,
+                                             .stateExportRepository = &world.stateExport,
+                                             .stateWriter = &world.writer,
+                                             .legacyToDriftMigrationService = &world.migration};
+  EXPECT_NO_THROW(OfflineRepository{dependencies});
+  dependencies.stateWriter = nullptr;
+  EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);
+}
+
+}  // namespace
