@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/values/state_error.h"
+#include "support/backup_reader.h"
 #include "support/business_fixture.h"
 #include "support/run_task.h"
 
@@ -100,7 +101,16 @@ TEST_F(OfflineRepositoryTest, AnotherBusinessReplacesTheStoredOne) {
   const OfflineDatabaseState seed = start(other);
   EXPECT_EQ(seed.businessProfile.businessName, QStringLiteral("Gupta Medicals"));
   EXPECT_EQ(businessRows(), 0);
-  EXPECT_EQ(world.backupFiles().size(), 2);
+  // The replaced business, with the records of its tables, sits in a backup of its own.
+  const QStringList backups = world.backupFiles();
+  ASSERT_EQ(backups.size(), 3);
+  const QStringList replaced = backups.filter(QStringLiteral("-replaced.json"));
+  ASSERT_EQ(replaced.size(), 1);
+  const std::optional<Json> old = readBackupState(
+      world.dir.filePath(QStringLiteral("backups/") + replaced.first()), QStringLiteral("test-backup-key"));
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ((*old)["businessProfile"]["businessName"], profile.businessName.toStdString());
+  EXPECT_EQ((*old)["invoices"].size(), static_cast<std::size_t>(consistentBusiness().invoices.size()));
 
   // And the same name with another template is another business too.
   other.businessTemplate = BusinessTemplate::medicalExpiry;

@@ -3,12 +3,11 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include "core/offline/offline_backup_service.h"
 #include "core/values/state_error.h"
 #include "offline_store/sample_state.h"
+#include "support/backup_reader.h"
 #include "support/fixed_random_source.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -21,27 +20,9 @@ BackupKeyProvider keyProvider(QString key = kKeyText) {
   return [key]() -> QCoro::Task<QString> { co_return key; };
 }
 
-// AES-256-GCM decryption written against OpenSSL directly, apart from the service's code.
 std::optional<QByteArray> decrypt(const QString& keyText, const QByteArray& nonce, const QByteArray& tag,
                                   const QByteArray& ciphertext) {
-  unsigned char key[SHA256_DIGEST_LENGTH];
-  const QByteArray keyBytes = keyText.toUtf8();
-  SHA256(reinterpret_cast<const unsigned char*>(keyBytes.constData()), keyBytes.size(), key);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  QByteArray plain(ciphertext.size(), '\0');
-  int length = 0;
-  int finalLength = 0;
-  EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
-  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, nonce.size(), nullptr);
-  EVP_DecryptInit_ex(ctx, nullptr, nullptr, key, reinterpret_cast<const unsigned char*>(nonce.constData()));
-  EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &length,
-                    reinterpret_cast<const unsigned char*>(ciphertext.constData()), ciphertext.size());
-  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, tag.size(), const_cast<char*>(tag.constData()));
-  const int ok =
-      EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + length, &finalLength);
-  EVP_CIPHER_CTX_free(ctx);
-  if (ok != 1) return std::nullopt;
-  return plain;
+  return decryptBackupPayload(keyText, nonce, tag, ciphertext);
 }
 
 QByteArray fromHex(const Json& value) {

@@ -49,12 +49,13 @@ QString OfflineBackupService::checksum(const QString& text) {
   return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0'));
 }
 
-QCoro::Task<LocalBackupRecord> OfflineBackupService::createBackup(OfflineDatabaseState state) {
+QCoro::Task<LocalBackupRecord> OfflineBackupService::createBackup(OfflineDatabaseState state, QString label) {
   const QString folder = QDir(AppDataDirectory::storvellaDirectory()).filePath(QStringLiteral("backups"));
   AppDataDirectory::ensureDirectory(folder);
   const DateTime exportedAt = clock_.now().toUtc();
   const QString path =
-      QDir(folder).filePath(QStringLiteral("storvella-pos-") + stamp(exportedAt) + QStringLiteral(".json"));
+      QDir(folder).filePath(QStringLiteral("storvella-pos-") + stamp(exportedAt) +
+                           (label.isEmpty() ? QString() : QLatin1Char('-') + label) + QStringLiteral(".json"));
   const QString plaintext = plaintextOf(state);
   if (!keyProvider_) throw StateError(QStringLiteral("Encrypted backup key is required."));
 

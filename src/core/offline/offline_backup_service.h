@@ -28,8 +28,9 @@ class OfflineBackupService {
 
   // Writes "backups/storvella-pos-<UTC yyyyMMdd-HHmmss>.json" atomically, replacing a
   // file of the same name. Without a key provider: "Encrypted backup key is required."
-  // and no file.
-  QCoro::Task<LocalBackupRecord> createBackup(OfflineDatabaseState state);
+  // and no file. A `label` goes into the name before ".json" ("...-093005-replaced.json"),
+  // so a backup taken for a special reason is never replaced by the routine one.
+  QCoro::Task<LocalBackupRecord> createBackup(OfflineDatabaseState state, QString label = QString());
 
   // 32-bit FNV-1a over the UTF-16 code units of `text`, as 8 lower-case hex digits.
   static QString checksum(const QString& text);

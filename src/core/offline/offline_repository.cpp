@@ -6,6 +6,7 @@
 
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
+#include "core/offline/offline_backup_service.h"
 #include "core/offline/offline_helpers.h"
 #include "core/offline/offline_store.h"
 #include "core/values/state_error.h"
@@ -22,6 +23,7 @@ T& required(T* dependency, const char* name) {
 
 OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
     : store_(required(d.store, "the legacy store")),
+      backupService_(required(d.backupService, "the backup service")),
       stateExportRepository_(required(d.stateExportRepository, "the state export")),
       legacyToDriftMigrationService_(required(d.legacyToDriftMigrationService, "the migration service")),
       clock_(required(d.clock, "a clock")),
@@ -33,8 +35,7 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
       reportsRepository_(store_),
       settingsRepository_(store_),
       syncRepository_(d.cloudClient, required(d.sessionManager, "the session manager"), store_) {
-  // Accepted for the root state's wiring; backups are written by the migration alone.
-  required(d.backupService, "the backup service");
+  // Accepted for the root state's wiring; the tables are written by the migration.
   required(d.stateWriter, "the state writer");
 }
 
@@ -58,6 +59,13 @@ QCoro::Task<OfflineDatabaseState> OfflineRepository::ensureInitialized(Onboardin
     co_return seed;
   }
 
+  // Another business takes this counter: the one it replaces goes to a backup of its
+  // own first, so its sales are never lost. A failed backup stops the replacement.
+  if (stored) {
+    QCoro::Task<LocalBackupRecord> backup =
+        backupService_.createBackup(stateExportRepository_.mergeInto(*stored), QStringLiteral("replaced"));
+    co_await backup;
+  }
   store_.save(seed);
   rememberOnboardingIdentity(profile);
   legacyToDriftMigrationService_.clearMigratedState();

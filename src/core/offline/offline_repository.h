@@ -53,7 +53,8 @@ class OfflineRepository {
 
   // Keeps the stored business when it is the onboarded one (also after a rename in the
   // settings) and migrates it into the tables once; otherwise seeds a new business,
-  // replacing the stored one and emptying the tables. When the legacy store is missing
+  // replacing the stored one and emptying the tables, after writing the replaced
+  // business (with its table records) to a backup of its own. When the legacy store is missing
   // but the tables hold records, they are kept and only the profiles are rebuilt. An
   // unreadable legacy store is refused with a state error and nothing is changed.
   QCoro::Task<OfflineDatabaseState> ensureInitialized(OnboardingProfile profile, QString deviceId);
@@ -68,6 +69,7 @@ class OfflineRepository {
   void rememberOnboardingIdentity(const OnboardingProfile& profile);
 
   OfflineStore& store_;
+  OfflineBackupService& backupService_;
   DriftStateExportRepository& stateExportRepository_;
   LegacyToDriftMigrationService& legacyToDriftMigrationService_;
   const Clock& clock_;
