@@ -11,13 +11,14 @@ namespace {
 
 constexpr qint64 microsecondsPerDay = 86'400'000'000;
 
-// The customer's columns, with the age of its first credit-raising entry. The oldest
-// entry is found through the (customer, created_at) index, one short walk per customer.
+// The customer's columns, with the time of its first credit-raising entry: walking the
+// (customer, created_at) index in time order stops at the first such entry.
 const char* const customersSql =
     "SELECT c.local_id, c.name, c.phone, c.email, c.address, c.city, "
     "c.pincode, c.gst_number, c.outstanding_balance, c.sync_status, "
-    "(SELECT min(created_at) FROM pos_credit_ledger "
-    "WHERE customer_local_id = c.local_id AND type IN ('invoice', 'opening')) AS oldest_credit_at "
+    "(SELECT created_at FROM pos_credit_ledger "
+    "WHERE customer_local_id = c.local_id AND type IN ('invoice', 'opening') "
+    "ORDER BY created_at LIMIT 1) AS oldest_credit_at "
     "FROM pos_customers c "
     "ORDER BY c.name, c.local_id";
 
