@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 
 #include "business_generator.h"
+#include "core/offline/drift/drift_customer_read_repository.h"
+#include "core/offline/drift/drift_customer_write_repository.h"
+#include "core/offline/drift/drift_expense_write_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
@@ -47,6 +50,9 @@ void BM_FacadeLoad(benchmark::State& state) {
   DriftStateExportRepository stateExport(*business.database);
   OfflineStateDriftWriter writer(*business.database);
   LegacyToDriftMigrationService migration(*business.store, *business.database, backups);
+  DriftCustomerReadRepository customerReads(*business.database);
+  DriftCustomerWriteRepository customerWrites(*business.database);
+  DriftExpenseWriteRepository expenseWrites(*business.database);
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore(secureStorage);
   PosSessionManager sessionManager(sessionStore);
@@ -55,7 +61,10 @@ void BM_FacadeLoad(benchmark::State& state) {
                                 .sessionManager = &sessionManager,
                                 .stateExportRepository = &stateExport,
                                 .stateWriter = &writer,
-                                .legacyToDriftMigrationService = &migration});
+                                .legacyToDriftMigrationService = &migration,
+                                .customerReadRepository = &customerReads,
+                                .customerWriteRepository = &customerWrites,
+                                .expenseWriteRepository = &expenseWrites});
   qint64 records = 0;
   for (auto _ : state) {
     const std::optional<OfflineDatabaseState> loaded = repository.load();

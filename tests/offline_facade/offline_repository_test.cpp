@@ -236,7 +236,10 @@ TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient)
                                              .sessionManager = &world.sessionManager,
                                              .stateExportRepository = &world.stateExport,
                                              .stateWriter = &world.writer,
-                                             .legacyToDriftMigrationService = &world.migration};
+                                             .legacyToDriftMigrationService = &world.migration,
+                                             .customerReadRepository = &world.customerReads,
+                                             .customerWriteRepository = &world.customerWrites,
+                                             .expenseWriteRepository = &world.expenseWrites};
   EXPECT_NO_THROW(OfflineRepository{dependencies});
   dependencies.stateWriter = nullptr;
   EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "core/offline/drift/drift_customer_read_repository.h"
+#include "core/offline/drift/drift_customer_write_repository.h"
+#include "core/offline/drift/drift_expense_write_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
@@ -137,6 +140,9 @@ struct OfflineWorld {
   DriftStateExportRepository stateExport{database};
   OfflineStateDriftWriter writer{database};
   LegacyToDriftMigrationService migration{store, database, backups, clock};
+  DriftCustomerReadRepository customerReads{database, clock};
+  DriftCustomerWriteRepository customerWrites{database, clock};
+  DriftExpenseWriteRepository expenseWrites{database, clock};
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore{secureStorage};
   PosSessionManager sessionManager{sessionStore};
@@ -147,6 +153,9 @@ struct OfflineWorld {
                                 .stateExportRepository = &stateExport,
                                 .stateWriter = &writer,
                                 .legacyToDriftMigrationService = &migration,
+                                .customerReadRepository = &customerReads,
+                                .customerWriteRepository = &customerWrites,
+                                .expenseWriteRepository = &expenseWrites,
                                 .clock = &clock}};
 
   QStringList backupFiles() const {

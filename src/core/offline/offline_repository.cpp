@@ -28,11 +28,12 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
       legacyToDriftMigrationService_(required(d.legacyToDriftMigrationService, "the migration service")),
       clock_(required(d.clock, "a clock")),
       billingRepository_(store_),
-      customerRepository_(store_),
+      customerRepository_(store_, required(d.customerReadRepository, "the customer reads"),
+                          required(d.customerWriteRepository, "the customer writes")),
       hardwareRepository_(store_),
       inventoryRepository_(store_),
       marketingRepository_(store_, stateExportRepository_),
-      reportsRepository_(store_),
+      reportsRepository_(store_, required(d.expenseWriteRepository, "the expense writes")),
       settingsRepository_(store_),
       syncRepository_(d.cloudClient, required(d.sessionManager, "the session manager"), store_) {
   // Accepted for the root state's wiring; the tables are written by the migration.

@@ -19,6 +19,9 @@
 #include "features/onboarding/core/onboarding_profile.h"
 
 class CloudSyncGateway;
+class DriftCustomerReadRepository;
+class DriftCustomerWriteRepository;
+class DriftExpenseWriteRepository;
 class DriftStateExportRepository;
 class LegacyToDriftMigrationService;
 class OfflineBackupService;
@@ -36,6 +39,9 @@ struct OfflineRepositoryDependencies {
   DriftStateExportRepository* stateExportRepository = nullptr;
   OfflineStateDriftWriter* stateWriter = nullptr;
   LegacyToDriftMigrationService* legacyToDriftMigrationService = nullptr;
+  DriftCustomerReadRepository* customerReadRepository = nullptr;
+  DriftCustomerWriteRepository* customerWriteRepository = nullptr;
+  DriftExpenseWriteRepository* expenseWriteRepository = nullptr;
   const Clock* clock = &SystemClock::instance();
 };
 
@@ -62,6 +68,19 @@ class OfflineRepository {
   std::optional<OfflineDatabaseState> load();
   // Device reset: deletes the legacy store's file, empties the tables, drops the marker.
   void clear();
+
+  // ---- Customers, credit collections and expenses ----
+  // Table reads: they work without a stored business.
+  QList<CustomerCreditRow> searchCustomerCredits();
+  QList<CustomerInvoiceHistoryRow> loadCustomerInvoiceHistory(const QString& customerLocalId);
+  QList<CustomerCreditLedgerRow> loadCustomerCreditLedger(const QString& customerLocalId);
+  // Changes: "Offline database is not initialized." without a stored business, else the
+  // rule's message when a check fails; the pending count is read from the queue table.
+  CreateCustomerResult createCustomer(const CreateCustomerInput& input);
+  RecordCustomerPaymentResult recordCustomerPayment(const RecordCustomerPaymentInput& input);
+  AddExpenseResult addExpense(const AddExpenseInput& input);
+  ExpenseMutationResult updateExpense(const UpdateExpenseInput& input);
+  ExpenseMutationResult deleteExpense(const QString& expenseId);
 
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "core/values/clock.h"
+#include "features/customers/core/customer_records.h"
+
+class StorvellaDatabase;
+
+// The customers screen's reads: every customer with its credit facts, and one
+// customer's newest invoices and credit movements.
+class DriftCustomerReadRepository {
+ public:
+  static constexpr int historyLimit = 50;
+
+  explicit DriftCustomerReadRepository(StorvellaDatabase& database,
+                                       const Clock& clock = SystemClock::instance());
+
+  // Every customer, ordered by name and local id (byte order).
+  QList<CustomerCreditRow> searchCustomerCredits();
+  // At most 50, newest first (same second: larger local id first).
+  QList<CustomerInvoiceHistoryRow> loadCustomerInvoiceHistory(const QString& customerLocalId);
+  QList<CustomerCreditLedgerRow> loadCustomerCreditLedger(const QString& customerLocalId);
+
+ private:
+  StorvellaDatabase& database_;
+  const Clock& clock_;
+};

@@ -1,0 +1,36 @@
+// The customers, credit collection and expense operations of the facade: each is
+// passed unchanged to its area repository.
+
+#include "core/offline/offline_repository.h"
+
+QList<CustomerCreditRow> OfflineRepository::searchCustomerCredits() {
+  return customerRepository_.searchCustomerCredits();
+}
+
+QList<CustomerInvoiceHistoryRow> OfflineRepository::loadCustomerInvoiceHistory(const QString& customerLocalId) {
+  return customerRepository_.loadCustomerInvoiceHistory(customerLocalId);
+}
+
+QList<CustomerCreditLedgerRow> OfflineRepository::loadCustomerCreditLedger(const QString& customerLocalId) {
+  return customerRepository_.loadCustomerCreditLedger(customerLocalId);
+}
+
+CreateCustomerResult OfflineRepository::createCustomer(const CreateCustomerInput& input) {
+  return customerRepository_.createCustomer(input);
+}
+
+RecordCustomerPaymentResult OfflineRepository::recordCustomerPayment(const RecordCustomerPaymentInput& input) {
+  return customerRepository_.recordCustomerPayment(input);
+}
+
+AddExpenseResult OfflineRepository::addExpense(const AddExpenseInput& input) {
+  return reportsRepository_.addExpense(input);
+}
+
+ExpenseMutationResult OfflineRepository::updateExpense(const UpdateExpenseInput& input) {
+  return reportsRepository_.updateExpense(input);
+}
+
+ExpenseMutationResult OfflineRepository::deleteExpense(const QString& expenseId) {
+  return reportsRepository_.deleteExpense(expenseId);
+}

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "core/offline/offline_helpers.h"
+#include "customers_expenses/message_of.h"
+
+#include "core/offline/drift/drift_record_mapping.h"
+#include "support/business_fixture.h"
+#include "support/run_task.h"
+
+namespace {
+
+class CustomerDriftTest : public ::testing::Test {
+ protected:
+  OfflineWorld world;
+  OfflineRepository& repo = world.repository;
+  const DateTime now = world.clock.now();
+
+  void start() { runTask(world.repository.ensureInitialized(onboardingOf(consistentBusiness()), "device-7")); }
+  void addCustomer(const LocalCustomer& customer) {
+    world.database.posCustomers().insert(drift_mapping::valueSet(customer));
+  }
+  void addInvoice(const QString& id, const QString& customer, double total, const DateTime& at,
+                  const QString& status = "paid") {
+    LocalInvoice invoice;
+    invoice.localId = id;
+    invoice.invoiceNumber = "INV-" + id;
+    invoice.customerLocalId = customer;
+    invoice.totalAmount = total;
+    invoice.paymentStatus = status;
+    invoice.paymentMethod = status == "paid" ? LocalPaymentMethod::upi : LocalPaymentMethod::credit;
+    invoice.createdAt = at;
+    world.database.posInvoices().insert(drift_mapping::valueSet(invoice));
+  }
+  void addCredit(const QString& id, const QString& customer, const QString& type, double amount,
+                 const DateTime& at) {
+    world.database.posCreditLedger().insert(drift_mapping::valueSet(LocalCreditLedgerEntry{
+        id, customer, type, amount, std::nullopt, std::nullopt, LocalSyncStatus::pending, at}));
+  }
+  void addQueueRow(const QString& id, LocalSyncStatus status) {
+    world.database.posSyncQueue().insert(drift_mapping::valueSet(
+        LocalSyncQueueItem{id, "create_invoice", "device-7-" + id, Json::object(), status, now}));
+  }
+  // Row counts of the three tables a customer change writes.
+  std::array<qint64, 3> written() {
+    return {world.count("pos_customers"), world.count("pos_credit_ledger"), world.count("pos_sync_queue")};
+  }
+};
+
+TEST_F(CustomerDriftTest, NewCustomerWritesCustomerOpeningEntryAndQueueRowTogether) {
+  start();
+  addQueueRow("sync-old-pending", LocalSyncStatus::pending);
+  addQueueRow("sync-old-synced", LocalSyncStatus::synced);
+  CreateCustomerInput input;
+  input.name = "Bina";
+  input.phone = " 9123456789 ";
+  input.openingBalance = 500;
+  const CreateCustomerResult result = repo.createCustomer(input);
+
+  const QString id = offlineId("cust", now);
+  EXPECT_EQ(result, (CreateCustomerResult{id, 2}));
+  const LocalCustomer stored = drift_mapping::fromRow(world.database.posCustomers().selectSingle("local_id = ?", {id}));
+  EXPECT_EQ(stored.phone, "9123456789");
+  EXPECT_EQ(stored.outstandingBalance, 500);
+  const auto ledger = world.database.posCreditLedger().select();
+  ASSERT_EQ(ledger.size(), 1);
+  EXPECT_EQ(ledger[0].type, "opening");
+  EXPECT_EQ(ledger[0].amount, 500);
+  const auto row = world.database.posSyncQueue().selectSingle("local_id = ?", {"sync-" + id});
+  EXPECT_EQ(row.operationType, "create_customer");
+  EXPECT_EQ(row.idempotencyKey, "device-7-" + id);
+  EXPECT_EQ(row.status, "pending");
+
+  // The same phone again, with other blanks, is refused and writes nothing.
+  world.clock.advanceMicroseconds(1);
+  const auto before = written();
+  input.phone = "9123456789";
+  EXPECT_EQ(messageOf([&] { repo.createCustomer(input); }), "A customer with this phone already exists.");
+  EXPECT_EQ(written(), before);
+}
+
+TEST_F(CustomerDriftTest, DuplicateFoundAmongManyCustomersWhateverTheStoredBlanks) {
+  start();
+  for (int i = 0; i < 20; ++i) {
+    addCustomer({.localId = QString("cust-%1").arg(i), .name = "C", .phone = QString("98765432%1").arg(i, 2, 10, QChar('0'))});
+  }
+  addCustomer({.localId = "cust-blank", .name = "B", .phone = "\t9000000001  "});
+  addCustomer({.localId = "cust-longer", .name = "L", .phone = "99000000002"});
+  CreateCustomerInput input;
+  input.name = "New";
+  input.phone = "9000000001";
+  EXPECT_EQ(messageOf([&] { repo.createCustomer(input); }), "A customer with this phone already exists.");
+  input.phone = "9876543207";
+  EXPECT_EQ(messageOf([&] { repo.createCustomer(input); }), "A customer with this phone already exists.");
+  // Holding the digits inside a longer stored number is no clash.
+  input.phone = "9000000002";
+  EXPECT_EQ(messageOf([&] { repo.createCustomer(input); }), "<no error>");
+}
+
+TEST_F(CustomerDriftTest, CollectionUpdatesBalanceAndAddsLedgerAndItsOwnQueueRow) {
+  start();
+  addCustomer({.localId = "cust-1", .name = "Anil", .phone = "9000000001", .outstandingBalance = 500,
+               .syncStatus = LocalSyncStatus::synced});
+  const RecordCustomerPaymentResult first = repo.recordCustomerPayment({"cust-1", 300, LocalPaymentMethod::cash, ""});
+  EXPECT_EQ(first, (RecordCustomerPaymentResult{"cust-1", 200, 1}));
+  world.clock.advanceMicroseconds(1'000'000);
+  const RecordCustomerPaymentResult second = repo.recordCustomerPayment({"cust-1", 200, LocalPaymentMethod::upi, "done"});
+  EXPECT_EQ(second, (RecordCustomerPaymentResult{"cust-1", 0, 2}));
+
+  const auto customer = world.database.posCustomers().selectSingle("local_id = 'cust-1'");
+  EXPECT_EQ(customer.outstandingBalance, 0);
+  EXPECT_EQ(customer.syncStatus, "pending");
+  EXPECT_EQ(world.count("pos_credit_ledger"), 2);
+  const auto queue = world.database.posSyncQueue().select({}, {}, "created_at");
+  ASSERT_EQ(queue.size(), 2);
+  EXPECT_EQ(queue[0].localId, "sync-" + offlineId("credit-sync", now));
+  EXPECT_EQ(queue[1].operationType, "record_credit_payment");
+
+  // A failing collection leaves every table as it was.
+  const auto before = written();
+  EXPECT_EQ(messageOf([&] { repo.recordCustomerPayment({"cust-1", 1, LocalPaymentMethod::cash, ""}); }),
+            "Payment cannot exceed outstanding amount.");
+  EXPECT_EQ(messageOf([&] { repo.recordCustomerPayment({"cust-x", 1, LocalPaymentMethod::cash, ""}); }),
+            "Customer not found.");
+  EXPECT_EQ(written(), before);
+}
+
+TEST_F(CustomerDriftTest, ChangesNeedAStoredBusinessReadsDoNot) {
+  addCustomer({.localId = "cust-1", .name = "Anil", .phone = "9000000001"});
+  CreateCustomerInput input;
+  input.name = "Bina";
+  input.phone = "9123456789";
+  EXPECT_EQ(messageOf([&] { repo.createCustomer(input); }), "Offline database is not initialized.");
+  EXPECT_EQ(messageOf([&] { repo.recordCustomerPayment({"cust-1", 1, LocalPaymentMethod::cash, ""}); }),
+            "Offline database is not initialized.");
+  EXPECT_EQ(repo.searchCustomerCredits().size(), 1);
+  EXPECT_TRUE(repo.loadCustomerInvoiceHistory("cust-1").isEmpty());
+}
+
+// The credit list as one grouped statement over every invoice and credit entry: the
+// plain form the list's faster reads must agree with.
+QList<CustomerCreditRow> groupedCreditList(StorvellaDatabase& db, const DateTime& now) {
+  QList<CustomerCreditRow> rows;
+  db.query(
+      "SELECT c.local_id, c.name, c.phone, c.email, c.address, c.city, c.pincode, c.gst_number, "
+      "c.outstanding_balance, coalesce(inv.total_purchases, 0) AS total_purchases, "
+      "inv.last_purchase_at AS last_purchase_at, credit.oldest_credit_at AS oldest_credit_at "
+      "FROM pos_customers c "
+      "LEFT JOIN (SELECT customer_local_id, sum(total_amount) AS total_purchases, max(created_at) AS "
+      "last_purchase_at FROM pos_invoices GROUP BY customer_local_id) inv ON inv.customer_local_id = c.local_id "
+      "LEFT JOIN (SELECT customer_local_id, min(created_at) AS oldest_credit_at FROM pos_credit_ledger "
+      "WHERE type IN ('invoice', 'opening') GROUP BY customer_local_id) credit "
+      "ON credit.customer_local_id = c.local_id ORDER BY c.name, c.local_id",
+      {}, [&](const SQLite::Statement& s) {
+        const auto text = [&](int i) -> std::optional<QString> {
+          if (s.getColumn(i).isNull()) return std::nullopt;
+          return readSqlText(s.getColumn(i));
+        };
+        CustomerCreditRow row{*text(0), *text(1), *text(2), text(3), text(4), text(5), text(6), text(7)};
+        row.outstandingBalance = s.getColumn(8).getDouble();
+        row.totalPurchases = s.getColumn(9).getDouble();
+        if (!s.getColumn(10).isNull()) row.lastPurchase = DateTime::fromSeconds(s.getColumn(10).getInt64());
+        if (row.outstandingBalance > 0 && !s.getColumn(11).isNull()) {
+          row.daysOutstanding = (now.microsecondsSinceEpoch() -
+                                 DateTime::fromSeconds(s.getColumn(11).getInt64()).microsecondsSinceEpoch()) /
+                                86'400'000'000;
+        }
+        rows.append(row);
+      });
+  return rows;
+}
+
+TEST_F(CustomerDriftTest, CreditListGivesEachCustomersFacts) {
+  const DateTime tenDays20Hours = now.addSeconds(-(10 * 86400 + 20 * 3600));
+  addCustomer({.localId = "cust-none", .name = "Zed", .phone = "9000000001", .email = "z@x"});
+  addCustomer({.localId = "cust-paid", .name = "Mira", .phone = "9000000002", .outstandingBalance = 0});
+  addCustomer({.localId = "cust-owes", .name = "Kiran", .phone = "9000000003", .outstandingBalance = 150});
+  addCustomer({.localId = "cust-paysonly", .name = "Lata", .phone = "9000000004", .outstandingBalance = 40});
+  addCustomer({.localId = "cust-a", .name = "anil", .phone = "9000000005", .outstandingBalance = 10});
+  addCredit("credit-1", "cust-paid", "invoice", 100, now.addSeconds(-90 * 86400));
+  addCredit("credit-2", "cust-owes", "opening", 100, tenDays20Hours);
+  addCredit("credit-3", "cust-owes", "invoice", 50, now.addSeconds(-86400));
+  addCredit("credit-4", "cust-paysonly", "payment", -10, tenDays20Hours);
+  addInvoice("inv-1", "cust-owes", 50, now.addSeconds(-86400), "pending");
+  addInvoice("inv-2", "cust-owes", 120.25, now.addSeconds(-3 * 86400));
+  addInvoice("inv-3", "cust-paid", 100, now.addSeconds(-90 * 86400), "voided");
+
+  const QList<CustomerCreditRow> rows = repo.searchCustomerCredits();
+  QStringList order;
+  for (const auto& row : rows) order << row.id;
+  // Byte order: upper-case letters sort before lower-case ones.
+  EXPECT_EQ(order, QStringList({"cust-owes", "cust-paysonly", "cust-paid", "cust-none", "cust-a"}));
+
+  const CustomerCreditRow& owes = rows[0];
+  EXPECT_EQ(owes.totalPurchases, 170.25);
+  EXPECT_EQ(owes.lastPurchase, now.addSeconds(-86400));
+  EXPECT_EQ(owes.daysOutstanding, 10);
+  EXPECT_EQ(rows[1].daysOutstanding, 0);   // only payments
+  EXPECT_EQ(rows[2].daysOutstanding, 0);   // nothing owed, old credit
+  EXPECT_EQ(rows[2].totalPurchases, 100);  // every invoice counts
+  const CustomerCreditRow& none = rows[3];
+  EXPECT_EQ(none.totalPurchases, 0);
+  EXPECT_EQ(none.lastPurchase, std::nullopt);
+  EXPECT_EQ(none.email, "z@x");
+  EXPECT_EQ(none.city, std::nullopt);
+
+  EXPECT_EQ(rows, groupedCreditList(world.database, now));
+}
+
+TEST_F(CustomerDriftTest, HistoryAndLedgerKeepThe50NewestWithTiesByLocalId) {
+  addCustomer({.localId = "cust-1", .name = "Anil", .phone = "9000000001"});
+  addCustomer({.localId = "cust-2", .name = "Bina", .phone = "9000000002"});
+  for (int i = 0; i < 60; ++i) {
+    addInvoice(QString("inv-%1").arg(i, 2, 10, QChar('0')), "cust-1", i, now.addSeconds(i / 2));
+    addCredit(QString("credit-%1").arg(i, 2, 10, QChar('0')), "cust-1", "invoice", i, now.addSeconds(i / 2));
+  }
+  addInvoice("inv-other", "cust-2", 5, now.addSeconds(100));
+  const auto history = repo.loadCustomerInvoiceHistory("cust-1");
+  ASSERT_EQ(history.size(), 50);
+  EXPECT_EQ(history[0].invoiceNumber, "INV-inv-59");
+  EXPECT_EQ(history[1].invoiceNumber, "INV-inv-58");  // same second, smaller local id after
+  EXPECT_EQ(history[49].invoiceNumber, "INV-inv-10");
+  EXPECT_EQ(history[0], (CustomerInvoiceHistoryRow{"INV-inv-59", 59, LocalPaymentMethod::upi, "paid",
+                                                   DateTime::fromSeconds(now.addSeconds(29).secondsSinceEpoch())}));
+  EXPECT_EQ(repo.loadCustomerCreditLedger("cust-1").size(), 50);
+}
+
+TEST_F(CustomerDriftTest, LedgerRowsReadMethodAndNotes) {
+  addCustomer({.localId = "cust-1", .name = "Anil", .phone = "9000000001"});
+  world.database.posCreditLedger().insert(drift_mapping::valueSet(LocalCreditLedgerEntry{
+      "credit-1", "cust-1", "payment", -20, LocalPaymentMethod::card, QStringLiteral("cheque"),
+      LocalSyncStatus::synced, now}));
+  world.database.posCreditLedger().insert(PosCreditLedgerCompanion::fromRow(
+      {"credit-2", "cust-1", "payment", -5, QStringLiteral("barter"), std::nullopt, "pending", now.addSeconds(1)}));
+  world.database.posCreditLedger().insert(PosCreditLedgerCompanion::fromRow(
+      {"credit-3", "cust-1", "invoice", 30, std::nullopt, std::nullopt, "pending", now.addSeconds(2)}));
+  const auto ledger = repo.loadCustomerCreditLedger("cust-1");
+  ASSERT_EQ(ledger.size(), 3);
+  EXPECT_EQ(ledger[0].paymentMethod, std::nullopt);
+  EXPECT_EQ(ledger[1].paymentMethod, LocalPaymentMethod::cash);  // an unknown name reads as cash
+  EXPECT_EQ(ledger[1].notes, std::nullopt);
+  EXPECT_EQ(ledger[2].paymentMethod, LocalPaymentMethod::card);
+  EXPECT_EQ(ledger[2].notes, "cheque");
+  EXPECT_EQ(ledger[2].amount, -20);
+}
+
+}  // namespace
