@@ -226,9 +226,15 @@ TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient)
                                              .sessionManager = &world.sessionManager,
                                              .stateExportRepository = &world.stateExport,
                                              .stateWriter = &world.writer,
-                                             .legacyToDriftMigrationService = &world.migration};
+                                             .legacyToDriftMigrationService = &world.migration,
+                                             .billingReadRepository = &world.billingRead,
+                                             .billingWriteRepository = &world.billingWrite,
+                                             .serviceRepository = &world.services};
   EXPECT_NO_THROW(OfflineRepository{dependencies});
   dependencies.stateWriter = nullptr;
+  EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);
+  dependencies.stateWriter = &world.writer;
+  dependencies.billingWriteRepository = nullptr;
   EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);
 }
 

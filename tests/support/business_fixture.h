@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "core/offline/drift/drift_billing_read_repository.h"
+#include "core/offline/drift/drift_billing_write_repository.h"
+#include "core/offline/drift/drift_service_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
@@ -137,6 +140,9 @@ struct OfflineWorld {
   DriftStateExportRepository stateExport{database};
   OfflineStateDriftWriter writer{database};
   LegacyToDriftMigrationService migration{store, database, backups, clock};
+  DriftBillingReadRepository billingRead{database};
+  DriftBillingWriteRepository billingWrite{database, clock};
+  DriftServiceRepository services{database};
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore{secureStorage};
   PosSessionManager sessionManager{sessionStore};
@@ -147,7 +153,10 @@ struct OfflineWorld {
                                 .stateExportRepository = &stateExport,
                                 .stateWriter = &writer,
                                 .legacyToDriftMigrationService = &migration,
-                                .clock = &clock}};
+                                .clock = &clock,
+                                .billingReadRepository = &billingRead,
+                                .billingWriteRepository = &billingWrite,
+                                .serviceRepository = &services}};
 
   QStringList backupFiles() const {
     return QDir(dir.filePath(QStringLiteral("backups"))).entryList(QDir::Files, QDir::Name);

@@ -19,6 +19,9 @@
 #include "features/onboarding/core/onboarding_profile.h"
 
 class CloudSyncGateway;
+class DriftBillingReadRepository;
+class DriftBillingWriteRepository;
+class DriftServiceRepository;
 class DriftStateExportRepository;
 class LegacyToDriftMigrationService;
 class OfflineBackupService;
@@ -37,6 +40,10 @@ struct OfflineRepositoryDependencies {
   OfflineStateDriftWriter* stateWriter = nullptr;
   LegacyToDriftMigrationService* legacyToDriftMigrationService = nullptr;
   const Clock* clock = &SystemClock::instance();
+  // Billing: searches and sales.
+  DriftBillingReadRepository* billingReadRepository = nullptr;
+  DriftBillingWriteRepository* billingWriteRepository = nullptr;
+  DriftServiceRepository* serviceRepository = nullptr;
 };
 
 // The one object through which screens and background services read and change the
@@ -61,6 +68,14 @@ class OfflineRepository {
   std::optional<OfflineDatabaseState> load();
   // Device reset: deletes the legacy store's file, empties the tables, drops the marker.
   void clear();
+
+  // ---- Billing ----------------------------------------------------------------------
+  // Customers by name, phone, city, e-mail or GST number; at most 20, by name.
+  QList<LocalCustomer> searchCustomers(const QString& query);
+  // Products, or services in a business of the service template; at most 20, by name.
+  QList<BillingCatalogItem> searchCatalogItems(const QString& query);
+  // Saves a sale with its stock, payment or credit and its queue row.
+  CreateLocalInvoiceResult createLocalInvoice(const CreateLocalInvoiceInput& input);
 
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();
