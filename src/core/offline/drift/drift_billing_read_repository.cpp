@@ -1,6 +1,7 @@
 #include "core/offline/drift/drift_billing_read_repository.h"
 
 #include "core/offline/drift/drift_record_mapping.h"
+#include "core/offline/drift/drift_search_functions.h"
 #include "core/offline/drift/storvella_database.h"
 
 namespace {
@@ -29,6 +30,20 @@ constexpr const char* searchProductsSql =
     "OR lower(coalesce(template_fields_json, '')) LIKE ? "
     "ORDER BY name, local_id "
     "LIMIT ?";
+
+// The same rows for a query without LIKE wildcards, matched by one call per row instead
+// of four lower() copies and LIKE scans.
+constexpr const char* searchProductsFoldedSql =
+    "SELECT local_id, name, category, hsn_code, unit, sale_price, gst_rate, "
+    "current_stock, template_fields_json "
+    "FROM pos_products "
+    "WHERE sv_contains_folded(?, name, category, unit, template_fields_json) "
+    "ORDER BY name, local_id "
+    "LIMIT ?";
+
+bool hasLikeWildcard(const QString& q) {
+  return q.contains(QLatin1Char('%')) || q.contains(QLatin1Char('_'));
+}
 
 std::optional<QString> optionalText(const SQLite::Statement& row, int index) {
   const SQLite::Column column = row.getColumn(index);
@@ -68,7 +83,11 @@ QList<BillingCatalogItem> DriftBillingReadRepository::searchProductCatalogItems(
   const QString q = normalizedSearchQuery(query);
   const QString pattern = QLatin1Char('%') + q + QLatin1Char('%');
   QList<BillingCatalogItem> items;
-  database_.query(searchProductsSql, {q, pattern, pattern, pattern, pattern, qint64{searchLimit}},
-                  [&](const SQLite::Statement& row) { items.append(readProductItem(row)); });
+  const auto onRow = [&](const SQLite::Statement& row) { items.append(readProductItem(row)); };
+  if (q.isEmpty() || hasLikeWildcard(q)) {
+    database_.query(searchProductsSql, {q, pattern, pattern, pattern, pattern, qint64{searchLimit}}, onRow);
+  } else {
+    database_.query(searchProductsFoldedSql, {q, qint64{searchLimit}}, onRow);
+  }
   return items;
 }
