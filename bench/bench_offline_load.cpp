@@ -10,6 +10,9 @@
 #include "core/offline/drift/drift_customer_read_repository.h"
 #include "core/offline/drift/drift_customer_write_repository.h"
 #include "core/offline/drift/drift_expense_write_repository.h"
+#include "core/offline/drift/drift_billing_read_repository.h"
+#include "core/offline/drift/drift_billing_write_repository.h"
+#include "core/offline/drift/drift_service_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
@@ -56,6 +59,9 @@ void BM_FacadeLoad(benchmark::State& state) {
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore(secureStorage);
   PosSessionManager sessionManager(sessionStore);
+  DriftBillingReadRepository billingRead(*business.database);
+  DriftBillingWriteRepository billingWrite(*business.database);
+  DriftServiceRepository services(*business.database);
   OfflineRepository repository({.store = business.store.get(),
                                 .backupService = &backups,
                                 .sessionManager = &sessionManager,
@@ -64,7 +70,10 @@ void BM_FacadeLoad(benchmark::State& state) {
                                 .legacyToDriftMigrationService = &migration,
                                 .customerReadRepository = &customerReads,
                                 .customerWriteRepository = &customerWrites,
-                                .expenseWriteRepository = &expenseWrites});
+                                .expenseWriteRepository = &expenseWrites,
+                                .billingReadRepository = &billingRead,
+                                .billingWriteRepository = &billingWrite,
+                                .serviceRepository = &services});
   qint64 records = 0;
   for (auto _ : state) {
     const std::optional<OfflineDatabaseState> loaded = repository.load();

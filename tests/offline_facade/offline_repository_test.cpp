@@ -239,9 +239,15 @@ TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient)
                                              .legacyToDriftMigrationService = &world.migration,
                                              .customerReadRepository = &world.customerReads,
                                              .customerWriteRepository = &world.customerWrites,
-                                             .expenseWriteRepository = &world.expenseWrites};
+                                             .expenseWriteRepository = &world.expenseWrites,
+                                             .billingReadRepository = &world.billingRead,
+                                             .billingWriteRepository = &world.billingWrite,
+                                             .serviceRepository = &world.services};
   EXPECT_NO_THROW(OfflineRepository{dependencies});
   dependencies.stateWriter = nullptr;
+  EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);
+  dependencies.stateWriter = &world.writer;
+  dependencies.billingWriteRepository = nullptr;
   EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);
 }
 

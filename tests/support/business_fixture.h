@@ -7,6 +7,9 @@
 #include "core/offline/drift/drift_customer_read_repository.h"
 #include "core/offline/drift/drift_customer_write_repository.h"
 #include "core/offline/drift/drift_expense_write_repository.h"
+#include "core/offline/drift/drift_billing_read_repository.h"
+#include "core/offline/drift/drift_billing_write_repository.h"
+#include "core/offline/drift/drift_service_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
@@ -143,6 +146,9 @@ struct OfflineWorld {
   DriftCustomerReadRepository customerReads{database, clock};
   DriftCustomerWriteRepository customerWrites{database, clock};
   DriftExpenseWriteRepository expenseWrites{database, clock};
+  DriftBillingReadRepository billingRead{database};
+  DriftBillingWriteRepository billingWrite{database, clock};
+  DriftServiceRepository services{database};
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore{secureStorage};
   PosSessionManager sessionManager{sessionStore};
@@ -156,6 +162,9 @@ struct OfflineWorld {
                                 .customerReadRepository = &customerReads,
                                 .customerWriteRepository = &customerWrites,
                                 .expenseWriteRepository = &expenseWrites,
+                                .billingReadRepository = &billingRead,
+                                .billingWriteRepository = &billingWrite,
+                                .serviceRepository = &services,
                                 .clock = &clock}};
 
   QStringList backupFiles() const {

@@ -22,6 +22,9 @@ class CloudSyncGateway;
 class DriftCustomerReadRepository;
 class DriftCustomerWriteRepository;
 class DriftExpenseWriteRepository;
+class DriftBillingReadRepository;
+class DriftBillingWriteRepository;
+class DriftServiceRepository;
 class DriftStateExportRepository;
 class LegacyToDriftMigrationService;
 class OfflineBackupService;
@@ -42,6 +45,9 @@ struct OfflineRepositoryDependencies {
   DriftCustomerReadRepository* customerReadRepository = nullptr;
   DriftCustomerWriteRepository* customerWriteRepository = nullptr;
   DriftExpenseWriteRepository* expenseWriteRepository = nullptr;
+  DriftBillingReadRepository* billingReadRepository = nullptr;
+  DriftBillingWriteRepository* billingWriteRepository = nullptr;
+  DriftServiceRepository* serviceRepository = nullptr;
   const Clock* clock = &SystemClock::instance();
 };
 
@@ -81,6 +87,13 @@ class OfflineRepository {
   AddExpenseResult addExpense(const AddExpenseInput& input);
   ExpenseMutationResult updateExpense(const UpdateExpenseInput& input);
   ExpenseMutationResult deleteExpense(const QString& expenseId);
+  // ---- Billing ----------------------------------------------------------------------
+  // Customers by name, phone, city, e-mail or GST number; at most 20, by name.
+  QList<LocalCustomer> searchCustomers(const QString& query);
+  // Products, or services in a business of the service template; at most 20, by name.
+  QList<BillingCatalogItem> searchCatalogItems(const QString& query);
+  // Saves a sale with its stock, payment or credit and its queue row.
+  CreateLocalInvoiceResult createLocalInvoice(const CreateLocalInvoiceInput& input);
 
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();

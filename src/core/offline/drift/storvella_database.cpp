@@ -1,5 +1,7 @@
 #include "core/offline/drift/storvella_database.h"
 
+#include "core/offline/drift/drift_search_functions.h"
+
 #include <QDir>
 
 namespace storvella_schema {
@@ -158,6 +160,7 @@ void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
   }
   database.exec("PRAGMA foreign_keys = ON");
   database.exec("PRAGMA journal_mode = WAL");
+  registerSearchFunctions(database);
   // A file from a newer program keeps its version: writing 6 over it would make that
   // program run its own upgrade steps again on its next start.
   if (stored < schemaVersion) database.exec("PRAGMA user_version = " + std::to_string(schemaVersion) + ";");

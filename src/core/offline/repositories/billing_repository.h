@@ -1,13 +1,35 @@
 #pragma once
 
-#include "core/offline/offline_store.h"
+#include <QList>
+#include <QString>
 
-// Customer and catalogue search and invoice creation. Its rules and operations arrive with their own changes;
-// for now it only keeps what the facade hands it.
+#include "core/offline/local_records.h"
+#include "core/offline/usecases/invoice_rules.h"
+#include "features/billing/core/billing_catalog_item.h"
+#include "features/billing/core/create_local_invoice_result.h"
+
+class DriftBillingReadRepository;
+class DriftBillingWriteRepository;
+class DriftServiceRepository;
+class OfflineStore;
+
+// Customer and catalogue search and invoice creation.
 class BillingRepository {
  public:
-  explicit BillingRepository(OfflineStore& store) : store_(store) {}
+  BillingRepository(OfflineStore& store, DriftBillingReadRepository& billingRead,
+                    DriftBillingWriteRepository& billingWrite, DriftServiceRepository& services)
+      : store_(store), billingRead_(billingRead), billingWrite_(billingWrite), services_(services) {}
+
+  // Needs no stored state.
+  QList<LocalCustomer> searchCustomers(const QString& query);
+  // A business of the service template bills services, every other one products.
+  QList<BillingCatalogItem> searchCatalogItems(const QString& query);
+  // Saves the sale, then writes the stored profiles back to the legacy store.
+  CreateLocalInvoiceResult createLocalInvoice(const CreateLocalInvoiceInput& input);
 
  private:
   OfflineStore& store_;
+  DriftBillingReadRepository& billingRead_;
+  DriftBillingWriteRepository& billingWrite_;
+  DriftServiceRepository& services_;
 };

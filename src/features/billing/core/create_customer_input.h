@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// A new customer as the billing quick-add and the customers screen enter it. Texts are
-// empty when not given; the customer rule trims them itself.
+// A new customer as the quick-add dialog or the customers screen gives it; texts are
+// empty when not given and are trimmed by the rule that reads them.
 struct CreateCustomerInput {
   QString name;
   QString phone;
@@ -12,6 +12,7 @@ struct CreateCustomerInput {
   QString city;
   QString pincode;
   QString gstNumber;
-  // Rupees the customer already owes.
   double openingBalance = 0;
+
+  friend bool operator==(const CreateCustomerInput&, const CreateCustomerInput&) = default;
 };

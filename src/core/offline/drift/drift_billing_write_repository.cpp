@@ -1,0 +1,178 @@
+#include "core/offline/drift/drift_billing_write_repository.h"
+
+#include <QByteArray>
+
+#include "core/offline/drift/drift_record_mapping.h"
+#include "core/offline/drift/storvella_database.h"
+#include "core/offline/offline_helpers.h"
+#include "core/values/state_error.h"
+
+namespace {
+
+constexpr const char* selectPendingCountSql = "SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'";
+
+// Products before the given one in name, local id order; both halves run on the name index.
+constexpr const char* selectProductPositionSql =
+    "SELECT (SELECT count(*) FROM pos_products WHERE name < ?1) "
+    "+ (SELECT count(*) FROM pos_products WHERE name = ?1 AND local_id < ?2)";
+
+// The text-highest number of one prefix, as a range of the unique number index.
+constexpr const char* selectHighestNumberSql =
+    "SELECT invoice_number FROM pos_invoices "
+    "WHERE invoice_number >= ? AND invoice_number < ? "
+    "ORDER BY invoice_number DESC LIMIT 1";
+
+constexpr const char* selectNumberExistsSql = "SELECT 1 FROM pos_invoices WHERE invoice_number = ?";
+
+QString invoiceNumberPrefix(const QString& counterCode, const DateTime& time) {
+  return QStringLiteral("INV-%1-%2-").arg(time.year() % 100, 2, 10, QLatin1Char('0')).arg(counterCode);
+}
+
+QString formatSerial(qint64 serial) { return QString::number(serial).rightJustified(6, QLatin1Char('0')); }
+
+// Every spelling of the prefix that differs only in the case of ASCII letters: the
+// numbers a case-blind match of the prefix would find.
+QStringList caseVariants(const QString& prefix) {
+  QStringList variants{prefix};
+  for (qsizetype i = 0; i < prefix.size(); ++i) {
+    const QChar c = prefix[i];
+    if (c.unicode() >= 0x80 || !c.isLetter()) continue;
+    const qsizetype count = variants.size();
+    for (qsizetype v = 0; v < count; ++v) {
+      QString flipped = variants[v];
+      flipped[i] = c.isUpper() ? c.toLower() : c.toUpper();
+      variants.append(flipped);
+    }
+  }
+  return variants;
+}
+
+// The serial after the prefix; text that is not a whole number counts as 0.
+qint64 serialOf(const QString& number, qsizetype prefixLength) {
+  bool ok = false;
+  const qint64 serial = number.mid(prefixLength).toLongLong(&ok);
+  return ok && serial > 0 ? serial : 0;
+}
+
+template <class Record, class Rows>
+void insertAfter(const Table<Rows>& table, const QList<Record>& records, qsizetype alreadyStored) {
+  for (qsizetype i = alreadyStored; i < records.size(); ++i) table.insert(drift_mapping::valueSet(records[i]));
+}
+
+}  // namespace
+
+DriftBillingWriteRepository::DriftBillingWriteRepository(StorvellaDatabase& database, const Clock& clock)
+    : database_(database), clock_(clock) {}
+
+CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const CreateLocalInvoiceInput& input,
+                                                                         const OfflineDatabaseState& stored) {
+  if (input.lines.isEmpty()) throw StateError(invoice_messages::noLines);
+  const DateTime now = clock_.now().toLocal();
+
+  // The working state: the stored one with the sold products and the billed customer as
+  // the tables hold them now (the customer is taken from the table only).
+  QList<LocalProduct> products;
+  QList<qsizetype> positions;
+  for (const CreateLocalInvoiceLine& line : input.lines) {
+    if (line.itemType != BillingItemType::product) continue;
+    const bool loaded = std::any_of(products.cbegin(), products.cend(),
+                                    [&](const LocalProduct& p) { return p.localId == line.itemLocalId; });
+    if (loaded) continue;
+    for (const DriftProduct& row : database_.posProducts().select("local_id = ?", {line.itemLocalId})) {
+      products.append(drift_mapping::fromRow(row));
+      positions.append(productPosition(products.last()));
+    }
+  }
+  QList<LocalCustomer> customers;
+  for (const DriftCustomer& row : database_.posCustomers().select("local_id = ?", {input.customerLocalId})) {
+    customers.append(drift_mapping::fromRow(row));
+  }
+  const OfflineDatabaseState working = stored.copyWith({.products = products, .customers = customers});
+
+  validateInvoiceInput(input, working);
+  const LocalCustomer customer = findInvoiceCustomer(working, input.customerLocalId);
+  const InvoiceTotals totals = calculateInvoiceTotals(input);
+  const QString invoiceLocalId = offlineId(QStringLiteral("inv"), now);
+  const QString invoiceNumber = nextInvoiceNumber(stored, now);
+  const QHash<QString, LocalProduct> productsById = productsByLocalId(working.products);
+
+  const InvoiceStockMutation stock =
+      applyInvoiceStockMutation(input.lines, now, working.products, positions, working.stockLedger);
+  const LocalInvoice invoice = buildLocalInvoice(customer.localId, input, invoiceLocalId, invoiceNumber, now, totals);
+  const QList<LocalInvoiceItem> items = buildLocalInvoiceItems(input, invoiceLocalId, now);
+  const InvoicePaymentMutation payment =
+      applyInvoicePaymentMutation(input, invoiceLocalId, now, customer, working, totals);
+  const LocalSyncQueueItem queueItem = buildInvoiceSyncQueueItem(input, invoiceLocalId, invoiceNumber, now,
+                                                                 productsById, customer, stored, totals);
+
+  database_.transaction([&] {
+    for (qsizetype i = 0; i < stock.products.size(); ++i) {
+      if (stock.products[i] == working.products[i]) continue;
+      database_.posProducts().insertOrUpdate(drift_mapping::valueSet(stock.products[i]));
+    }
+    for (qsizetype i = 0; i < payment.customers.size(); ++i) {
+      if (payment.customers[i] == working.customers[i]) continue;
+      database_.posCustomers().insertOrUpdate(drift_mapping::valueSet(payment.customers[i]));
+    }
+    database_.posInvoices().insert(drift_mapping::valueSet(invoice));
+    insertAfter(database_.posInvoiceItems(), items, 0);
+    insertAfter(database_.posPayments(), payment.payments, working.payments.size());
+    insertAfter(database_.posStockLedger(), stock.stockLedger, working.stockLedger.size());
+    insertAfter(database_.posCreditLedger(), payment.creditLedger, working.creditLedger.size());
+    database_.posSyncQueue().insert(drift_mapping::valueSet(queueItem));
+  });
+  return {invoiceLocalId, invoiceNumber, pendingSyncCount()};
+}
+
+QString DriftBillingWriteRepository::nextInvoiceNumber(const OfflineDatabaseState& stored, const DateTime& time) {
+  const QString prefix = invoiceNumberPrefix(stored.deviceProfile.counterCode, time);
+  const qint64 highestByText = serialOf(highestNumberByText(prefix), prefix.size());
+  // Text order stops at 999999 (1000000 sorts before it), so the serials that follow
+  // the text-highest one are found by their numbers: doubling, then halving, over the
+  // unique index. The result is one past the last serial of that run and never taken.
+  qint64 last = highestByText;
+  if (!invoiceNumberExists(prefix + formatSerial(last + 1))) return prefix + formatSerial(last + 1);
+  last += 1;
+  qint64 step = 1;
+  while (invoiceNumberExists(prefix + formatSerial(last + step))) {
+    last += step;
+    step *= 2;
+  }
+  qint64 missing = last + step;
+  while (missing - last > 1) {
+    const qint64 middle = last + (missing - last) / 2;
+    (invoiceNumberExists(prefix + formatSerial(middle)) ? last : missing) = middle;
+  }
+  return prefix + formatSerial(missing);
+}
+
+// The text-highest number under any case spelling of the prefix (empty when none).
+QString DriftBillingWriteRepository::highestNumberByText(const QString& prefix) {
+  QString highest;
+  QByteArray highestBytes;
+  for (const QString& variant : caseVariants(prefix)) {
+    const QString end = variant.chopped(1) + QLatin1Char('.');  // the prefix ends in "-"
+    const SqlValue found = database_.queryValue(selectHighestNumberSql, {variant, end});
+    if (isSqlNull(found)) continue;
+    const QString number = std::get<QString>(found);
+    const QByteArray bytes = number.toUtf8();  // the index's byte order
+    if (highest.isNull() || bytes > highestBytes) {
+      highest = number;
+      highestBytes = bytes;
+    }
+  }
+  return highest;
+}
+
+bool DriftBillingWriteRepository::invoiceNumberExists(const QString& number) {
+  return !isSqlNull(database_.queryValue(selectNumberExistsSql, {number}));
+}
+
+qint64 DriftBillingWriteRepository::pendingSyncCount() {
+  const SqlValue count = database_.queryValue(selectPendingCountSql);
+  return isSqlNull(count) ? 0 : std::get<qint64>(count);
+}
+
+qsizetype DriftBillingWriteRepository::productPosition(const LocalProduct& product) {
+  return std::get<qint64>(database_.queryValue(selectProductPositionSql, {product.name, product.localId}));
+}

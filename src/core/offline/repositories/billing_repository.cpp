@@ -1,0 +1,25 @@
+#include "core/offline/repositories/billing_repository.h"
+
+#include "core/offline/drift/drift_billing_read_repository.h"
+#include "core/offline/drift/drift_billing_write_repository.h"
+#include "core/offline/drift/drift_service_repository.h"
+#include "core/offline/offline_store.h"
+
+QList<LocalCustomer> BillingRepository::searchCustomers(const QString& query) {
+  return billingRead_.searchCustomers(query);
+}
+
+QList<BillingCatalogItem> BillingRepository::searchCatalogItems(const QString& query) {
+  const OfflineDatabaseState stored = requireOfflineState(store_);
+  if (stored.businessProfile.businessTemplate == BusinessTemplate::service) {
+    return services_.searchServiceCatalogItems(query);
+  }
+  return billingRead_.searchProductCatalogItems(query);
+}
+
+CreateLocalInvoiceResult BillingRepository::createLocalInvoice(const CreateLocalInvoiceInput& input) {
+  const OfflineDatabaseState stored = requireOfflineState(store_);
+  const CreateLocalInvoiceResult result = billingWrite_.createLocalInvoice(input, stored);
+  store_.saveMetadata(stored);
+  return result;
+}

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include "core/offline/drift/drift_record_mapping.h"
+#include "core/values/state_error.h"
+#include "support/business_fixture.h"
+#include "support/run_task.h"
+
+namespace {
+
+class BillingDriftTest : public ::testing::Test {
+ protected:
+  OfflineWorld world;
+  OfflineDatabaseState business = consistentBusiness();
+
+  void SetUp() override {
+    world.store.save(business);  // migrated into the tables at the start
+    runTask(world.repository.ensureInitialized(onboardingOf(business), "device-7"));
+    world.clock.set(DateTime::local(2026, 3, 10, 11, 0, 0, 42));
+  }
+  qint64 micros() const { return world.clock.now().microsecondsSinceEpoch(); }
+  QString at(const char* prefix, qint64 offset = 0) const {
+    return QStringLiteral("%1-%2").arg(prefix).arg(micros() + offset);
+  }
+  void addInvoices(const QStringList& numbers) {
+    for (const QString& number : numbers) {
+      world.database.posInvoices().insert(drift_mapping::valueSet(LocalInvoice{
+          .localId = "inv-" + number, .invoiceNumber = number, .customerLocalId = "cust-1"}));
+    }
+  }
+  QString nextNumber(const DateTime& time) {
+    return world.billingWrite.nextInvoiceNumber(*world.store.load(), time);
+  }
+  qint64 count(const char* sql, const SqlParams& params = {}) {
+    return std::get<qint64>(world.database.queryValue(sql, params));
+  }
+  qint64 allRows() {
+    qint64 rows = 0;
+    for (const char* table : {"pos_products", "pos_customers", "pos_invoices", "pos_invoice_items", "pos_payments",
+                              "pos_stock_ledger", "pos_credit_ledger", "pos_sync_queue"}) {
+      rows += world.count(table);
+    }
+    return rows;
+  }
+  QString errorOf(const CreateLocalInvoiceInput& input) {
+    try {
+      world.repository.createLocalInvoice(input);
+    } catch (const StateError& error) {
+      return error.message();
+    }
+    return "<no error>";
+  }
+  static CreateLocalInvoiceLine rice(double quantity) {
+    return {BillingItemType::product, "prod-1", "Rice", QStringLiteral("1006"), quantity, 55, 5};
+  }
+  static CreateLocalInvoiceLine repair() {
+    return {BillingItemType::service, "svc-1", "Repair", std::nullopt, 1, 300, 0};
+  }
+  LocalProduct product(const QString& id) {
+    return drift_mapping::fromRow(world.database.posProducts().selectSingle("local_id = ?", {id}));
+  }
+  LocalCustomer customer(const QString& id) {
+    return drift_mapping::fromRow(world.database.posCustomers().selectSingle("local_id = ?", {id}));
+  }
+};
+
+TEST_F(BillingDriftTest, CashSaleStoresItsInvoiceLinesStockPaymentAndQueueRow) {
+  const LocalProduct phoneBefore = product("prod-2");
+  const CreateLocalInvoiceResult result = world.repository.createLocalInvoice(
+      {.customerLocalId = "cust-1", .paymentMethod = LocalPaymentMethod::cash, .lines = {rice(2), repair()}});
+  EXPECT_EQ(result, (CreateLocalInvoiceResult{at("inv"), "INV-26-A1-000001", 2}));
+
+  const LocalInvoice invoice =
+      drift_mapping::fromRow(world.database.posInvoices().selectSingle("local_id = ?", {at("inv")}));
+  EXPECT_EQ(invoice.totalAmount, 415.5);
+  EXPECT_EQ(invoice.paymentStatus, "paid");
+  EXPECT_EQ(count("SELECT count(*) FROM pos_invoice_items WHERE invoice_local_id = ?", {at("inv")}), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM pos_payments WHERE local_id = ? AND amount = 415.5", {at("pay")}), 1);
+  EXPECT_EQ(world.count("pos_payments"), 2);  // the stored one and this sale's
+  EXPECT_EQ(world.count("pos_credit_ledger"), 2);
+  // Rice stands second by name (after Phone): its ledger id is µs + 1.
+  const LocalStockLedgerEntry entry = drift_mapping::fromRow(
+      world.database.posStockLedger().selectSingle("local_id = ?", {at("stock", 1)}));
+  EXPECT_EQ(entry.quantityChange, -2);
+  EXPECT_EQ(product("prod-1").currentStock, 38);
+  EXPECT_EQ(product("prod-1").syncStatus, LocalSyncStatus::pending);
+  EXPECT_EQ(product("prod-2"), phoneBefore);
+  const LocalSyncQueueItem row =
+      drift_mapping::fromRow(world.database.posSyncQueue().selectSingle("local_id = ?", {at("sync")}));
+  EXPECT_EQ(row.operationType, "create_invoice");
+  EXPECT_EQ(row.idempotencyKey, "device-7-" + at("inv"));
+  EXPECT_EQ(row.payload["lines"][0]["openingStock"], 40.0);
+  EXPECT_EQ(row.payload["invoiceNumber"], "INV-26-A1-000001");
+  EXPECT_EQ(world.store.load()->deviceProfile.deviceId, "device-7");
+}
+
+TEST_F(BillingDriftTest, CreditSaleRaisesTheBalanceAndWritesACreditEntryInsteadOfAPayment) {
+  world.repository.createLocalInvoice({.customerLocalId = "cust-1", .lines = {rice(1)}});
+  world.clock.advanceMicroseconds(5'000'000);
+  const DateTime due = DateTime::local(2026, 4, 1);
+  const CreateLocalInvoiceResult result = world.repository.createLocalInvoice(
+      {.customerLocalId = "cust-2", .paymentMethod = LocalPaymentMethod::credit, .lines = {rice(1)}, .dueDate = due});
+  EXPECT_EQ(result.invoiceNumber, "INV-26-A1-000002");
+  EXPECT_EQ(result.pendingSyncCount, 3);
+  EXPECT_EQ(customer("cust-2").outstandingBalance, 120.5 + 57.75);
+  EXPECT_EQ(customer("cust-2").syncStatus, LocalSyncStatus::pending);
+  EXPECT_EQ(customer("cust-2").cloudVersion, 3);
+  EXPECT_EQ(count("SELECT count(*) FROM pos_payments WHERE invoice_local_id = ?", {at("inv")}), 0);
+  const LocalCreditLedgerEntry credit = drift_mapping::fromRow(
+      world.database.posCreditLedger().selectSingle("local_id = ?", {at("credit")}));
+  EXPECT_EQ(credit, (LocalCreditLedgerEntry{at("credit"), "cust-2", "invoice", 57.75, std::nullopt, std::nullopt,
+                                            LocalSyncStatus::pending, DateTime::fromSeconds(micros() / 1000000)}));
+  const LocalInvoice invoice =
+      drift_mapping::fromRow(world.database.posInvoices().selectSingle("local_id = ?", {at("inv")}));
+  EXPECT_EQ(invoice.paymentStatus, "pending");
+  EXPECT_TRUE(invoice.dueDate->isAtSameMomentAs(due));
+  EXPECT_EQ(product("prod-1").currentStock, 38);
+
+  // A discount that covers everything stores neither payment nor credit.
+  world.clock.advanceMicroseconds(5'000'000);
+  world.repository.createLocalInvoice(
+      {.customerLocalId = "cust-2", .paymentMethod = LocalPaymentMethod::credit, .lines = {rice(1)}, .discount = 1e9});
+  EXPECT_EQ(customer("cust-2").outstandingBalance, 120.5 + 57.75);
+  EXPECT_EQ(world.count("pos_credit_ledger"), 3);
+}
+
+TEST_F(BillingDriftTest, EveryRefusalComesInItsOrderAndWritesNothing) {
+  const qint64 rows = allRows();
+  const CreateLocalInvoiceLine ghost{BillingItemType::product, "prod-9", "Ghost", std::nullopt, 1, 5, 0};
+  struct Case {
+    CreateLocalInvoiceInput input;
+    QString message;
+  };
+  const QList<Case> cases = {
+      {{.customerLocalId = "cust-1"}, "Add at least one item before billing."},
+      {{.customerLocalId = "nobody", .lines = {rice(1), {rice(0)}}}, "Item quantity must be greater than zero."},
+      {{.customerLocalId = "cust-1", .lines = {{BillingItemType::service, "svc-2", "Wash", {}, 1, 9, 0}}},
+       "Service not found: Wash"},
+      // The customer is checked before stock, and only the table's customers count.
+      {{.customerLocalId = "nobody", .lines = {rice(100)}}, "Select a valid customer before billing."},
+      {{.customerLocalId = "cust-1", .lines = {rice(1), ghost}}, "Product not found: Ghost"},
+      {{.customerLocalId = "cust-1", .lines = {rice(40.5)}}, "Low stock for Rice."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(errorOf(c.input), c.message);
+  OfflineDatabaseState stored = *world.store.load();
+  stored.customers.append({.localId = "cust-legacy", .name = "Old", .phone = "1"});
+  world.store.save(stored);
+  EXPECT_EQ(errorOf({.customerLocalId = "cust-legacy", .lines = {rice(1)}}),
+            "Select a valid customer before billing.");
+
+  // A sale naming one product twice fails inside the transaction and leaves nothing.
+  EXPECT_ANY_THROW(world.repository.createLocalInvoice({.customerLocalId = "cust-1", .lines = {rice(1), rice(1)}}));
+  EXPECT_EQ(product("prod-1").currentStock, 40);
+  EXPECT_EQ(allRows(), rows);
+}
+
+TEST_F(BillingDriftTest, NumbersCountPerYearAndCounterAndKeepGoingPastSixDigits) {
+  const DateTime in2026 = DateTime::local(2026, 6, 1);
+  EXPECT_EQ(nextNumber(in2026), "INV-26-A1-000001");  // only 2025's numbers are stored
+  addInvoices({"INV-26-A1-000041", "INV-26-B2-000900", "INV-27-A1-000077"});
+  EXPECT_EQ(nextNumber(in2026), "INV-26-A1-000042");
+  EXPECT_EQ(nextNumber(DateTime::local(2005, 1, 1)), "INV-05-A1-000001");
+  EXPECT_EQ(nextNumber(DateTime::local(2028, 1, 1)), "INV-28-A1-000001");
+  // A case-blind match of the prefix finds other spellings, as it always did.
+  addInvoices({"inv-26-a1-000050"});
+  EXPECT_EQ(nextNumber(in2026), "INV-26-A1-000051");
+
+  // Text that is not a serial counts as 0, yet a taken number is never given again.
+  addInvoices({"INV-29-A1-ABC"});
+  EXPECT_EQ(nextNumber(DateTime::local(2029, 1, 1)), "INV-29-A1-000001");
+  addInvoices({"INV-29-A1-000001", "INV-29-A1-000002"});
+  EXPECT_EQ(nextNumber(DateTime::local(2029, 1, 1)), "INV-29-A1-000003");
+
+  // Past 999999: 1000000 sorts before 999999 as text, but the serials go on by number.
+  const DateTime in2030 = DateTime::local(2030, 1, 1);
+  addInvoices({"INV-30-A1-999998", "INV-30-A1-999999"});
+  EXPECT_EQ(nextNumber(in2030), "INV-30-A1-1000000");
+  QStringList run;
+  for (int serial = 1000000; serial <= 1000136; ++serial) run << QStringLiteral("INV-30-A1-%1").arg(serial);
+  addInvoices(run);
+  EXPECT_EQ(nextNumber(in2030), "INV-30-A1-1000137");
+
+  // And a sale there is saved under that number.
+  world.clock.set(DateTime::local(2030, 2, 1, 9, 0, 0));
+  EXPECT_EQ(world.repository.createLocalInvoice({.customerLocalId = "cust-1", .lines = {rice(1)}}).invoiceNumber,
+            "INV-30-A1-1000137");
+  EXPECT_EQ(nextNumber(in2030), "INV-30-A1-1000138");
+
+  // Another counter code numbers on its own.
+  OfflineDatabaseState stored = *world.store.load();
+  stored.deviceProfile.counterCode = "B2";
+  EXPECT_EQ(world.billingWrite.nextInvoiceNumber(stored, in2026), "INV-26-B2-000901");
+}
+
+class BillingSearchTest : public BillingDriftTest {
+ protected:
+  void addCustomer(const QString& id, const QString& name, const QString& phone,
+                   const std::optional<QString>& city = {}, const std::optional<QString>& email = {}) {
+    world.database.posCustomers().insert(drift_mapping::valueSet(
+        LocalCustomer{.localId = id, .name = name, .phone = phone, .email = email, .city = city}));
+  }
+  void addProduct(const QString& id, const QString& name, const QString& category, const QString& unit,
+                  const StringMap& fields = {}) {
+    world.database.posProducts().insert(drift_mapping::valueSet(LocalProduct{
+        .localId = id, .name = name, .category = category, .unit = unit, .templateFields = fields}));
+  }
+  static QStringList names(const auto& rows) {
+    QStringList result;
+    for (const auto& row : rows) result << row.name;
+    return result;
+  }
+};
+
+TEST_F(BillingSearchTest, CustomersAreFoundByNamePhoneCityEmailOrGstAtMostTwentyByName) {
+  for (int i = 0; i < 25; ++i) {
+    addCustomer(QStringLiteral("c-%1").arg(i, 2, 10, QLatin1Char('0')), i % 2 ? "Zed" : "Yara",
+                QStringLiteral("70000%1").arg(i), i == 3 ? std::optional<QString>("Mumbai") : std::nullopt);
+  }
+  const QList<LocalCustomer> blank = world.repository.searchCustomers("   ");
+  ASSERT_EQ(blank.size(), 20);
+  EXPECT_EQ(blank[0].name, "Anil");
+  EXPECT_EQ(blank[2].localId, "c-00");  // equal names by local id
+  EXPECT_EQ(blank[3].localId, "c-02");
+  EXPECT_EQ(names(world.repository.searchCustomers(" MUMBAI ")), QStringList{"Zed"});
+  EXPECT_EQ(names(world.repository.searchCustomers("9000000002")), QStringList{"Bina"});
+  EXPECT_EQ(names(world.repository.searchCustomers("b@EXAMPLE")), QStringList{"Bina"});
+  EXPECT_EQ(names(world.repository.searchCustomers("27abcde")), QStringList{"Anil"});
+  EXPECT_EQ(names(world.repository.searchCustomers("ani")), QStringList{"Anil"});  // no e-mail, found by name
+  EXPECT_EQ(world.repository.searchCustomers("%").size(), 20);
+}
+
+TEST_F(BillingSearchTest, CatalogueFollowsTheTemplateAndMatchesTemplateFields) {
+  addProduct("p-xl", "Tee", "Garments", "piece", {{"Size", "XL"}});
+  EXPECT_EQ(names(world.repository.searchCatalogItems("xl")), QStringList{"Tee"});
+  EXPECT_EQ(names(world.repository.searchCatalogItems("SIZE")), QStringList{"Tee"});
+  EXPECT_EQ(names(world.repository.searchCatalogItems("\":\"")), QStringList({"Rice", "Tee"}));
+  const QList<BillingCatalogItem> rice = world.repository.searchCatalogItems(" rice");
+  ASSERT_EQ(rice.size(), 1);
+  EXPECT_EQ(rice[0], (BillingCatalogItem{"prod-1", "Rice", "Grocery", "1006", "kg", 55, 5, 40,
+                                         BillingItemType::product, {{"expiryDate", "2025-12-31"}}}));
+  const QList<BillingCatalogItem> phone = world.repository.searchCatalogItems("phone");
+  ASSERT_EQ(phone.size(), 1);
+  EXPECT_EQ(phone[0].hsnCode, std::nullopt);
+  EXPECT_TRUE(phone[0].templateFields.isEmpty());
+
+  // A service business bills services only.
+  OfflineDatabaseState stored = *world.store.load();
+  stored.businessProfile.businessTemplate = BusinessTemplate::service;
+  world.store.saveMetadata(stored);
+  EXPECT_TRUE(world.repository.searchCatalogItems("rice").isEmpty());
+  EXPECT_EQ(world.repository.searchCatalogItems("GENERAL"),
+            QList<BillingCatalogItem>{BillingCatalogItem::fromService(business.services[0])});
+  EXPECT_EQ(world.repository.searchCatalogItems("%").size(), 1);
+
+  world.store.clear();
+  try {
+    world.repository.searchCatalogItems("x");
+    ADD_FAILURE() << "expected a state error";
+  } catch (const StateError& error) {
+    EXPECT_EQ(error.message(), "Offline database is not initialized.");
+  }
+  EXPECT_EQ(world.repository.searchCustomers("anil").size(), 1);
+}
+
+// The folded match must give exactly the rows of the four lower()/LIKE tests.
+TEST_F(BillingSearchTest, ProductMatchGivesTheRowsOfTheLikeStatement) {
+  const QStringList words = {"Rice", "RICE", "rice", "Dal", "dål", "Ärger", "Ölkanne", "50%", "a_b", "Size", "XL",
+                             "kg", "ΣΊΣΥΦΟΣ", "Tée", "x"};
+  QRandomGenerator random(7);
+  const auto pick = [&] { return words[random.bounded(words.size())]; };
+  for (int i = 0; i < 300; ++i) {
+    StringMap fields;
+    if (random.bounded(2)) fields.insert(pick(), pick());
+    addProduct(QStringLiteral("q-%1").arg(i), pick() + " " + pick(), pick(), pick(), fields);
+  }
+  const QStringList queries = {"rice", "RI", "ö", "Ö", "dål", "ärg", "size\":\"xl", "e r", "σ", "Σ", "50%", "a_b",
+                               "_", "%", "", "zz", "\"", "tÉe"};
+  for (const QString& query : queries) {
+    const QString q = query.trimmed().toLower();
+    const QString p = "%" + q + "%";
+    QStringList expected;
+    world.database.query(
+        "SELECT local_id FROM pos_products WHERE ? = '' OR lower(name) LIKE ? OR lower(category) LIKE ? "
+        "OR lower(unit) LIKE ? OR lower(coalesce(template_fields_json, '')) LIKE ? ORDER BY name, local_id LIMIT 20",
+        {q, p, p, p, p}, [&](const SQLite::Statement& row) { expected << readSqlText(row.getColumn(0)); });
+    QStringList found;
+    for (const BillingCatalogItem& item : world.billingRead.searchProductCatalogItems(query)) found << item.id;
+    EXPECT_EQ(found, expected) << query.toStdString();
+  }
+}
+
+}  // namespace
