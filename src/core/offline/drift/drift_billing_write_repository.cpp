@@ -3,13 +3,13 @@
 #include <QByteArray>
 
 #include "core/offline/drift/drift_record_mapping.h"
+#include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/offline_helpers.h"
 #include "core/values/state_error.h"
 
 namespace {
 
-constexpr const char* selectPendingCountSql = "SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'";
 
 // Products before the given one in name, local id order; both halves run on the name index.
 constexpr const char* selectProductPositionSql =
@@ -168,10 +168,7 @@ bool DriftBillingWriteRepository::invoiceNumberExists(const QString& number) {
   return !isSqlNull(database_.queryValue(selectNumberExistsSql, {number}));
 }
 
-qint64 DriftBillingWriteRepository::pendingSyncCount() {
-  const SqlValue count = database_.queryValue(selectPendingCountSql);
-  return isSqlNull(count) ? 0 : std::get<qint64>(count);
-}
+qint64 DriftBillingWriteRepository::pendingSyncCount() { return drift_sync_queue::pendingCount(database_); }
 
 qsizetype DriftBillingWriteRepository::productPosition(const LocalProduct& product) {
   return std::get<qint64>(database_.queryValue(selectProductPositionSql, {product.name, product.localId}));
