@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include "business_generator.h"
+#include "core/offline/drift/drift_inventory_read_repository.h"
+#include "core/offline/drift/drift_inventory_write_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
@@ -47,6 +49,8 @@ void BM_FacadeLoad(benchmark::State& state) {
   DriftStateExportRepository stateExport(*business.database);
   OfflineStateDriftWriter writer(*business.database);
   LegacyToDriftMigrationService migration(*business.store, *business.database, backups);
+  DriftInventoryReadRepository inventoryRead(*business.database);
+  DriftInventoryWriteRepository inventoryWrite(*business.database);
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore(secureStorage);
   PosSessionManager sessionManager(sessionStore);
@@ -55,7 +59,9 @@ void BM_FacadeLoad(benchmark::State& state) {
                                 .sessionManager = &sessionManager,
                                 .stateExportRepository = &stateExport,
                                 .stateWriter = &writer,
-                                .legacyToDriftMigrationService = &migration});
+                                .legacyToDriftMigrationService = &migration,
+                                .inventoryReadRepository = &inventoryRead,
+                                .inventoryWriteRepository = &inventoryWrite});
   qint64 records = 0;
   for (auto _ : state) {
     const std::optional<OfflineDatabaseState> loaded = repository.load();

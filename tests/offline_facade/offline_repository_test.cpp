@@ -226,7 +226,9 @@ TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient)
                                              .sessionManager = &world.sessionManager,
                                              .stateExportRepository = &world.stateExport,
                                              .stateWriter = &world.writer,
-                                             .legacyToDriftMigrationService = &world.migration};
+                                             .legacyToDriftMigrationService = &world.migration,
+                                             .inventoryReadRepository = &world.inventoryRead,
+                                             .inventoryWriteRepository = &world.inventoryWrite};
   EXPECT_NO_THROW(OfflineRepository{dependencies});
   dependencies.stateWriter = nullptr;
   EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "core/offline/drift/drift_inventory_read_repository.h"
+#include "core/offline/drift/drift_inventory_write_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
@@ -137,6 +139,8 @@ struct OfflineWorld {
   DriftStateExportRepository stateExport{database};
   OfflineStateDriftWriter writer{database};
   LegacyToDriftMigrationService migration{store, database, backups, clock};
+  DriftInventoryReadRepository inventoryRead{database};
+  DriftInventoryWriteRepository inventoryWrite{database, clock};
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore{secureStorage};
   PosSessionManager sessionManager{sessionStore};
@@ -147,6 +151,8 @@ struct OfflineWorld {
                                 .stateExportRepository = &stateExport,
                                 .stateWriter = &writer,
                                 .legacyToDriftMigrationService = &migration,
+                                .inventoryReadRepository = &inventoryRead,
+                                .inventoryWriteRepository = &inventoryWrite,
                                 .clock = &clock}};
 
   QStringList backupFiles() const {

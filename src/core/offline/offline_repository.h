@@ -19,6 +19,8 @@
 #include "features/onboarding/core/onboarding_profile.h"
 
 class CloudSyncGateway;
+class DriftInventoryReadRepository;
+class DriftInventoryWriteRepository;
 class DriftStateExportRepository;
 class LegacyToDriftMigrationService;
 class OfflineBackupService;
@@ -36,6 +38,8 @@ struct OfflineRepositoryDependencies {
   DriftStateExportRepository* stateExportRepository = nullptr;
   OfflineStateDriftWriter* stateWriter = nullptr;
   LegacyToDriftMigrationService* legacyToDriftMigrationService = nullptr;
+  DriftInventoryReadRepository* inventoryReadRepository = nullptr;
+  DriftInventoryWriteRepository* inventoryWriteRepository = nullptr;
   const Clock* clock = &SystemClock::instance();
 };
 
@@ -61,6 +65,16 @@ class OfflineRepository {
   std::optional<OfflineDatabaseState> load();
   // Device reset: deletes the legacy store's file, empties the tables, drops the marker.
   void clear();
+
+  // ---- Stock and products -----------------------------------------------------------
+  // Reads need no stored business; writes fail with "Offline database is not
+  // initialized." without one. Each returns the pending queue count after its change.
+  QList<StockListItem> searchStockItems();
+  QList<StockLedgerRow> loadStockLedger(const QString& productLocalId);
+  AddProductResult addProduct(const AddProductInput& input);
+  UpdateProductResult updateProduct(const UpdateProductInput& input);
+  AdjustStockResult adjustStock(const AdjustStockInput& input);
+  InventoryImportApplyResult applyProductImport(const InventoryImportPlan& plan);
 
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();
