@@ -329,3 +329,120 @@ TEST_F(InventoryTest, BarcodeLookupUsesTheIndex) {
 }
 
 }  // namespace
+
+// ---- Import ------------------------------------------------------------------------------
+
+namespace {
+
+InventoryProductDraft draft(const QString& name, double openingStock, const QString& barcode = {}) {
+  InventoryProductDraft d;
+  d.name = name;
+  d.category = "Grocery";
+  d.categoryText = "grocery";
+  d.unit = "kg";
+  d.barcode = barcode;
+  d.salePrice = 20;
+  d.purchasePrice = 15;
+  d.gstRate = 5;
+  d.openingStock = openingStock;
+  d.minimumStock = 1;
+  d.templateFields = {{" origin ", " Punjab "}};
+  return d;
+}
+
+InventoryImportItem createRow(qint64 row, InventoryProductDraft d) {
+  return {row, std::move(d), {}, InventoryImportAction::createNew, std::nullopt};
+}
+
+InventoryImportItem updateRow(qint64 row, InventoryProductDraft d, const QString& existingId) {
+  StockListItem existing;
+  existing.id = existingId;
+  return {row,
+          std::move(d),
+          {{InventoryDuplicateType::importSku, std::nullopt, 1},
+           {InventoryDuplicateType::productName, existing, std::nullopt}},
+          InventoryImportAction::updateExisting,
+          std::nullopt};
+}
+
+}  // namespace
+
+TEST_F(InventoryTest, ImportCreatesUpdatesAndSkips) {
+  const QString rice = add();  // stock 40, its create row still pending
+  const DateTime t = world.clock.now();
+  InventoryImportItem failed = createRow(3, draft("Broken", 1));
+  failed.error = "Missing price";
+  InventoryImportItem unknown = updateRow(5, draft("Ghost", 1), "prod-gone");
+  InventoryImportItem noMatch = updateRow(6, draft("Nobody", 1), "x");
+  noMatch.duplicates.removeLast();
+  const InventoryImportPlan plan{{createRow(2, draft("Sugar", 12, "SUG-1")), failed,
+                                 updateRow(4, draft("Rice Premium", 25), rice),
+                                 {7, draft("Skipped", 1), {}, InventoryImportAction::skip, std::nullopt}, unknown,
+                                 noMatch}};
+  const InventoryImportApplyResult result = facade.applyProductImport(plan);
+  // Pending: sugar's create, rice's update (replacing its create) and rice's stock row.
+  EXPECT_EQ(result, (InventoryImportApplyResult{1, 1, 4, 3}));
+
+  const QString sugar = offlineId("prod", t);
+  const LocalProduct s = product(sugar);
+  EXPECT_EQ(s.currentStock, 12);
+  EXPECT_EQ(s.imagePath, std::nullopt);
+  EXPECT_EQ(s.templateFields, (StringMap{{"origin", "Punjab"}}));
+  const LocalSyncQueueItem sugarRow = queueRow("sync-" + sugar);
+  EXPECT_EQ(sugarRow.operationType, "create_product");
+  EXPECT_EQ(sugarRow.payload["openingStock"], 12.0);
+
+  // Rice is the third row: its time is t + 2 microseconds.
+  const DateTime riceTime = t.addMicroseconds(2);
+  const LocalProduct r = product(rice);
+  EXPECT_EQ(r.name, "Rice Premium");
+  EXPECT_EQ(r.currentStock, 25);
+  EXPECT_EQ(r.hsnCode, std::optional<QString>("1006"));  // blank in the file: kept
+  EXPECT_EQ(queueRow("sync-" + rice).operationType, "update_product");
+  const LocalSyncQueueItem stockRow = queueRow("sync-" + offlineId("stock-sync", riceTime));
+  EXPECT_EQ(stockRow.operationType, "adjust_stock");
+  EXPECT_EQ(stockRow.payload["quantityChange"], -15.0);
+  EXPECT_EQ(stockRow.payload["currentStock"], 25.0);
+  EXPECT_EQ(stockRow.payload["reason"], "inventory_import_update");
+  const QList<StockLedgerRow> history = facade.loadStockLedger(rice);
+  ASSERT_EQ(history.size(), 2);
+  EXPECT_EQ(history[0], (StockLedgerRow{"inventory_import_update", -15, DateTime::fromSeconds(riceTime.secondsSinceEpoch())}));
+  EXPECT_EQ(world.count("pos_products"), 2);
+}
+
+TEST_F(InventoryTest, ImportUpdateWithUnchangedStockAddsNoMovement) {
+  const QString rice = add();
+  markSynced("sync-" + rice);
+  const qint64 ledgerBefore = world.count("pos_stock_ledger");
+  const InventoryImportApplyResult result =
+      facade.applyProductImport({{updateRow(2, draft("Rice", 40), rice)}});
+  EXPECT_EQ(result, (InventoryImportApplyResult{0, 1, 0, 1}));
+  EXPECT_EQ(world.count("pos_stock_ledger"), ledgerBefore);
+  EXPECT_EQ(world.count("pos_sync_queue"), 1);
+}
+
+TEST_F(InventoryTest, ABadRowOrBarcodeClashRollsTheWholeImportBack) {
+  AddProductInput scanned = riceInput();
+  scanned.barcode = "8901";
+  const QString rice = add(scanned);
+  const qint64 queueBefore = world.count("pos_sync_queue");
+
+  InventoryProductDraft invalid = draft("Oil", 3);
+  invalid.salePrice = 0;
+  const QList<std::pair<InventoryImportPlan, QString>> cases = {
+      {{{createRow(2, draft("Tea", 5)), updateRow(3, draft("Rice", 9), rice), createRow(4, invalid)}},
+       "Selling price must be greater than zero."},
+      {{{createRow(2, draft("Tea", 5)), createRow(3, draft("Coffee", 1, " 8901 "))}},
+       "Barcode already exists for another product."},
+      // An earlier row of the same import counts as stored.
+      {{{createRow(2, draft("Tea", 5, "T-1")), createRow(3, draft("Green tea", 1, "t-1"))}},
+       "Barcode already exists for another product."},
+  };
+  for (const auto& [plan, message] : cases) {
+    EXPECT_EQ(errorOf([&] { facade.applyProductImport(plan); }), message);
+    EXPECT_EQ(world.count("pos_products"), 1) << message.toStdString();
+    EXPECT_EQ(world.count("pos_stock_ledger"), 1);
+    EXPECT_EQ(world.count("pos_sync_queue"), queueBefore);
+    EXPECT_EQ(product(rice).currentStock, 40);
+  }
+}
