@@ -4,9 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
-
-#include "business_generator.h"
+#include "bench_business.h"
 #include "core/offline/drift/drift_inventory_read_repository.h"
 #include "core/offline/drift/drift_inventory_write_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
@@ -20,28 +18,6 @@
 #include "core/security/pos_session_manager.h"
 
 namespace {
-
-// One generated business per process, shared by every benchmark below.
-struct BenchBusiness {
-  QTemporaryDir dir;
-  std::unique_ptr<OfflineStore> store;
-  std::unique_ptr<StorvellaDatabase> database;
-  GeneratedBusiness generated;
-  double residentAfterGenerationMiB = 0;
-
-  BenchBusiness() {
-    qputenv("STORVELLA_POS_DATA_DIR", dir.path().toUtf8());
-    store = std::make_unique<OfflineStore>();
-    database = std::make_unique<StorvellaDatabase>(StorvellaDatabase::pathIn(dir.path()));
-    generated = generateBusiness(*database, *store, BusinessSize::fromEnvironment());
-    residentAfterGenerationMiB = peakResidentMiB();
-  }
-
-  static BenchBusiness& instance() {
-    static BenchBusiness business;
-    return business;
-  }
-};
 
 void BM_FacadeLoad(benchmark::State& state) {
   BenchBusiness& business = BenchBusiness::instance();
