@@ -21,6 +21,10 @@ struct Inventory {
   InventoryRepository repository{*business.store, read, write};
   qint64 products = BusinessSize::fromEnvironment().products;
 
+  // A shop's database at rest has its write-ahead log folded back into the file; the
+  // generator's one large transaction leaves it all in the log.
+  Inventory() { db.execute("PRAGMA wal_checkpoint(TRUNCATE)"); }
+
   QString productId(qint64 i) const { return QStringLiteral("prod-%1").arg(i % products); }
   QString barcode(qint64 i) const { return QStringLiteral("8901%1").arg(i % products, 8, 10, QLatin1Char('0')); }
 };

@@ -1,5 +1,7 @@
 #include "core/offline/drift/drift_inventory_read_repository.h"
 
+#include <QHash>
+
 #include "core/offline/drift/storvella_database.h"
 #include "core/values/json.h"
 
@@ -30,15 +32,32 @@ StringMap templateFieldsOf(const SQLite::Column& column) {
   return parsed ? json::readStringMap(*parsed) : StringMap();
 }
 
-StockListItem stockListItemOf(const SQLite::Statement& row) {
+// Categories and units repeat across a catalogue: one shared text per distinct value
+// spares a conversion and an allocation for nearly every row.
+class SharedTexts {
+ public:
+  QString operator()(const SQLite::Column& column) {
+    const QByteArray bytes = QByteArray::fromRawData(column.getText(), column.getBytes());
+    const auto found = texts_.constFind(bytes);
+    if (found != texts_.constEnd()) return *found;
+    QString text = QString::fromUtf8(bytes);
+    texts_.insert(QByteArray(bytes.constData(), bytes.size()), text);
+    return text;
+  }
+
+ private:
+  QHash<QByteArray, QString> texts_;
+};
+
+StockListItem stockListItemOf(const SQLite::Statement& row, SharedTexts& shared) {
   StockListItem item;
   item.id = readSqlText(row.getColumn(0));
   item.name = readSqlText(row.getColumn(1));
-  item.category = readSqlText(row.getColumn(2));
+  item.category = shared(row.getColumn(2));
   item.hsnCode = optionalText(row.getColumn(3));
   item.description = optionalText(row.getColumn(4));
   item.sku = optionalText(row.getColumn(5));
-  item.unit = readSqlText(row.getColumn(6));
+  item.unit = shared(row.getColumn(6));
   item.salePrice = row.getColumn(7).getDouble();
   item.purchasePrice = row.getColumn(8).getDouble();
   item.gstRate = row.getColumn(9).getDouble();
@@ -54,7 +73,10 @@ StockListItem stockListItemOf(const SQLite::Statement& row) {
 
 QList<StockListItem> DriftInventoryReadRepository::searchStockItems() {
   QList<StockListItem> items;
-  database_.query(stockListSql, {}, [&](const SQLite::Statement& row) { items.append(stockListItemOf(row)); });
+  items.reserve(std::get<qint64>(database_.queryValue("SELECT count(*) FROM pos_products")));
+  SharedTexts shared;
+  database_.query(stockListSql, {},
+                  [&](const SQLite::Statement& row) { items.append(stockListItemOf(row, shared)); });
   return items;
 }
 
