@@ -26,7 +26,9 @@ struct Inventory {
   Inventory() { db.execute("PRAGMA wal_checkpoint(TRUNCATE)"); }
 
   QString productId(qint64 i) const { return QStringLiteral("prod-%1").arg(i % products); }
-  QString barcode(qint64 i) const { return QStringLiteral("8901%1").arg(i % products, 8, 10, QLatin1Char('0')); }
+  QString barcode(qint64 i) const {
+    return QStringLiteral("8901%1").arg(i % products, 8, 10, QLatin1Char('0'));
+  }
 };
 
 Inventory& inventory() {
@@ -37,14 +39,19 @@ Inventory& inventory() {
 constexpr const char* plainBarcodeSql =
     "SELECT local_id FROM pos_products WHERE lower(coalesce(barcode, '')) = ? AND local_id != ? LIMIT 1";
 constexpr const char* plainScanSql =
-    "SELECT local_id, name, category, hsn_code, description, sku, unit, sale_price, purchase_price, gst_rate, "
-    "current_stock, low_stock_alert, barcode, image_path, template_fields_json, sync_status FROM pos_products "
+    "SELECT local_id, name, category, hsn_code, description, sku, unit, sale_price, purchase_price, "
+    "gst_rate, "
+    "current_stock, low_stock_alert, barcode, image_path, template_fields_json, sync_status FROM "
+    "pos_products "
     "WHERE lower(coalesce(barcode, '')) = ? LIMIT 1";
 constexpr const char* scanByIdSql =
-    "SELECT local_id, name, category, hsn_code, description, sku, unit, sale_price, purchase_price, gst_rate, "
-    "current_stock, low_stock_alert, barcode, image_path, template_fields_json, sync_status FROM pos_products "
+    "SELECT local_id, name, category, hsn_code, description, sku, unit, sale_price, purchase_price, "
+    "gst_rate, "
+    "current_stock, low_stock_alert, barcode, image_path, template_fields_json, sync_status FROM "
+    "pos_products "
     "WHERE local_id = ? LIMIT 1";
-constexpr const char* pendingCountSql = "SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'";
+constexpr const char* pendingCountSql =
+    "SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'";
 
 UpdateProductInput editOf(const Inventory& inv, qint64 i) {
   return {.productLocalId = inv.productId(i),
@@ -110,8 +117,10 @@ void BM_BareStockListSelect(benchmark::State& state) {
   for (auto _ : state) {
     qint64 rows = 0;
     inv.db.query(
-        "SELECT local_id, name, category, hsn_code, description, sku, unit, sale_price, purchase_price, gst_rate, "
-        "current_stock, low_stock_alert, barcode, image_path, template_fields_json, sync_status FROM pos_products "
+        "SELECT local_id, name, category, hsn_code, description, sku, unit, sale_price, purchase_price, "
+        "gst_rate, "
+        "current_stock, low_stock_alert, barcode, image_path, template_fields_json, sync_status FROM "
+        "pos_products "
         "ORDER BY name, local_id",
         {}, [&](const SQLite::Statement&) { ++rows; });
     benchmark::DoNotOptimize(rows);
@@ -154,7 +163,8 @@ void BM_ScanLookupIndexed(benchmark::State& state) {
   qint64 i = 0;
   for (auto _ : state) {
     const std::optional<QString> id = drift_barcode::findProductWithBarcode(inv.db, inv.barcode(i++ * 7919));
-    inv.db.query(scanByIdSql, {*id}, [](const SQLite::Statement& row) { benchmark::DoNotOptimize(row.getColumn(0)); });
+    inv.db.query(scanByIdSql, {*id},
+                 [](const SQLite::Statement& row) { benchmark::DoNotOptimize(row.getColumn(0)); });
   }
 }
 BENCHMARK(BM_ScanLookupIndexed)->Unit(benchmark::kMicrosecond);

@@ -63,7 +63,8 @@ class InventoryTest : public ::testing::Test {
   }
   QList<LocalSyncQueueItem> queue() {
     QList<LocalSyncQueueItem> items;
-    for (const DriftSyncQueueItem& row : world.database.posSyncQueue().select({}, {}, "created_at, local_id")) {
+    for (const DriftSyncQueueItem& row :
+         world.database.posSyncQueue().select({}, {}, "created_at, local_id")) {
       items.append(drift_mapping::fromRow(row));
     }
     return items;
@@ -79,7 +80,8 @@ class InventoryTest : public ::testing::Test {
     return entries;
   }
   void markSynced(const QString& queueLocalId) {
-    world.database.executeUpdate("UPDATE pos_sync_queue SET status = 'synced' WHERE local_id = ?", {queueLocalId});
+    world.database.executeUpdate("UPDATE pos_sync_queue SET status = 'synced' WHERE local_id = ?",
+                                 {queueLocalId});
   }
 };
 
@@ -160,7 +162,8 @@ TEST_F(InventoryTest, EditAfterThePushBecomesAPendingUpdateWithBaseVersion) {
   const QString id = add();
   markSynced("sync-" + id);
   world.database.executeUpdate("UPDATE pos_products SET cloud_version = 4 WHERE local_id = ?", {id});
-  world.database.executeUpdate("UPDATE pos_sync_queue SET error_message = 'old' WHERE local_id = ?", {"sync-" + id});
+  world.database.executeUpdate("UPDATE pos_sync_queue SET error_message = 'old' WHERE local_id = ?",
+                               {"sync-" + id});
 
   const qint64 pending = facade.updateProduct(editOf(id)).pendingSyncCount;
   const LocalSyncQueueItem row = queueRow("sync-" + id);
@@ -260,8 +263,10 @@ TEST_F(InventoryTest, StockListOrdersByBytesAndReadsOddTemplateText) {
   EXPECT_EQ(list[0].templateFields, (StringMap{{"expiryDate", "2025-12-31"}}));
 
   const QStringList ids{list[0].id, list[1].id, list[2].id};
-  world.database.executeUpdate("UPDATE pos_products SET template_fields_json = NULL WHERE local_id = ?", {ids[0]});
-  world.database.executeUpdate("UPDATE pos_products SET template_fields_json = '[1]' WHERE local_id = ?", {ids[1]});
+  world.database.executeUpdate("UPDATE pos_products SET template_fields_json = NULL WHERE local_id = ?",
+                               {ids[0]});
+  world.database.executeUpdate("UPDATE pos_products SET template_fields_json = '[1]' WHERE local_id = ?",
+                               {ids[1]});
   world.database.executeUpdate(
       R"(UPDATE pos_products SET template_fields_json = '{"a":1,"b":"x"}' WHERE local_id = ?)", {ids[2]});
   const QList<StockListItem> again = facade.searchStockItems();
@@ -284,8 +289,10 @@ TEST_F(InventoryTest, BarcodeLookupMatchesTheCaseFoldingOfSqlite) {
     const char* id;
     QString barcode;
   };
-  const QList<Stored> stored = {{"p-digits", "8901234567890"}, {"p-mixed", "AbC-12x"},
-                                {"p-letters", "QWERTYUIOP"},    {"p-accent", "ÄB1"},
+  const QList<Stored> stored = {{"p-digits", "8901234567890"},
+                                {"p-mixed", "AbC-12x"},
+                                {"p-letters", "QWERTYUIOP"},
+                                {"p-accent", "ÄB1"},
                                 {"p-space", "a b"}};
   for (const Stored& s : stored) {
     LocalProduct p;
@@ -375,10 +382,12 @@ TEST_F(InventoryTest, ImportCreatesUpdatesAndSkips) {
   InventoryImportItem unknown = updateRow(5, draft("Ghost", 1), "prod-gone");
   InventoryImportItem noMatch = updateRow(6, draft("Nobody", 1), "x");
   noMatch.duplicates.removeLast();
-  const InventoryImportPlan plan{{createRow(2, draft("Sugar", 12, "SUG-1")), failed,
-                                 updateRow(4, draft("Rice Premium", 25), rice),
-                                 {7, draft("Skipped", 1), {}, InventoryImportAction::skip, std::nullopt}, unknown,
-                                 noMatch}};
+  const InventoryImportPlan plan{{createRow(2, draft("Sugar", 12, "SUG-1")),
+                                  failed,
+                                  updateRow(4, draft("Rice Premium", 25), rice),
+                                  {7, draft("Skipped", 1), {}, InventoryImportAction::skip, std::nullopt},
+                                  unknown,
+                                  noMatch}};
   const InventoryImportApplyResult result = facade.applyProductImport(plan);
   // Pending: sugar's create, rice's update (replacing its create) and rice's stock row.
   EXPECT_EQ(result, (InventoryImportApplyResult{1, 1, 4, 3}));
@@ -406,7 +415,8 @@ TEST_F(InventoryTest, ImportCreatesUpdatesAndSkips) {
   EXPECT_EQ(stockRow.payload["reason"], "inventory_import_update");
   const QList<StockLedgerRow> history = facade.loadStockLedger(rice);
   ASSERT_EQ(history.size(), 2);
-  EXPECT_EQ(history[0], (StockLedgerRow{"inventory_import_update", -15, DateTime::fromSeconds(riceTime.secondsSinceEpoch())}));
+  EXPECT_EQ(history[0], (StockLedgerRow{"inventory_import_update", -15,
+                                        DateTime::fromSeconds(riceTime.secondsSinceEpoch())}));
   EXPECT_EQ(world.count("pos_products"), 2);
 }
 

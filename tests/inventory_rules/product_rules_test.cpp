@@ -54,8 +54,8 @@ TEST(ValidateProductValues, EachRuleInOrderWithItsBoundaries) {
       {"description of 1001", [](ProductValues& v) { v.description = QString(1001, 'd'); }, M::update,
        lengthsMessage},
       {"sku of 51", [](ProductValues& v) { v.sku = QString(51, 's'); }, M::create, lengthsMessage},
-      {"barcode of 50 in spaces", [](ProductValues& v) { v.barcode = " " + QString(50, '1') + " "; }, M::create,
-       ok},
+      {"barcode of 50 in spaces", [](ProductValues& v) { v.barcode = " " + QString(50, '1') + " "; },
+       M::create, ok},
       {"barcode of 51", [](ProductValues& v) { v.barcode = QString(51, '1'); }, M::update, lengthsMessage},
       {"names before lengths", [](ProductValues& v) { v.name = "A", v.sku = QString(60, 's'); }, M::create,
        namesMessage},
@@ -88,8 +88,8 @@ TEST(ValidateProductValues, TrimsAndDropsBlankOptionalTexts) {
   values.description = " Long grain ";
   values.sku = "";
   values.barcode = " 8901 ";
-  const ValidatedProductValues expected{"8901", "Grocery", "Long grain", std::nullopt, "Basmati Rice",
-                                        std::nullopt, "kg"};
+  const ValidatedProductValues expected{"8901",         "Grocery",    "Long grain", std::nullopt,
+                                        "Basmati Rice", std::nullopt, "kg"};
   EXPECT_EQ(validateProductValues(values, ProductValidationMode::create), expected);
 }
 
@@ -121,10 +121,11 @@ TEST(ProductPayload, FourteenKeysInOrderWithNullsAndReals) {
   p.templateFields = {{"expiryDate", "2025-12-31"}};
   p.cloudVersion = 3;
   const Json payload = productPayload(p);
-  EXPECT_EQ(json::dump(payload),
-            R"({"productLocalId":"prod-1","name":"Rice","category":"Grocery","hsnCode":null,"description":null,)"
-            R"("sku":null,"unit":"kg","salePrice":55.0,"purchasePrice":48.5,"gstRate":5.0,"minimumStock":2.0,)"
-            R"("barcode":"8901","imagePath":null,"templateFields":{"expiryDate":"2025-12-31"}})");
+  EXPECT_EQ(
+      json::dump(payload),
+      R"({"productLocalId":"prod-1","name":"Rice","category":"Grocery","hsnCode":null,"description":null,)"
+      R"("sku":null,"unit":"kg","salePrice":55.0,"purchasePrice":48.5,"gstRate":5.0,"minimumStock":2.0,)"
+      R"("barcode":"8901","imagePath":null,"templateFields":{"expiryDate":"2025-12-31"}})");
 }
 
 TEST(StockListItem, FromProductCarriesTheListFields) {

@@ -28,10 +28,10 @@ struct StockListItem {
 
   // The template map is shared with the product, not copied.
   static StockListItem fromProduct(const LocalProduct& product) {
-    return {product.localId,      product.name,         product.category,     product.hsnCode,
-            product.description,  product.sku,          product.unit,         product.salePrice,
-            product.purchasePrice, product.gstRate,     product.currentStock, product.minimumStock,
-            product.barcode,      product.imagePath,    product.templateFields};
+    return {product.localId,       product.name,      product.category,      product.hsnCode,
+            product.description,   product.sku,       product.unit,          product.salePrice,
+            product.purchasePrice, product.gstRate,   product.currentStock,  product.minimumStock,
+            product.barcode,       product.imagePath, product.templateFields};
   }
 
   friend bool operator==(const StockListItem&, const StockListItem&) = default;

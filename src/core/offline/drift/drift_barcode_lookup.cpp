@@ -52,9 +52,8 @@ std::optional<QString> findProductWithBarcode(DriftConnection& connection, const
   if (loweredCode.isEmpty()) return std::nullopt;
   for (const QString& prefix : prefixSpellings(loweredCode)) {
     std::optional<QString> found;
-    connection.query(lookupSql, {prefix, loweredCode, exceptLocalId}, [&](const SQLite::Statement& row) {
-      found = readSqlText(row.getColumn(0));
-    });
+    connection.query(lookupSql, {prefix, loweredCode, exceptLocalId},
+                     [&](const SQLite::Statement& row) { found = readSqlText(row.getColumn(0)); });
     if (found) return found;
   }
   return std::nullopt;

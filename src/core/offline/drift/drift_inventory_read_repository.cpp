@@ -82,9 +82,10 @@ QList<StockListItem> DriftInventoryReadRepository::searchStockItems() {
 
 QList<StockLedgerRow> DriftInventoryReadRepository::loadStockLedger(const QString& productLocalId) {
   QList<StockLedgerRow> rows;
-  database_.query(stockLedgerSql, {productLocalId, qint64{stockLedgerLimit}}, [&](const SQLite::Statement& row) {
-    rows.append({readSqlText(row.getColumn(0)), row.getColumn(1).getDouble(),
-                 DateTime::fromSeconds(row.getColumn(3).getInt64())});
-  });
+  database_.query(stockLedgerSql, {productLocalId, qint64{stockLedgerLimit}},
+                  [&](const SQLite::Statement& row) {
+                    rows.append({readSqlText(row.getColumn(0)), row.getColumn(1).getDouble(),
+                                 DateTime::fromSeconds(row.getColumn(3).getInt64())});
+                  });
   return rows;
 }

@@ -20,26 +20,27 @@ constexpr const char* productSql =
 constexpr const char* pendingQueueItemSql =
     "SELECT local_id, operation_type FROM pos_sync_queue WHERE local_id = ? AND status = 'pending' LIMIT 1";
 
-constexpr const char* pendingCountSql = "SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'";
+constexpr const char* pendingCountSql =
+    "SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'";
 
 [[noreturn]] void fail(const char* message) { throw StateError(QString::fromUtf8(message)); }
 
 ProductValues valuesOf(const AddProductInput& input) {
-  return {input.name,      input.category,      input.unit,    input.hsnCode,
-          input.description, input.sku,         input.barcode, input.salePrice,
-          input.purchasePrice, input.gstRate,   input.openingStock, input.minimumStock};
+  return {input.name,          input.category, input.unit,         input.hsnCode,
+          input.description,   input.sku,      input.barcode,      input.salePrice,
+          input.purchasePrice, input.gstRate,  input.openingStock, input.minimumStock};
 }
 
 ProductValues valuesOf(const UpdateProductInput& input) {
-  return {input.name,      input.category,      input.unit,    input.hsnCode,
-          input.description, input.sku,         input.barcode, input.salePrice,
-          input.purchasePrice, input.gstRate,   std::nullopt,  input.minimumStock};
+  return {input.name,          input.category, input.unit,    input.hsnCode,
+          input.description,   input.sku,      input.barcode, input.salePrice,
+          input.purchasePrice, input.gstRate,  std::nullopt,  input.minimumStock};
 }
 
 ProductValues valuesOf(const InventoryProductDraft& draft) {
-  return {draft.name,        draft.category, draft.unit,    draft.hsnCode,      draft.description,
-          draft.sku,         draft.barcode,  draft.salePrice, draft.purchasePrice, draft.gstRate,
-          draft.openingStock, draft.minimumStock};
+  return {draft.name,          draft.category, draft.unit,         draft.hsnCode,
+          draft.description,   draft.sku,      draft.barcode,      draft.salePrice,
+          draft.purchasePrice, draft.gstRate,  draft.openingStock, draft.minimumStock};
 }
 
 // A new product from validated values; prices and stock from the caller.
@@ -87,8 +88,12 @@ LocalProduct editedProduct(const LocalProduct& stored, const ValidatedProductVal
 
 LocalStockLedgerEntry ledgerEntry(const QString& productLocalId, const DateTime& t, const QString& changeType,
                                   double quantityChange, const DateTime& createdAt) {
-  return {offlineId(QStringLiteral("stock"), t), productLocalId, changeType, quantityChange,
-          LocalSyncStatus::pending, createdAt};
+  return {offlineId(QStringLiteral("stock"), t),
+          productLocalId,
+          changeType,
+          quantityChange,
+          LocalSyncStatus::pending,
+          createdAt};
 }
 
 LocalSyncQueueItem productQueueItem(const LocalDeviceProfile& device, const LocalProduct& product,
@@ -109,8 +114,8 @@ LocalSyncQueueItem stockQueueItem(const LocalDeviceProfile& device, const QStrin
   payload["quantityChange"] = change;
   payload["currentStock"] = newStock;
   payload["reason"] = json::fromText(reason);
-  return syncQueueItem(device, offlineId(QStringLiteral("stock-sync"), t), time, QStringLiteral("adjust_stock"),
-                       payload);
+  return syncQueueItem(device, offlineId(QStringLiteral("stock-sync"), t), time,
+                       QStringLiteral("adjust_stock"), payload);
 }
 
 // The first duplicate that names a stored product.
@@ -145,7 +150,7 @@ AddProductResult DriftInventoryWriteRepository::addProduct(const AddProductInput
 }
 
 UpdateProductResult DriftInventoryWriteRepository::updateProduct(const UpdateProductInput& input,
-                                                                  const OfflineDatabaseState& state) {
+                                                                 const OfflineDatabaseState& state) {
   const ProductValues values = valuesOf(input);
   const ValidatedProductValues validated = validateProductValues(values, ProductValidationMode::update);
   const std::optional<LocalProduct> stored = loadProduct(input.productLocalId);
@@ -196,8 +201,8 @@ AdjustStockResult DriftInventoryWriteRepository::adjustStock(const AdjustStockIn
   return {newStock, pendingCount()};
 }
 
-InventoryImportApplyResult DriftInventoryWriteRepository::applyProductImport(const InventoryImportPlan& plan,
-                                                                             const OfflineDatabaseState& state) {
+InventoryImportApplyResult DriftInventoryWriteRepository::applyProductImport(
+    const InventoryImportPlan& plan, const OfflineDatabaseState& state) {
   InventoryImportApplyResult result;
   database_.transaction([&] {
     for (qsizetype i = 0; i < plan.items.size(); ++i) {

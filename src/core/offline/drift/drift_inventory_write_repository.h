@@ -37,7 +37,8 @@ class DriftInventoryWriteRepository {
   qint64 pendingCount();
 
   // Import rows; each adds to its counter or throws.
-  void importNewProduct(const InventoryProductDraft& draft, const DateTime& t, const LocalDeviceProfile& device);
+  void importNewProduct(const InventoryProductDraft& draft, const DateTime& t,
+                        const LocalDeviceProfile& device);
   bool importUpdate(const InventoryImportItem& item, const DateTime& t, const LocalDeviceProfile& device);
 
   DateTime now() const { return clock_.now().toLocal(); }

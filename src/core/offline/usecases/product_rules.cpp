@@ -48,8 +48,8 @@ ValidatedProductValues validateProductValues(const ProductValues& values, Produc
   } else {
     checkUpdatePrices(values);
   }
-  return {presentOrNone(barcode), category, presentOrNone(description), presentOrNone(hsnCode),
-          name,                   presentOrNone(sku), unit};
+  return {presentOrNone(barcode), category, presentOrNone(description), presentOrNone(hsnCode), name,
+          presentOrNone(sku),     unit};
 }
 
 StringMap cleanTemplateFields(const StringMap& fields) {

@@ -52,7 +52,7 @@ struct StockLedgerRow {
 // The product values of one import row.
 struct InventoryProductDraft {
   QString name;
-  QString category;  // a catalogue category, or "Other"
+  QString category;      // a catalogue category, or "Other"
   QString categoryText;  // as read from the file
   bool categoryMatched = false;
   QString hsnCode;
