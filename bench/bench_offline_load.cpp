@@ -4,15 +4,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
 
-#include "business_generator.h"
 #include "core/offline/drift/drift_customer_read_repository.h"
 #include "core/offline/drift/drift_customer_write_repository.h"
 #include "core/offline/drift/drift_expense_write_repository.h"
 #include "core/offline/drift/drift_billing_read_repository.h"
 #include "core/offline/drift/drift_billing_write_repository.h"
 #include "core/offline/drift/drift_service_repository.h"
+#include "bench_business.h"
+#include "core/offline/drift/drift_inventory_read_repository.h"
+#include "core/offline/drift/drift_inventory_write_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
@@ -25,28 +26,6 @@
 
 namespace {
 
-// One generated business per process, shared by every benchmark below.
-struct BenchBusiness {
-  QTemporaryDir dir;
-  std::unique_ptr<OfflineStore> store;
-  std::unique_ptr<StorvellaDatabase> database;
-  GeneratedBusiness generated;
-  double residentAfterGenerationMiB = 0;
-
-  BenchBusiness() {
-    qputenv("STORVELLA_POS_DATA_DIR", dir.path().toUtf8());
-    store = std::make_unique<OfflineStore>();
-    database = std::make_unique<StorvellaDatabase>(StorvellaDatabase::pathIn(dir.path()));
-    generated = generateBusiness(*database, *store, BusinessSize::fromEnvironment());
-    residentAfterGenerationMiB = peakResidentMiB();
-  }
-
-  static BenchBusiness& instance() {
-    static BenchBusiness business;
-    return business;
-  }
-};
-
 void BM_FacadeLoad(benchmark::State& state) {
   BenchBusiness& business = BenchBusiness::instance();
   OfflineBackupService backups([]() -> QCoro::Task<QString> { co_return QString(); });
@@ -56,6 +35,8 @@ void BM_FacadeLoad(benchmark::State& state) {
   DriftCustomerReadRepository customerReads(*business.database);
   DriftCustomerWriteRepository customerWrites(*business.database);
   DriftExpenseWriteRepository expenseWrites(*business.database);
+  DriftInventoryReadRepository inventoryRead(*business.database);
+  DriftInventoryWriteRepository inventoryWrite(*business.database);
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore(secureStorage);
   PosSessionManager sessionManager(sessionStore);
@@ -73,7 +54,9 @@ void BM_FacadeLoad(benchmark::State& state) {
                                 .expenseWriteRepository = &expenseWrites,
                                 .billingReadRepository = &billingRead,
                                 .billingWriteRepository = &billingWrite,
-                                .serviceRepository = &services});
+                                .serviceRepository = &services,
+                                .inventoryReadRepository = &inventoryRead,
+                                .inventoryWriteRepository = &inventoryWrite});
   qint64 records = 0;
   for (auto _ : state) {
     const std::optional<OfflineDatabaseState> loaded = repository.load();

@@ -242,7 +242,9 @@ TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient)
                                              .expenseWriteRepository = &world.expenseWrites,
                                              .billingReadRepository = &world.billingRead,
                                              .billingWriteRepository = &world.billingWrite,
-                                             .serviceRepository = &world.services};
+                                             .serviceRepository = &world.services,
+                                             .inventoryReadRepository = &world.inventoryRead,
+                                             .inventoryWriteRepository = &world.inventoryWrite};
   EXPECT_NO_THROW(OfflineRepository{dependencies});
   dependencies.stateWriter = nullptr;
   EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);

@@ -10,6 +10,8 @@
 #include "core/offline/drift/drift_billing_read_repository.h"
 #include "core/offline/drift/drift_billing_write_repository.h"
 #include "core/offline/drift/drift_service_repository.h"
+#include "core/offline/drift/drift_inventory_read_repository.h"
+#include "core/offline/drift/drift_inventory_write_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
@@ -149,6 +151,8 @@ struct OfflineWorld {
   DriftBillingReadRepository billingRead{database};
   DriftBillingWriteRepository billingWrite{database, clock};
   DriftServiceRepository services{database};
+  DriftInventoryReadRepository inventoryRead{database};
+  DriftInventoryWriteRepository inventoryWrite{database, clock};
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore{secureStorage};
   PosSessionManager sessionManager{sessionStore};
@@ -165,6 +169,8 @@ struct OfflineWorld {
                                 .billingReadRepository = &billingRead,
                                 .billingWriteRepository = &billingWrite,
                                 .serviceRepository = &services,
+                                .inventoryReadRepository = &inventoryRead,
+                                .inventoryWriteRepository = &inventoryWrite,
                                 .clock = &clock}};
 
   QStringList backupFiles() const {

@@ -25,6 +25,8 @@ class DriftExpenseWriteRepository;
 class DriftBillingReadRepository;
 class DriftBillingWriteRepository;
 class DriftServiceRepository;
+class DriftInventoryReadRepository;
+class DriftInventoryWriteRepository;
 class DriftStateExportRepository;
 class LegacyToDriftMigrationService;
 class OfflineBackupService;
@@ -48,6 +50,8 @@ struct OfflineRepositoryDependencies {
   DriftBillingReadRepository* billingReadRepository = nullptr;
   DriftBillingWriteRepository* billingWriteRepository = nullptr;
   DriftServiceRepository* serviceRepository = nullptr;
+  DriftInventoryReadRepository* inventoryReadRepository = nullptr;
+  DriftInventoryWriteRepository* inventoryWriteRepository = nullptr;
   const Clock* clock = &SystemClock::instance();
 };
 
@@ -94,6 +98,15 @@ class OfflineRepository {
   QList<BillingCatalogItem> searchCatalogItems(const QString& query);
   // Saves a sale with its stock, payment or credit and its queue row.
   CreateLocalInvoiceResult createLocalInvoice(const CreateLocalInvoiceInput& input);
+  // ---- Stock and products -----------------------------------------------------------
+  // Reads need no stored business; writes fail with "Offline database is not
+  // initialized." without one. Each returns the pending queue count after its change.
+  QList<StockListItem> searchStockItems();
+  QList<StockLedgerRow> loadStockLedger(const QString& productLocalId);
+  AddProductResult addProduct(const AddProductInput& input);
+  UpdateProductResult updateProduct(const UpdateProductInput& input);
+  AdjustStockResult adjustStock(const AdjustStockInput& input);
+  InventoryImportApplyResult applyProductImport(const InventoryImportPlan& plan);
 
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "core/offline/stock_list_item.h"
+#include "features/stock/core/stock_records.h"
+
+class StorvellaDatabase;
+
+// The stock list and a product's stock history, read from the tables.
+class DriftInventoryReadRepository {
+ public:
+  static constexpr int stockLedgerLimit = 30;
+
+  explicit DriftInventoryReadRepository(StorvellaDatabase& database) : database_(database) {}
+
+  // Every product, by name (byte order) and local id; the screen filters and pages it.
+  QList<StockListItem> searchStockItems();
+  // The newest movements of one product, newest first (same second: local id descending).
+  QList<StockLedgerRow> loadStockLedger(const QString& productLocalId);
+
+ private:
+  StorvellaDatabase& database_;
+};

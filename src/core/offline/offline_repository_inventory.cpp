@@ -1,0 +1,25 @@
+#include "core/offline/offline_repository.h"
+
+// Stock and products: passed unchanged to the inventory area.
+
+QList<StockListItem> OfflineRepository::searchStockItems() { return inventoryRepository_.searchStockItems(); }
+
+QList<StockLedgerRow> OfflineRepository::loadStockLedger(const QString& productLocalId) {
+  return inventoryRepository_.loadStockLedger(productLocalId);
+}
+
+AddProductResult OfflineRepository::addProduct(const AddProductInput& input) {
+  return inventoryRepository_.addProduct(input);
+}
+
+UpdateProductResult OfflineRepository::updateProduct(const UpdateProductInput& input) {
+  return inventoryRepository_.updateProduct(input);
+}
+
+AdjustStockResult OfflineRepository::adjustStock(const AdjustStockInput& input) {
+  return inventoryRepository_.adjustStock(input);
+}
+
+InventoryImportApplyResult OfflineRepository::applyProductImport(const InventoryImportPlan& plan) {
+  return inventoryRepository_.applyProductImport(plan);
+}

@@ -1,0 +1,26 @@
+#include "core/offline/repositories/inventory_repository.h"
+
+#include "core/offline/drift/drift_inventory_read_repository.h"
+#include "core/offline/drift/drift_inventory_write_repository.h"
+
+QList<StockListItem> InventoryRepository::searchStockItems() { return read_.searchStockItems(); }
+
+QList<StockLedgerRow> InventoryRepository::loadStockLedger(const QString& productLocalId) {
+  return read_.loadStockLedger(productLocalId);
+}
+
+AddProductResult InventoryRepository::addProduct(const AddProductInput& input) {
+  return write_.addProduct(input, requireOfflineState(store_));
+}
+
+UpdateProductResult InventoryRepository::updateProduct(const UpdateProductInput& input) {
+  return write_.updateProduct(input, requireOfflineState(store_));
+}
+
+AdjustStockResult InventoryRepository::adjustStock(const AdjustStockInput& input) {
+  return write_.adjustStock(input, requireOfflineState(store_));
+}
+
+InventoryImportApplyResult InventoryRepository::applyProductImport(const InventoryImportPlan& plan) {
+  return write_.applyProductImport(plan, requireOfflineState(store_));
+}
