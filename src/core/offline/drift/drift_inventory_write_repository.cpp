@@ -2,6 +2,7 @@
 
 #include "core/offline/drift/drift_barcode_lookup.h"
 #include "core/offline/drift/drift_record_mapping.h"
+#include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/offline_helpers.h"
 #include "core/values/state_error.h"
@@ -20,8 +21,6 @@ constexpr const char* productSql =
 constexpr const char* pendingQueueItemSql =
     "SELECT local_id, operation_type FROM pos_sync_queue WHERE local_id = ? AND status = 'pending' LIMIT 1";
 
-constexpr const char* pendingCountSql =
-    "SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'";
 
 [[noreturn]] void fail(const char* message) { throw StateError(QString::fromUtf8(message)); }
 
@@ -300,10 +299,7 @@ void DriftInventoryWriteRepository::insertStockLedgerEntry(const LocalStockLedge
 }
 
 void DriftInventoryWriteRepository::upsertQueueItem(const LocalSyncQueueItem& item) {
-  database_.posSyncQueue().insertOrUpdate(drift_mapping::valueSet(item));
+  drift_sync_queue::upsert(database_, item);
 }
 
-qint64 DriftInventoryWriteRepository::pendingCount() {
-  const SqlValue count = database_.queryValue(pendingCountSql);
-  return std::holds_alternative<qint64>(count) ? std::get<qint64>(count) : 0;
-}
+qint64 DriftInventoryWriteRepository::pendingCount() { return drift_sync_queue::pendingCount(database_); }
