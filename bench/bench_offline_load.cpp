@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #include "business_generator.h"
+#include "core/offline/drift/drift_campaign_audience_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
+#include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
 #include "core/offline/drift/storvella_database.h"
@@ -47,6 +49,8 @@ void BM_FacadeLoad(benchmark::State& state) {
   DriftStateExportRepository stateExport(*business.database);
   OfflineStateDriftWriter writer(*business.database);
   LegacyToDriftMigrationService migration(*business.store, *business.database, backups);
+  DriftSyncWriteRepository syncWrite(*business.database);
+  DriftCampaignAudienceRepository campaignAudience(*business.database, stateExport);
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore(secureStorage);
   PosSessionManager sessionManager(sessionStore);
@@ -55,7 +59,9 @@ void BM_FacadeLoad(benchmark::State& state) {
                                 .sessionManager = &sessionManager,
                                 .stateExportRepository = &stateExport,
                                 .stateWriter = &writer,
-                                .legacyToDriftMigrationService = &migration});
+                                .legacyToDriftMigrationService = &migration,
+                                .syncWriteRepository = &syncWrite,
+                                .campaignAudienceRepository = &campaignAudience});
   qint64 records = 0;
   for (auto _ : state) {
     const std::optional<OfflineDatabaseState> loaded = repository.load();

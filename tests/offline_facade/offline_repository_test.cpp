@@ -236,9 +236,14 @@ TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient)
                                              .sessionManager = &world.sessionManager,
                                              .stateExportRepository = &world.stateExport,
                                              .stateWriter = &world.writer,
-                                             .legacyToDriftMigrationService = &world.migration};
+                                             .legacyToDriftMigrationService = &world.migration,
+                                             .syncWriteRepository = &world.syncWrite,
+                                             .campaignAudienceRepository = &world.campaignAudience};
   EXPECT_NO_THROW(OfflineRepository{dependencies});
   dependencies.stateWriter = nullptr;
+  EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);
+  dependencies.stateWriter = &world.writer;
+  dependencies.syncWriteRepository = nullptr;
   EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);
 }
 

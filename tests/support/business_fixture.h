@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "core/offline/drift/drift_campaign_audience_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
+#include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
 #include "core/offline/drift/storvella_database.h"
@@ -137,6 +139,8 @@ struct OfflineWorld {
   DriftStateExportRepository stateExport{database};
   OfflineStateDriftWriter writer{database};
   LegacyToDriftMigrationService migration{store, database, backups, clock};
+  DriftSyncWriteRepository syncWrite{database};
+  DriftCampaignAudienceRepository campaignAudience{database, stateExport};
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore{secureStorage};
   PosSessionManager sessionManager{sessionStore};
@@ -147,6 +151,8 @@ struct OfflineWorld {
                                 .stateExportRepository = &stateExport,
                                 .stateWriter = &writer,
                                 .legacyToDriftMigrationService = &migration,
+                                .syncWriteRepository = &syncWrite,
+                                .campaignAudienceRepository = &campaignAudience,
                                 .clock = &clock}};
 
   QStringList backupFiles() const {

@@ -27,13 +27,19 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
       stateExportRepository_(required(d.stateExportRepository, "the state export")),
       legacyToDriftMigrationService_(required(d.legacyToDriftMigrationService, "the migration service")),
       clock_(required(d.clock, "a clock")),
+      updateBusinessProfileUseCase_(clock_),
+      updateLanguagePreferenceUseCase_(clock_),
+      queueWhatsAppCampaignUseCase_(clock_),
       billingRepository_(store_),
       customerRepository_(store_),
       hardwareRepository_(store_),
       inventoryRepository_(store_),
-      marketingRepository_(store_, stateExportRepository_),
+      marketingRepository_(store_, required(d.campaignAudienceRepository, "the campaign audience repository"),
+                           required(d.syncWriteRepository, "the sync write repository"),
+                           queueWhatsAppCampaignUseCase_),
       reportsRepository_(store_),
-      settingsRepository_(store_),
+      settingsRepository_(store_, required(d.syncWriteRepository, "the sync write repository"),
+                          updateBusinessProfileUseCase_, updateLanguagePreferenceUseCase_),
       syncRepository_(d.cloudClient, required(d.sessionManager, "the session manager"), store_) {
   // Accepted for the root state's wiring; the tables are written by the migration.
   required(d.stateWriter, "the state writer");
@@ -110,8 +116,5 @@ bool OfflineRepository::isOnboardedBusiness(const OfflineDatabaseState& stored,
 // Written with every seed (replacing the last business's) and once for a business
 // stored before the record existed.
 void OfflineRepository::rememberOnboardingIdentity(const OnboardingProfile& profile) {
-  Json identity = Json::object();
-  identity["businessName"] = json::fromText(profile.businessName);
-  identity["template"] = json::fromText(enumName(profile.businessTemplate));
-  store_.saveRecord(onboardingIdentityKey, identity);
+  saveOnboardingIdentity(store_, profile.businessName, profile.businessTemplate);
 }

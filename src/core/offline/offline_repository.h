@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/offline/offline_database_state.h"
+#include "core/offline/offline_helpers.h"
 #include "core/offline/repositories/billing_repository.h"
 #include "core/offline/repositories/customer_repository.h"
 #include "core/offline/repositories/hardware_repository.h"
@@ -19,7 +20,9 @@
 #include "features/onboarding/core/onboarding_profile.h"
 
 class CloudSyncGateway;
+class DriftCampaignAudienceRepository;
 class DriftStateExportRepository;
+class DriftSyncWriteRepository;
 class LegacyToDriftMigrationService;
 class OfflineBackupService;
 class OfflineStateDriftWriter;
@@ -36,6 +39,8 @@ struct OfflineRepositoryDependencies {
   DriftStateExportRepository* stateExportRepository = nullptr;
   OfflineStateDriftWriter* stateWriter = nullptr;
   LegacyToDriftMigrationService* legacyToDriftMigrationService = nullptr;
+  DriftSyncWriteRepository* syncWriteRepository = nullptr;
+  DriftCampaignAudienceRepository* campaignAudienceRepository = nullptr;
   const Clock* clock = &SystemClock::instance();
 };
 
@@ -46,7 +51,7 @@ class OfflineRepository {
  public:
   // Key of the record that keeps the business name and template given at onboarding
   // beside the stored profiles.
-  static constexpr const char* onboardingIdentityKey = "onboardingIdentity";
+  static constexpr const char* onboardingIdentityKey = onboardingIdentityRecordKey;
 
   // Throws std::invalid_argument naming a missing dependency.
   explicit OfflineRepository(const OfflineRepositoryDependencies& dependencies);
@@ -63,6 +68,14 @@ class OfflineRepository {
   // Device reset: deletes the legacy store's file, empties the tables, drops the marker.
   void clear();
 
+  // ---- Settings and marketing -------------------------------------------------------
+  // Each saves the stored state's business profile with the change, queues one row and
+  // returns the number of pending queue rows.
+  qint64 updateBusinessProfile(const UpdateBusinessProfileInput& input);
+  qint64 updateLanguagePreference(const QString& languageCode);
+  // Queues one WhatsApp campaign to the chosen customers.
+  QueueWhatsAppCampaignResult queueWhatsAppCampaign(const QueueWhatsAppCampaignInput& input);
+
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();
   bool isOnboardedBusiness(const OfflineDatabaseState& stored, const OnboardingProfile& profile);
@@ -73,6 +86,11 @@ class OfflineRepository {
   DriftStateExportRepository& stateExportRepository_;
   LegacyToDriftMigrationService& legacyToDriftMigrationService_;
   const Clock& clock_;
+
+  // Stateless rules, one instance each for the whole run.
+  const UpdateBusinessProfileUseCase updateBusinessProfileUseCase_;
+  const UpdateLanguagePreferenceUseCase updateLanguagePreferenceUseCase_;
+  const QueueWhatsAppCampaignUseCase queueWhatsAppCampaignUseCase_;
 
   // Built once with the facade and never replaced.
   BillingRepository billingRepository_;
