@@ -3,6 +3,7 @@
 #include "core/offline/usecases/queue_whatsapp_campaign_use_case.h"
 #include "core/values/state_error.h"
 #include "support/business_fixture.h"
+#include "support/state_error_of.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ class MarketingRulesTest : public ::testing::Test {
   }();
 
   QString errorOf(const QueueWhatsAppCampaignInput& input) {
-    try {
-      useCase.execute(input, state);
-    } catch (const StateError& error) {
-      return error.message();
-    }
-    return QStringLiteral("<no error>");
+    return stateErrorOf([&] { useCase.execute(input, state); });
   }
   QStringList recipientIds(const QueueWhatsAppCampaignInput& input) {
     QStringList ids;

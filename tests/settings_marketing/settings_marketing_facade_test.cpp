@@ -4,6 +4,7 @@
 #include "core/values/state_error.h"
 #include "support/business_fixture.h"
 #include "support/run_task.h"
+#include "support/state_error_of.h"
 
 namespace {
 
@@ -15,16 +16,6 @@ UpdateBusinessProfileInput profileInput(const QString& businessName) {
   input.enabledPaymentMethods = {LocalPaymentMethod::cash};
   input.preferredLanguage = "gu";
   return input;
-}
-
-template <class F>
-QString stateErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const StateError& error) {
-    return error.message();
-  }
-  return QStringLiteral("<no error>");
 }
 
 class SettingsMarketingFacadeTest : public ::testing::Test {

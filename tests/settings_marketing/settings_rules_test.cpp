@@ -6,6 +6,7 @@
 #include "core/offline/usecases/update_language_preference_use_case.h"
 #include "core/values/state_error.h"
 #include "support/business_fixture.h"
+#include "support/state_error_of.h"
 
 namespace {
 
@@ -28,12 +29,7 @@ class SettingsRulesTest : public ::testing::Test {
   OfflineDatabaseState current = consistentBusiness();
 
   QString errorOf(const UpdateBusinessProfileInput& input) {
-    try {
-      updateProfile.execute(input, current);
-    } catch (const StateError& error) {
-      return error.message();
-    }
-    return QStringLiteral("<no error>");
+    return stateErrorOf([&] { updateProfile.execute(input, current); });
   }
 };
 

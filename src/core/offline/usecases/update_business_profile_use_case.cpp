@@ -90,6 +90,16 @@ void validate(LocalBusinessProfile& profile) {
   check(days == 7 || days == 15 || days == 30, "Reminder days must be 7, 15, or 30.");
 }
 
+// The optional texts of the payload, in the order the cloud receives them.
+using OptionalText = std::optional<QString> LocalBusinessProfile::*;
+constexpr std::pair<const char*, OptionalText> optionalTextFields[] = {
+    {"phone", &LocalBusinessProfile::phone},         {"email", &LocalBusinessProfile::email},
+    {"gstNumber", &LocalBusinessProfile::gstNumber}, {"address", &LocalBusinessProfile::address},
+    {"city", &LocalBusinessProfile::city},           {"state", &LocalBusinessProfile::state},
+    {"pincode", &LocalBusinessProfile::pincode},     {"upiId", &LocalBusinessProfile::upiId},
+    {"logoUrl", &LocalBusinessProfile::logoUrl},     {"signatureUrl", &LocalBusinessProfile::signatureUrl},
+};
+
 Json profilePayload(const LocalBusinessProfile& p) {
   Json methods = Json::array();
   for (LocalPaymentMethod method : p.enabledPaymentMethods)
@@ -97,16 +107,7 @@ Json profilePayload(const LocalBusinessProfile& p) {
   Json payload = Json::object();
   payload["businessName"] = json::fromText(p.businessName);
   payload["ownerName"] = json::fromText(p.ownerName);
-  payload["phone"] = json::fromOptionalText(p.phone);
-  payload["email"] = json::fromOptionalText(p.email);
-  payload["gstNumber"] = json::fromOptionalText(p.gstNumber);
-  payload["address"] = json::fromOptionalText(p.address);
-  payload["city"] = json::fromOptionalText(p.city);
-  payload["state"] = json::fromOptionalText(p.state);
-  payload["pincode"] = json::fromOptionalText(p.pincode);
-  payload["upiId"] = json::fromOptionalText(p.upiId);
-  payload["logoUrl"] = json::fromOptionalText(p.logoUrl);
-  payload["signatureUrl"] = json::fromOptionalText(p.signatureUrl);
+  for (const auto& [key, member] : optionalTextFields) payload[key] = json::fromOptionalText(p.*member);
   payload["enabledPaymentMethods"] = std::move(methods);
   payload["defaultPaymentMethod"] = json::fromText(enumName(p.defaultPaymentMethod));
   payload["autoReminderEnabled"] = p.autoReminderEnabled;
