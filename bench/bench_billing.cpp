@@ -5,9 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
-
-#include "business_generator.h"
+#include "bench_business.h"
 #include "core/offline/drift/drift_billing_read_repository.h"
 #include "core/offline/drift/drift_billing_write_repository.h"
 #include "core/offline/drift/drift_service_repository.h"
@@ -17,23 +15,17 @@
 
 namespace {
 
-struct BenchBusiness {
-  QTemporaryDir dir;
-  std::unique_ptr<OfflineStore> store;
-  std::unique_ptr<StorvellaDatabase> database;
-  GeneratedBusiness generated;
-  BusinessSize size = BusinessSize::fromEnvironment();
+// The shared generated business, with a clock of its own so every sale has new ids.
+struct SalesBench {
+  BenchBusiness& business = BenchBusiness::instance();
+  std::unique_ptr<OfflineStore>& store = business.store;
+  std::unique_ptr<StorvellaDatabase>& database = business.database;
+  const BusinessSize& size = business.size;
   FixedClock clock{DateTime::local(2024, 12, 1, 10, 0, 0)};
 
-  BenchBusiness() {
-    qputenv("STORVELLA_POS_DATA_DIR", dir.path().toUtf8());
-    store = std::make_unique<OfflineStore>();
-    database = std::make_unique<StorvellaDatabase>(StorvellaDatabase::pathIn(dir.path()));
-    generated = generateBusiness(*database, *store, size);
-  }
-  static BenchBusiness& instance() {
-    static BenchBusiness business;
-    return business;
+  static SalesBench& instance() {
+    static SalesBench bench;
+    return bench;
   }
   // A new second for every sale, so ids never collide.
   DateTime tick() {
@@ -61,7 +53,7 @@ struct BenchBusiness {
 qint64 saleCounter = 0;
 
 void BM_Checkout_FiveLines(benchmark::State& state) {
-  BenchBusiness& b = BenchBusiness::instance();
+  SalesBench& b = SalesBench::instance();
   DriftBillingWriteRepository repository(*b.database, b.clock);
   const OfflineDatabaseState stored = *b.store->load();
   for (auto _ : state) {
@@ -74,7 +66,7 @@ BENCHMARK(BM_Checkout_FiveLines)->Unit(benchmark::kMillisecond)->MinTime(2);
 // The same sale as statements only: read the five products with their places in the
 // name order and the customer, number the invoice, write one transaction, count.
 void BM_Checkout_FiveLines_BareStatements(benchmark::State& state) {
-  BenchBusiness& b = BenchBusiness::instance();
+  SalesBench& b = SalesBench::instance();
   StorvellaDatabase& db = *b.database;
   const std::string productColumns =
       "SELECT local_id, name, category, unit, purchase_price, sale_price, current_stock, low_stock_alert, "
@@ -148,7 +140,7 @@ BENCHMARK(BM_Checkout_FiveLines_BareStatements)->Unit(benchmark::kMillisecond)->
 
 // The whole facade path: the legacy store read before and its profile save after.
 void BM_Checkout_FiveLines_WithLegacyStore(benchmark::State& state) {
-  BenchBusiness& b = BenchBusiness::instance();
+  SalesBench& b = SalesBench::instance();
   DriftBillingReadRepository read(*b.database);
   DriftBillingWriteRepository write(*b.database, b.clock);
   DriftServiceRepository services(*b.database);
@@ -162,7 +154,7 @@ BENCHMARK(BM_Checkout_FiveLines_WithLegacyStore)->Unit(benchmark::kMillisecond)-
 
 // arg 0: a year with every stored invoice; arg 1: the first sale of a new year.
 void BM_NextInvoiceNumber(benchmark::State& state) {
-  BenchBusiness& b = BenchBusiness::instance();
+  SalesBench& b = SalesBench::instance();
   DriftBillingWriteRepository repository(*b.database, b.clock);
   const OfflineDatabaseState stored = *b.store->load();
   const DateTime time = state.range(0) == 0 ? DateTime::local(2024, 12, 31, 23, 0, 0) : DateTime::local(2025, 1, 1, 9, 0, 0);
@@ -173,7 +165,7 @@ BENCHMARK(BM_NextInvoiceNumber)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The one index lookup a number needs at least.
 void BM_NextInvoiceNumber_BareStatement(benchmark::State& state) {
-  BenchBusiness& b = BenchBusiness::instance();
+  SalesBench& b = SalesBench::instance();
   const QString prefix = state.range(0) == 0 ? QStringLiteral("INV-24-A1-") : QStringLiteral("INV-25-A1-");
   for (auto _ : state) {
     benchmark::DoNotOptimize(b.database->queryValue(
@@ -186,7 +178,7 @@ BENCHMARK(BM_NextInvoiceNumber_BareStatement)->Arg(0)->Arg(1)->Unit(benchmark::k
 
 // The case-blind text lookup, for comparison.
 void BM_NextInvoiceNumber_LikeLookup(benchmark::State& state) {
-  BenchBusiness& b = BenchBusiness::instance();
+  SalesBench& b = SalesBench::instance();
   const QString prefix = state.range(0) == 0 ? QStringLiteral("INV-24-A1-") : QStringLiteral("INV-25-A1-");
   for (auto _ : state) {
     benchmark::DoNotOptimize(b.database->queryValue(
@@ -199,7 +191,7 @@ BENCHMARK(BM_NextInvoiceNumber_LikeLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMil
 const char* const kQueries[] = {"zqxv", "product 04", "", "grocery"};
 
 void BM_CatalogSearch(benchmark::State& state) {
-  BenchBusiness& b = BenchBusiness::instance();
+  SalesBench& b = SalesBench::instance();
   DriftBillingReadRepository repository(*b.database);
   const QString query = QString::fromLatin1(kQueries[state.range(0)]);
   qsizetype rows = 0;
@@ -211,7 +203,7 @@ BENCHMARK(BM_CatalogSearch)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The matching statement written out, with its four lower-cased LIKE tests per row.
 void BM_CatalogSearch_LiteralStatement(benchmark::State& state) {
-  BenchBusiness& b = BenchBusiness::instance();
+  SalesBench& b = SalesBench::instance();
   const QString q = QString::fromLatin1(kQueries[state.range(0)]);
   const QString p = QLatin1Char('%') + q + QLatin1Char('%');
   qsizetype rows = 0;

@@ -5,78 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
-
-#include "business_generator.h"
-#include "core/offline/drift/drift_customer_read_repository.h"
-#include "core/offline/drift/drift_customer_write_repository.h"
-#include "core/offline/drift/drift_expense_write_repository.h"
+#include "bench_business.h"
 #include "core/offline/drift/drift_record_mapping.h"
-#include "core/offline/drift/drift_state_export_repository.h"
-#include "core/offline/drift/legacy_to_drift_migration_service.h"
-#include "core/offline/drift/offline_state_drift_writer.h"
-#include "core/offline/drift/storvella_database.h"
-#include "core/offline/offline_backup_service.h"
-#include "core/offline/offline_repository.h"
-#include "core/offline/offline_store.h"
-#include "core/security/in_memory_secure_storage.h"
-#include "core/security/pos_session_manager.h"
 
 namespace {
 
-// One generated business and one facade over it per process.
-struct BenchBusiness {
-  QTemporaryDir dir;
-  std::unique_ptr<OfflineStore> store;
-  std::unique_ptr<StorvellaDatabase> database;
-  GeneratedBusiness generated;
-  qint64 customers = 0;
-  OfflineBackupService backups{[]() -> QCoro::Task<QString> { co_return QString(); }};
-  std::unique_ptr<DriftStateExportRepository> stateExport;
-  std::unique_ptr<OfflineStateDriftWriter> writer;
-  std::unique_ptr<LegacyToDriftMigrationService> migration;
-  std::unique_ptr<DriftCustomerReadRepository> customerReads;
-  std::unique_ptr<DriftCustomerWriteRepository> customerWrites;
-  std::unique_ptr<DriftExpenseWriteRepository> expenseWrites;
-  InMemorySecureStorage secureStorage;
-  SecureSessionStore sessionStore{secureStorage};
-  PosSessionManager sessionManager{sessionStore};
-  std::unique_ptr<OfflineRepository> repository;
-
-  BenchBusiness() {
-    qputenv("STORVELLA_POS_DATA_DIR", dir.path().toUtf8());
-    store = std::make_unique<OfflineStore>();
-    database = std::make_unique<StorvellaDatabase>(StorvellaDatabase::pathIn(dir.path()));
-    const BusinessSize size = BusinessSize::fromEnvironment();
-    customers = size.customers;
-    generated = generateBusiness(*database, *store, size);
-    stateExport = std::make_unique<DriftStateExportRepository>(*database);
-    writer = std::make_unique<OfflineStateDriftWriter>(*database);
-    migration = std::make_unique<LegacyToDriftMigrationService>(*store, *database, backups);
-    customerReads = std::make_unique<DriftCustomerReadRepository>(*database);
-    customerWrites = std::make_unique<DriftCustomerWriteRepository>(*database);
-    expenseWrites = std::make_unique<DriftExpenseWriteRepository>(*database);
-    repository = std::make_unique<OfflineRepository>(
-        OfflineRepositoryDependencies{.store = store.get(),
-                                      .backupService = &backups,
-                                      .sessionManager = &sessionManager,
-                                      .stateExportRepository = stateExport.get(),
-                                      .stateWriter = writer.get(),
-                                      .legacyToDriftMigrationService = migration.get(),
-                                      .customerReadRepository = customerReads.get(),
-                                      .customerWriteRepository = customerWrites.get(),
-                                      .expenseWriteRepository = expenseWrites.get()});
-  }
-
-  static BenchBusiness& instance() {
-    static BenchBusiness business;
-    return business;
-  }
-};
-
 // Customers whose index is 6 mod 7 owe 600: small collections never run them dry.
 QString owingCustomer(qint64 n) {
-  const qint64 customers = BenchBusiness::instance().customers;
+  const qint64 customers = BenchBusiness::instance().size.customers;
   return QStringLiteral("cust-%1").arg((n * 7 + 6) % (customers - customers % 7));
 }
 
@@ -85,7 +21,7 @@ void BM_RecordCustomerPayment(benchmark::State& state) {
   static qint64 n = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        b.repository->recordCustomerPayment({owingCustomer(n++), 0.5, LocalPaymentMethod::upi, "bench"}));
+        b.repository().recordCustomerPayment({owingCustomer(n++), 0.5, LocalPaymentMethod::upi, "bench"}));
   }
 }
 BENCHMARK(BM_RecordCustomerPayment)->Unit(benchmark::kMillisecond);
@@ -122,7 +58,7 @@ void BM_CreateCustomer(benchmark::State& state) {
     input.name = QStringLiteral("Bench buyer");
     input.phone = QStringLiteral("6%1").arg(n++, 9, 10, QLatin1Char('0'));
     input.openingBalance = 250;
-    benchmark::DoNotOptimize(b.repository->createCustomer(input));
+    benchmark::DoNotOptimize(b.repository().createCustomer(input));
   }
 }
 BENCHMARK(BM_CreateCustomer)->Unit(benchmark::kMillisecond);
@@ -167,7 +103,7 @@ BENCHMARK(BM_StoredStateAlone)->Unit(benchmark::kMillisecond);
 void BM_SearchCustomerCredits(benchmark::State& state) {
   BenchBusiness& b = BenchBusiness::instance();
   qsizetype rows = 0;
-  for (auto _ : state) rows = b.repository->searchCustomerCredits().size();
+  for (auto _ : state) rows = b.repository().searchCustomerCredits().size();
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_SearchCustomerCredits)->Unit(benchmark::kMillisecond);
@@ -221,8 +157,8 @@ void BM_CustomerHistoryAndLedger(benchmark::State& state) {
   static qint64 n = 0;
   for (auto _ : state) {
     const QString id = owingCustomer(n++);
-    benchmark::DoNotOptimize(b.repository->loadCustomerInvoiceHistory(id));
-    benchmark::DoNotOptimize(b.repository->loadCustomerCreditLedger(id));
+    benchmark::DoNotOptimize(b.repository().loadCustomerInvoiceHistory(id));
+    benchmark::DoNotOptimize(b.repository().loadCustomerCreditLedger(id));
   }
 }
 BENCHMARK(BM_CustomerHistoryAndLedger)->Unit(benchmark::kMillisecond);

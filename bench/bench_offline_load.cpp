@@ -4,59 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-
-#include "core/offline/drift/drift_customer_read_repository.h"
-#include "core/offline/drift/drift_customer_write_repository.h"
-#include "core/offline/drift/drift_expense_write_repository.h"
-#include "core/offline/drift/drift_billing_read_repository.h"
-#include "core/offline/drift/drift_billing_write_repository.h"
-#include "core/offline/drift/drift_service_repository.h"
 #include "bench_business.h"
-#include "core/offline/drift/drift_inventory_read_repository.h"
-#include "core/offline/drift/drift_inventory_write_repository.h"
-#include "core/offline/drift/drift_state_export_repository.h"
-#include "core/offline/drift/legacy_to_drift_migration_service.h"
-#include "core/offline/drift/offline_state_drift_writer.h"
-#include "core/offline/drift/storvella_database.h"
-#include "core/offline/offline_backup_service.h"
-#include "core/offline/offline_repository.h"
-#include "core/offline/offline_store.h"
-#include "core/security/in_memory_secure_storage.h"
-#include "core/security/pos_session_manager.h"
 
 namespace {
 
 void BM_FacadeLoad(benchmark::State& state) {
   BenchBusiness& business = BenchBusiness::instance();
-  OfflineBackupService backups([]() -> QCoro::Task<QString> { co_return QString(); });
-  DriftStateExportRepository stateExport(*business.database);
-  OfflineStateDriftWriter writer(*business.database);
-  LegacyToDriftMigrationService migration(*business.store, *business.database, backups);
-  DriftCustomerReadRepository customerReads(*business.database);
-  DriftCustomerWriteRepository customerWrites(*business.database);
-  DriftExpenseWriteRepository expenseWrites(*business.database);
-  DriftInventoryReadRepository inventoryRead(*business.database);
-  DriftInventoryWriteRepository inventoryWrite(*business.database);
-  InMemorySecureStorage secureStorage;
-  SecureSessionStore sessionStore(secureStorage);
-  PosSessionManager sessionManager(sessionStore);
-  DriftBillingReadRepository billingRead(*business.database);
-  DriftBillingWriteRepository billingWrite(*business.database);
-  DriftServiceRepository services(*business.database);
-  OfflineRepository repository({.store = business.store.get(),
-                                .backupService = &backups,
-                                .sessionManager = &sessionManager,
-                                .stateExportRepository = &stateExport,
-                                .stateWriter = &writer,
-                                .legacyToDriftMigrationService = &migration,
-                                .customerReadRepository = &customerReads,
-                                .customerWriteRepository = &customerWrites,
-                                .expenseWriteRepository = &expenseWrites,
-                                .billingReadRepository = &billingRead,
-                                .billingWriteRepository = &billingWrite,
-                                .serviceRepository = &services,
-                                .inventoryReadRepository = &inventoryRead,
-                                .inventoryWriteRepository = &inventoryWrite});
+  OfflineRepository& repository = business.repository();
   qint64 records = 0;
   for (auto _ : state) {
     const std::optional<OfflineDatabaseState> loaded = repository.load();

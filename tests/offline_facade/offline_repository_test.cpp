@@ -231,25 +231,14 @@ TEST_F(OfflineRepositoryTest, UnreadableLegacyStoreIsRefusedAndNothingChanges) {
 }
 
 TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient) {
-  OfflineRepositoryDependencies dependencies{.store = &world.store,
-                                             .backupService = &world.backups,
-                                             .sessionManager = &world.sessionManager,
-                                             .stateExportRepository = &world.stateExport,
-                                             .stateWriter = &world.writer,
-                                             .legacyToDriftMigrationService = &world.migration,
-                                             .customerReadRepository = &world.customerReads,
-                                             .customerWriteRepository = &world.customerWrites,
-                                             .expenseWriteRepository = &world.expenseWrites,
-                                             .billingReadRepository = &world.billingRead,
-                                             .billingWriteRepository = &world.billingWrite,
-                                             .serviceRepository = &world.services,
-                                             .inventoryReadRepository = &world.inventoryRead,
-                                             .inventoryWriteRepository = &world.inventoryWrite};
+  OfflineRepositoryDependencies dependencies = world.core.dependencies();
+  dependencies.cloudClient = nullptr;
   EXPECT_NO_THROW(OfflineRepository{dependencies});
   dependencies.stateWriter = nullptr;
   EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);
   dependencies.stateWriter = &world.writer;
   dependencies.billingWriteRepository = nullptr;
+  dependencies.syncWriteRepository = nullptr;
   EXPECT_THROW(OfflineRepository{dependencies}, std::invalid_argument);
 }
 

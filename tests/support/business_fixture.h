@@ -4,17 +4,7 @@
 
 #include <memory>
 
-#include "core/offline/drift/drift_customer_read_repository.h"
-#include "core/offline/drift/drift_customer_write_repository.h"
-#include "core/offline/drift/drift_expense_write_repository.h"
-#include "core/offline/drift/drift_billing_read_repository.h"
-#include "core/offline/drift/drift_billing_write_repository.h"
-#include "core/offline/drift/drift_service_repository.h"
-#include "core/offline/drift/drift_inventory_read_repository.h"
-#include "core/offline/drift/drift_inventory_write_repository.h"
-#include "core/offline/drift/drift_state_export_repository.h"
-#include "core/offline/drift/legacy_to_drift_migration_service.h"
-#include "core/offline/drift/offline_state_drift_writer.h"
+#include "core/offline/offline_data_core.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/offline_backup_service.h"
 #include "core/offline/offline_repository.h"
@@ -142,36 +132,25 @@ struct OfflineWorld {
   StorvellaDatabase database{StorvellaDatabase::pathIn(dir.path())};
   OfflineBackupService backups{[]() -> QCoro::Task<QString> { co_return QStringLiteral("test-backup-key"); },
                                clock};
-  DriftStateExportRepository stateExport{database};
-  OfflineStateDriftWriter writer{database};
-  LegacyToDriftMigrationService migration{store, database, backups, clock};
-  DriftCustomerReadRepository customerReads{database, clock};
-  DriftCustomerWriteRepository customerWrites{database, clock};
-  DriftExpenseWriteRepository expenseWrites{database, clock};
-  DriftBillingReadRepository billingRead{database};
-  DriftBillingWriteRepository billingWrite{database, clock};
-  DriftServiceRepository services{database};
-  DriftInventoryReadRepository inventoryRead{database};
-  DriftInventoryWriteRepository inventoryWrite{database, clock};
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore{secureStorage};
   PosSessionManager sessionManager{sessionStore};
-  OfflineRepository repository{{.store = &store,
-                                .backupService = &backups,
-                                .cloudClient = nullptr,
-                                .sessionManager = &sessionManager,
-                                .stateExportRepository = &stateExport,
-                                .stateWriter = &writer,
-                                .legacyToDriftMigrationService = &migration,
-                                .customerReadRepository = &customerReads,
-                                .customerWriteRepository = &customerWrites,
-                                .expenseWriteRepository = &expenseWrites,
-                                .billingReadRepository = &billingRead,
-                                .billingWriteRepository = &billingWrite,
-                                .serviceRepository = &services,
-                                .inventoryReadRepository = &inventoryRead,
-                                .inventoryWriteRepository = &inventoryWrite,
-                                .clock = &clock}};
+  OfflineDataCore core{{store, database, backups, sessionManager, nullptr, clock}};
+  // Short names for what the tests reach into.
+  DriftStateExportRepository& stateExport = core.stateExport;
+  OfflineStateDriftWriter& writer = core.writer;
+  LegacyToDriftMigrationService& migration = core.migration;
+  DriftCustomerReadRepository& customerReads = core.customerReads;
+  DriftCustomerWriteRepository& customerWrites = core.customerWrites;
+  DriftExpenseWriteRepository& expenseWrites = core.expenseWrites;
+  DriftBillingReadRepository& billingRead = core.billingRead;
+  DriftBillingWriteRepository& billingWrite = core.billingWrite;
+  DriftServiceRepository& services = core.services;
+  DriftInventoryReadRepository& inventoryRead = core.inventoryRead;
+  DriftInventoryWriteRepository& inventoryWrite = core.inventoryWrite;
+  DriftSyncWriteRepository& syncWrite = core.syncWrite;
+  DriftCampaignAudienceRepository& campaignAudience = core.campaignAudience;
+  OfflineRepository& repository = core.repository;
 
   QStringList backupFiles() const {
     return QDir(dir.filePath(QStringLiteral("backups"))).entryList(QDir::Files, QDir::Name);

@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+#include <concepts>
+
 #include "core/values/state_error.h"
 #include "support/run_task.h"
 
@@ -13,6 +15,18 @@ template <class T>
 QString stateErrorOf(QCoro::Task<T> task) {
   try {
     runTask(std::move(task));
+  } catch (const StateError& error) {
+    return error.message();
+  }
+  return QStringLiteral("<no error>");
+}
+
+// The same for a plain call: the message of the state error `call` throws, or
+// "<no error>".
+template <std::invocable F>
+QString stateErrorOf(F&& call) {
+  try {
+    call();
   } catch (const StateError& error) {
     return error.message();
   }

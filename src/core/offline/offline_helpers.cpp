@@ -1,6 +1,7 @@
 #include "core/offline/offline_helpers.h"
 
 #include "core/offline/offline_database_state.h"
+#include "core/offline/offline_store.h"
 #include "core/values/clock.h"
 #include "features/onboarding/core/onboarding_profile.h"
 
@@ -39,4 +40,12 @@ OfflineDatabaseState seedOfflineState(const OnboardingProfile& profile, const QS
   state.hardwareProfile = LocalHardwareProfile::defaults();
   state.cloudSession = LocalCloudSession::defaults();
   return state;
+}
+
+void saveOnboardingIdentity(OfflineStore& store, const QString& businessName,
+                            BusinessTemplate businessTemplate) {
+  Json identity = Json::object();
+  identity["businessName"] = json::fromText(businessName);
+  identity["template"] = json::fromText(enumName(businessTemplate));
+  store.saveRecord(onboardingIdentityRecordKey, identity);
 }

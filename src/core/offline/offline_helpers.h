@@ -3,10 +3,12 @@
 #include <QList>
 #include <QString>
 
+#include "core/business/business_template.h"
 #include "core/offline/offline_database_state.h"
 
 struct OnboardingProfile;
 class Clock;
+class OfflineStore;
 
 // The helpers every rule of the data core shares. (The stored-state guard,
 // requireOfflineState, sits with the store in offline_store.h.)
@@ -26,3 +28,10 @@ qsizetype pendingSyncCount(const QList<LocalSyncQueueItem>& items);
 // "device-<micros>" when blank), counter A1, default hardware and session, empty lists.
 OfflineDatabaseState seedOfflineState(const OnboardingProfile& profile, const QString& deviceId,
                                       const Clock& clock);
+
+// Key of the record that keeps the business name and template given at onboarding
+// beside the stored profiles, so a business renamed in the settings is still known as
+// the onboarded one at the next start.
+inline constexpr const char* onboardingIdentityRecordKey = "onboardingIdentity";
+void saveOnboardingIdentity(OfflineStore& store, const QString& businessName,
+                            BusinessTemplate businessTemplate);

@@ -27,6 +27,9 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
       stateExportRepository_(required(d.stateExportRepository, "the state export")),
       legacyToDriftMigrationService_(required(d.legacyToDriftMigrationService, "the migration service")),
       clock_(required(d.clock, "a clock")),
+      updateBusinessProfileUseCase_(clock_),
+      updateLanguagePreferenceUseCase_(clock_),
+      queueWhatsAppCampaignUseCase_(clock_),
       billingRepository_(store_, required(d.billingReadRepository, "the billing read repository"),
                          required(d.billingWriteRepository, "the billing write repository"),
                          required(d.serviceRepository, "the service repository")),
@@ -35,9 +38,12 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
       hardwareRepository_(store_),
       inventoryRepository_(store_, required(d.inventoryReadRepository, "the inventory read repository"),
                            required(d.inventoryWriteRepository, "the inventory write repository")),
-      marketingRepository_(store_, stateExportRepository_),
+      marketingRepository_(store_, required(d.campaignAudienceRepository, "the campaign audience repository"),
+                           required(d.syncWriteRepository, "the sync write repository"),
+                           queueWhatsAppCampaignUseCase_),
       reportsRepository_(store_, required(d.expenseWriteRepository, "the expense writes")),
-      settingsRepository_(store_),
+      settingsRepository_(store_, required(d.syncWriteRepository, "the sync write repository"),
+                          updateBusinessProfileUseCase_, updateLanguagePreferenceUseCase_),
       syncRepository_(d.cloudClient, required(d.sessionManager, "the session manager"), store_) {
   // Accepted for the root state's wiring; the tables are written by the migration.
   required(d.stateWriter, "the state writer");
@@ -114,8 +120,5 @@ bool OfflineRepository::isOnboardedBusiness(const OfflineDatabaseState& stored,
 // Written with every seed (replacing the last business's) and once for a business
 // stored before the record existed.
 void OfflineRepository::rememberOnboardingIdentity(const OnboardingProfile& profile) {
-  Json identity = Json::object();
-  identity["businessName"] = json::fromText(profile.businessName);
-  identity["template"] = json::fromText(enumName(profile.businessTemplate));
-  store_.saveRecord(onboardingIdentityKey, identity);
+  saveOnboardingIdentity(store_, profile.businessName, profile.businessTemplate);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/offline/offline_database_state.h"
+#include "core/offline/offline_helpers.h"
 #include "core/offline/repositories/billing_repository.h"
 #include "core/offline/repositories/customer_repository.h"
 #include "core/offline/repositories/hardware_repository.h"
@@ -27,7 +28,9 @@ class DriftBillingWriteRepository;
 class DriftServiceRepository;
 class DriftInventoryReadRepository;
 class DriftInventoryWriteRepository;
+class DriftCampaignAudienceRepository;
 class DriftStateExportRepository;
+class DriftSyncWriteRepository;
 class LegacyToDriftMigrationService;
 class OfflineBackupService;
 class OfflineStateDriftWriter;
@@ -52,6 +55,8 @@ struct OfflineRepositoryDependencies {
   DriftServiceRepository* serviceRepository = nullptr;
   DriftInventoryReadRepository* inventoryReadRepository = nullptr;
   DriftInventoryWriteRepository* inventoryWriteRepository = nullptr;
+  DriftSyncWriteRepository* syncWriteRepository = nullptr;
+  DriftCampaignAudienceRepository* campaignAudienceRepository = nullptr;
   const Clock* clock = &SystemClock::instance();
 };
 
@@ -62,7 +67,7 @@ class OfflineRepository {
  public:
   // Key of the record that keeps the business name and template given at onboarding
   // beside the stored profiles.
-  static constexpr const char* onboardingIdentityKey = "onboardingIdentity";
+  static constexpr const char* onboardingIdentityKey = onboardingIdentityRecordKey;
 
   // Throws std::invalid_argument naming a missing dependency.
   explicit OfflineRepository(const OfflineRepositoryDependencies& dependencies);
@@ -107,6 +112,13 @@ class OfflineRepository {
   UpdateProductResult updateProduct(const UpdateProductInput& input);
   AdjustStockResult adjustStock(const AdjustStockInput& input);
   InventoryImportApplyResult applyProductImport(const InventoryImportPlan& plan);
+  // ---- Settings and marketing -------------------------------------------------------
+  // Each saves the stored state's business profile with the change, queues one row and
+  // returns the number of pending queue rows.
+  qint64 updateBusinessProfile(const UpdateBusinessProfileInput& input);
+  qint64 updateLanguagePreference(const QString& languageCode);
+  // Queues one WhatsApp campaign to the chosen customers.
+  QueueWhatsAppCampaignResult queueWhatsAppCampaign(const QueueWhatsAppCampaignInput& input);
 
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();
@@ -118,6 +130,11 @@ class OfflineRepository {
   DriftStateExportRepository& stateExportRepository_;
   LegacyToDriftMigrationService& legacyToDriftMigrationService_;
   const Clock& clock_;
+
+  // Stateless rules, one instance each for the whole run.
+  const UpdateBusinessProfileUseCase updateBusinessProfileUseCase_;
+  const UpdateLanguagePreferenceUseCase updateLanguagePreferenceUseCase_;
+  const QueueWhatsAppCampaignUseCase queueWhatsAppCampaignUseCase_;
 
   // Built once with the facade and never replaced.
   BillingRepository billingRepository_;

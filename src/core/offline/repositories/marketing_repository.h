@@ -1,16 +1,24 @@
 #pragma once
 
-#include "core/offline/drift/drift_state_export_repository.h"
+#include "core/offline/drift/drift_campaign_audience_repository.h"
+#include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/offline_store.h"
+#include "core/offline/usecases/queue_whatsapp_campaign_use_case.h"
 
-// WhatsApp campaign queueing. Its rules and operations arrive with their own changes; for now it only keeps
-// what the facade hands it.
+// WhatsApp campaign queueing: the rules run on the stored state and the audience read
+// from the tables; the campaign's queue row goes to the table, then the profiles are
+// saved to the legacy store.
 class MarketingRepository {
  public:
-  explicit MarketingRepository(OfflineStore& store, DriftStateExportRepository& stateExport)
-      : store_(store), stateExport_(stateExport) {}
+  MarketingRepository(OfflineStore& store, DriftCampaignAudienceRepository& audience,
+                      DriftSyncWriteRepository& syncWrite, const QueueWhatsAppCampaignUseCase& queueCampaign)
+      : store_(store), audience_(audience), syncWrite_(syncWrite), queueCampaign_(queueCampaign) {}
+
+  QueueWhatsAppCampaignResult queueWhatsAppCampaign(const QueueWhatsAppCampaignInput& input);
 
  private:
   OfflineStore& store_;
-  DriftStateExportRepository& stateExport_;
+  DriftCampaignAudienceRepository& audience_;
+  DriftSyncWriteRepository& syncWrite_;
+  const QueueWhatsAppCampaignUseCase& queueCampaign_;
 };
