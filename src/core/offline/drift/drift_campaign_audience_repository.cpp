@@ -1,6 +1,8 @@
 #include "core/offline/drift/drift_campaign_audience_repository.h"
 
+
 #include "core/offline/drift/drift_state_export_repository.h"
+#include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/storvella_database.h"
 
@@ -81,7 +83,7 @@ qint64 DriftCampaignAudienceRepository::pendingSyncCount(const QList<LocalSyncQu
   for (const LocalSyncQueueItem& item : lastById(storedQueue)) {
     if (item.status == LocalSyncStatus::pending) storedPending.append(item.localId);
   }
-  const qint64 tablePending = countPendingSyncRows(database_);
+  const qint64 tablePending = drift_sync_queue::pendingCount(database_);
   if (storedPending.isEmpty()) return tablePending;
   return tablePending + missingLocalIds<DriftSyncQueueItem>(storedPending).size();
 }

@@ -6,9 +6,6 @@
 
 class StorvellaDatabase;
 
-// The number of sync-queue rows whose status is pending: the count the changes report.
-qint64 countPendingSyncRows(StorvellaDatabase& database);
-
 // Writes to the sync-queue table on behalf of the changes that queue a row of their own
 // (settings saves, language changes, campaigns).
 class DriftSyncWriteRepository {
