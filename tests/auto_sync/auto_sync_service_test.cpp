@@ -36,7 +36,8 @@ class AutoSyncTest : public ::testing::Test {
   // Seconds from now until the direction's next allowed attempt.
   qint64 waitSeconds(const AutoSyncService::Direction& direction) const {
     if (!direction.nextAttemptAt) return 0;
-    return (direction.nextAttemptAt->microsecondsSinceEpoch() - scheduler.now().microsecondsSinceEpoch()) / 1000000;
+    return (direction.nextAttemptAt->microsecondsSinceEpoch() - scheduler.now().microsecondsSinceEpoch()) /
+           1000000;
   }
 };
 
@@ -44,7 +45,7 @@ using Times = std::vector<qint64>;
 
 TEST_F(AutoSyncTest, FirstRunComesAfterThreeSecondsThenUploadsAndPullsKeepTheirIntervals) {
   service->start();
-  service->start();  // a second start changes nothing
+  service->start();      // a second start changes nothing
   EXPECT_EQ(probes, 1);  // only the monitor's forced check
   EXPECT_TRUE(network.isMonitoring());
 

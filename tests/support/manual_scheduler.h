@@ -17,7 +17,8 @@ class ManualScheduler final : public TimerScheduler {
   std::unique_ptr<ScheduledTimer> once(std::chrono::milliseconds delay, std::function<void()> fire) override {
     return add(delay, std::chrono::milliseconds(0), std::move(fire));
   }
-  std::unique_ptr<ScheduledTimer> every(std::chrono::milliseconds period, std::function<void()> tick) override {
+  std::unique_ptr<ScheduledTimer> every(std::chrono::milliseconds period,
+                                        std::function<void()> tick) override {
     return add(period, period, std::move(tick));
   }
   const Clock& clock() const override { return clock_; }
@@ -39,7 +40,8 @@ class ManualScheduler final : public TimerScheduler {
 
   // Timers that are still live.
   int activeTimers() const {
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; }));
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; }));
   }
 
  private:

@@ -25,7 +25,9 @@ class RawTcpServer {
   }
 
   quint16 port() const { return server_.serverPort(); }
-  QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path); }
+  QString url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+  }
 
   // A port on this machine where nothing listens.
   static quint16 closedPort() {

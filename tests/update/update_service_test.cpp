@@ -35,8 +35,8 @@ TEST(UpdateVersions, ComparesPartByPartAgainstTheBuiltInVersion) {
     int expected;
   };
   const Case cases[] = {
-      {"1.0.15", 1},  {"1.0.14", -1},     {"1.0.14+15", 0},   {"1.0.14+16", 1},
-      {"v1.0.20-beta", 1}, {"1.0.14.15.0", 0}, {"", -1},      {"2", 1},
+      {"1.0.15", 1},       {"1.0.14", -1},     {"1.0.14+15", 0}, {"1.0.14+16", 1},
+      {"v1.0.20-beta", 1}, {"1.0.14.15.0", 0}, {"", -1},         {"2", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UpdateService::compareVersions(QString::fromUtf8(c.candidate), UpdateService::builtInVersion()),
@@ -117,16 +117,19 @@ TEST_F(UpdateServiceTest, EveryCheckProblemBecomesItsResultText) {
     std::string body;
     QString expected;
   };
-  const std::string setup = R"("artifacts":{"windowsSetup":{"path":"s.exe","fileName":"s.exe","sha256":"ab"}})";
+  const std::string setup =
+      R"("artifacts":{"windowsSetup":{"path":"s.exe","fileName":"s.exe","sha256":"ab"}})";
   const Case cases[] = {
       {404, R"({"message":"Not found."})", QStringLiteral("Update check failed (404).")},
       {503, "down", QStringLiteral("Update check failed (503).")},
       {200, "<html>captive portal</html>", skipped},
       {200, "[1,2]", invalid},
       {200, R"({"version":"1.0.15"})", missing},
-      {200, R"({"version":"1.0.15","artifacts":{"windowsSetup":{"path":"s.exe","fileName":"  ","sha256":"ab"}}})",
+      {200,
+       R"({"version":"1.0.15","artifacts":{"windowsSetup":{"path":"s.exe","fileName":"  ","sha256":"ab"}}})",
        missing},
-      {200, R"({"version":"1.0.15","artifacts":{"windowsSetup":{"path":"file:///etc/passwd","fileName":"s.exe","sha256":"ab"}}})",
+      {200,
+       R"({"version":"1.0.15","artifacts":{"windowsSetup":{"path":"file:///etc/passwd","fileName":"s.exe","sha256":"ab"}}})",
        invalid},
   };
   for (const Case& c : cases) {
@@ -148,8 +151,8 @@ TEST_F(UpdateServiceTest, EveryCheckProblemBecomesItsResultText) {
 
 TEST_F(UpdateServiceTest, NoServerOrASilentOneMeansTheInternetIsNotAvailable) {
   const QString skipped = QStringLiteral("Update check skipped. Internet is not available.");
-  UpdateService refused(*http, QUrl(QStringLiteral("http://127.0.0.1:%1/m.json").arg(RawTcpServer::closedPort())),
-                        launcher);
+  UpdateService refused(
+      *http, QUrl(QStringLiteral("http://127.0.0.1:%1/m.json").arg(RawTcpServer::closedPort())), launcher);
   EXPECT_EQ(runTask(refused.checkForUpdate()).errorMessage, skipped);
 
   RawTcpServer silent;
@@ -219,7 +222,8 @@ TEST_F(UpdateServiceTest, ARejectedDownloadLeavesNoFileBehindAndStartsNothing) {
 }
 
 TEST_F(UpdateServiceTest, DownloadRefusalsAreReportedWithTheirTexts) {
-  EXPECT_EQ(download(UpdateCheckResult::unavailable(QStringLiteral("x"))), QStringLiteral("No update is available."));
+  EXPECT_EQ(download(UpdateCheckResult::unavailable(QStringLiteral("x"))),
+            QStringLiteral("No update is available."));
 
   devcloud::UpdateRelease release;
   publish(release);
@@ -232,7 +236,8 @@ TEST_F(UpdateServiceTest, DownloadRefusalsAreReportedWithTheirTexts) {
     release.fileName = name;
     release.path = "payload.exe";
     publish(release);
-    cloud.script("GET", "/updates/payload.exe", devcloud::Reply{200, "application/octet-stream", release.installer, {}});
+    cloud.script("GET", "/updates/payload.exe",
+                 devcloud::Reply{200, "application/octet-stream", release.installer, {}});
     result = check();
     ASSERT_TRUE(result.isUpdateAvailable()) << name;
     EXPECT_EQ(download(result), QStringLiteral("Update file name is invalid.")) << name;
@@ -245,8 +250,9 @@ TEST_F(UpdateServiceTest, DownloadRefusalsAreReportedWithTheirTexts) {
 }
 
 TEST_F(UpdateServiceTest, ABodyBrokenOffMidwayLeavesNoPartialFile) {
-  RawTcpServer broken("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 1000\r\n\r\n"
-                      "only ten b");
+  RawTcpServer broken(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 1000\r\n\r\n"
+      "only ten b");
   UpdateCheckResult result;
   result.currentVersion = UpdateService::builtInVersion();
   result.latestVersion = QStringLiteral("1.0.15");

@@ -13,9 +13,9 @@ struct UpdateRelease {
   std::string version = "1.0.15";
   std::string fileName = "storvella-pos-setup-1.0.15.exe";
   std::string installer = "Storvella POS demo installer 1.0.15\n";
-  std::optional<std::string> path;       // the manifest's "path"; default: fileName, beside the manifest
-  std::optional<std::string> sha256;     // default: the installer's real digest
-  std::optional<long long> sizeBytes;    // default: the installer's real size
+  std::optional<std::string> path;     // the manifest's "path"; default: fileName, beside the manifest
+  std::optional<std::string> sha256;   // default: the installer's real digest
+  std::optional<long long> sizeBytes;  // default: the installer's real size
 };
 
 // The SHA-256 of `bytes` in lower-case hexadecimal.

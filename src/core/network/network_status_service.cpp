@@ -7,7 +7,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <QCoroAbstractSocket>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 
@@ -17,7 +16,8 @@
 
 using std::chrono::milliseconds;
 
-NetworkStatusService::NetworkStatusService(TimerScheduler& scheduler, QUrl target, Probe probe, QObject* parent)
+NetworkStatusService::NetworkStatusService(TimerScheduler& scheduler, QUrl target, Probe probe,
+                                           QObject* parent)
     : QObject(parent), scheduler_(scheduler), target_(std::move(target)), probe_(std::move(probe)) {}
 
 NetworkStatusService::~NetworkStatusService() = default;
@@ -38,7 +38,8 @@ NetworkStatusService& NetworkStatusService::instance() {
 
 bool NetworkStatusService::cacheIsFresh() const {
   if (!lastCompletedAt_) return false;
-  const qint64 age = scheduler_.clock().now().microsecondsSinceEpoch() - lastCompletedAt_->microsecondsSinceEpoch();
+  const qint64 age =
+      scheduler_.clock().now().microsecondsSinceEpoch() - lastCompletedAt_->microsecondsSinceEpoch();
   return age >= 0 && age < std::chrono::microseconds(kCacheTime).count();
 }
 
@@ -97,15 +98,23 @@ QCoro::Task<bool> httpProbe(QUrl target, milliseconds limit, QByteArray method) 
   co_await reply;
   guard.stop();
   const std::optional<int> status = httpStatusOf(*reply);
-  co_return status && *status >= 200 && *status <= 499;
+  co_return status&&* status >= 200 && *status <= 499;
 }
 
 QCoro::Task<bool> tcpProbe(QString host, quint16 port, milliseconds limit) {
   QTcpSocket socket;
-  auto awaitable = qCoro(socket);
-  QCoro::Task<bool> connecting =
-      awaitable.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol, limit);
-  const bool connected = co_await connecting;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &socket, &QAbstractSocket::abort);
+  guard.start(limit);
+  socket.connectToHost(host, port);
+  // A refused connection or a failed lookup ends at once; only silence waits out the limit.
+  while (socket.state() != QAbstractSocket::ConnectedState &&
+         socket.state() != QAbstractSocket::UnconnectedState) {
+    auto changed = qCoro(&socket, &QAbstractSocket::stateChanged);
+    co_await changed;
+  }
+  const bool connected = socket.state() == QAbstractSocket::ConnectedState;
   socket.abort();
   co_return connected;
 }
@@ -116,8 +125,10 @@ QCoro::Task<bool> defaultProbe(QUrl target, milliseconds limit, QString fallback
     if (co_await probing) co_return true;
   }
   if (!target.host().isEmpty()) {
-    const int defaultPort = target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-    QCoro::Task<bool> probing = tcpProbe(target.host(), static_cast<quint16>(target.port(defaultPort)), limit);
+    const int defaultPort =
+        target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    QCoro::Task<bool> probing =
+        tcpProbe(target.host(), static_cast<quint16>(target.port(defaultPort)), limit);
     if (co_await probing) co_return true;
   }
   // The last resort is a configured host:port that is known to answer.

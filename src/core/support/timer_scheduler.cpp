@@ -22,7 +22,8 @@ class QtTimerScheduler final : public TimerScheduler {
   std::unique_ptr<ScheduledTimer> once(std::chrono::milliseconds delay, std::function<void()> fire) override {
     return std::make_unique<QtScheduledTimer>(delay, false, std::move(fire));
   }
-  std::unique_ptr<ScheduledTimer> every(std::chrono::milliseconds period, std::function<void()> tick) override {
+  std::unique_ptr<ScheduledTimer> every(std::chrono::milliseconds period,
+                                        std::function<void()> tick) override {
     return std::make_unique<QtScheduledTimer>(period, true, std::move(tick));
   }
   const Clock& clock() const override { return SystemClock::instance(); }

@@ -19,9 +19,11 @@ class TimerScheduler {
   virtual ~TimerScheduler() = default;
 
   // Calls `fire` once after `delay`.
-  virtual std::unique_ptr<ScheduledTimer> once(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
+  virtual std::unique_ptr<ScheduledTimer> once(std::chrono::milliseconds delay,
+                                               std::function<void()> fire) = 0;
   // Calls `tick` every `period` until the returned timer is destroyed.
-  virtual std::unique_ptr<ScheduledTimer> every(std::chrono::milliseconds period, std::function<void()> tick) = 0;
+  virtual std::unique_ptr<ScheduledTimer> every(std::chrono::milliseconds period,
+                                                std::function<void()> tick) = 0;
   virtual const Clock& clock() const = 0;
 
   // QTimer on the current thread's event loop and the system clock.

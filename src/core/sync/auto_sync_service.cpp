@@ -7,20 +7,22 @@
 namespace {
 
 constexpr std::array<std::chrono::seconds, 7> kBackoff{
-    std::chrono::seconds(10),  std::chrono::seconds(30),  std::chrono::seconds(60),   std::chrono::seconds(120),
-    std::chrono::seconds(300), std::chrono::seconds(900), std::chrono::seconds(1800),
+    std::chrono::seconds(10),   std::chrono::seconds(30),  std::chrono::seconds(60),
+    std::chrono::seconds(120),  std::chrono::seconds(300), std::chrono::seconds(900),
+    std::chrono::seconds(1800),
 };
 
 }  // namespace
 
-AutoSyncService::AutoSyncService(AutoSyncTarget& target, NetworkStatusService& network, TimerScheduler& scheduler,
-                                 QObject* parent)
+AutoSyncService::AutoSyncService(AutoSyncTarget& target, NetworkStatusService& network,
+                                 TimerScheduler& scheduler, QObject* parent)
     : QObject(parent), target_(target), network_(network), scheduler_(scheduler) {}
 
 AutoSyncService::~AutoSyncService() { dispose(); }
 
 std::chrono::seconds AutoSyncService::backoffDelay(int failureCount) {
-  return kBackoff[static_cast<size_t>(std::clamp(failureCount - 1, 0, static_cast<int>(kBackoff.size()) - 1))];
+  return kBackoff[static_cast<size_t>(
+      std::clamp(failureCount - 1, 0, static_cast<int>(kBackoff.size()) - 1))];
 }
 
 void AutoSyncService::start() {
@@ -37,9 +39,8 @@ void AutoSyncService::firstRun() {
 }
 
 void AutoSyncService::startPullTimer() {
-  pullTimer_ = scheduler_.every(std::chrono::seconds(syncIntervalSeconds_), [this] {
-    QCoro::Task<> tick = triggerPull();
-  });
+  pullTimer_ = scheduler_.every(std::chrono::seconds(syncIntervalSeconds_),
+                                [this] { QCoro::Task<> tick = triggerPull(); });
 }
 
 void AutoSyncService::notifyLocalMutation() { QCoro::Task<> attempt = triggerUpload(true); }

@@ -50,7 +50,8 @@ qint64 intOf(const Json& object, const char* key) {
 
 QList<qint64> versionParts(const QString& version) {
   QList<qint64> parts;
-  for (const QString& part : QString(version).replace(QLatin1Char('+'), QLatin1Char('.')).split(QLatin1Char('.'))) {
+  for (const QString& part :
+       QString(version).replace(QLatin1Char('+'), QLatin1Char('.')).split(QLatin1Char('.'))) {
     QString digits;
     for (const QChar c : part) {
       if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
@@ -64,7 +65,8 @@ QList<qint64> versionParts(const QString& version) {
 
 bool isWebAddress(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 void deleteQuietly(const QString& path) {
@@ -116,8 +118,8 @@ bool UpdateService::isBareFileName(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
   // Both separators and the drive colon count on every system: the manifest is
   // written for Windows, and a name must never leave the updates folder.
-  return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':')) &&
-         !name.contains(QChar(0));
+  return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+         !name.contains(QLatin1Char(':')) && !name.contains(QChar(0));
 }
 
 QCoro::Task<UpdateCheckResult> UpdateService::checkForUpdate() {
@@ -158,7 +160,8 @@ QCoro::Task<UpdateCheckResult> UpdateService::checkForUpdate() {
   co_return result;
 }
 
-QCoro::Task<UpdateInstallResult> UpdateService::downloadVerifyAndOpen(UpdateCheckResult result, Progress progress) {
+QCoro::Task<UpdateInstallResult> UpdateService::downloadVerifyAndOpen(UpdateCheckResult result,
+                                                                      Progress progress) {
   if (!result.isUpdateAvailable()) throw StateError(QStringLiteral("No update is available."));
   const QUrl url(result.downloadUrl);
   if (!isWebAddress(url)) throw StateError(QStringLiteral("Update download address is invalid."));
@@ -212,7 +215,8 @@ QCoro::Task<UpdateInstallResult> UpdateService::downloadVerifyAndOpen(UpdateChec
     digest.addData(chunk);
     received += chunk.size();
     const QVariant total = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (progress) progress(received, total.isValid() ? std::optional<qint64>(total.toLongLong()) : std::nullopt);
+    if (progress)
+      progress(received, total.isValid() ? std::optional<qint64>(total.toLongLong()) : std::nullopt);
   };
   QObject::connect(&headLimit, &QTimer::timeout, &scope, [&] {
     timedOut = true;
