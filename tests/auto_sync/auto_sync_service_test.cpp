@@ -196,6 +196,15 @@ TEST_F(AutoSyncTest, DisposeDuringAnUploadLetsItFinishAndStopsEveryTimer) {
   EXPECT_EQ(scheduler.activeTimers(), 0);
 }
 
+TEST_F(AutoSyncTest, AServiceDestroyedDuringAnUploadLeavesTheAttemptHarmless) {
+  target.holdPush = true;
+  service->notifyLocalMutation();
+  ASSERT_EQ(target.pushTimes.size(), 1u);
+  service.reset();
+  releasePush();
+  EXPECT_TRUE(target.pullTimes.empty());  // the included pull belonged to the gone service
+}
+
 TEST_F(AutoSyncTest, ThePullIntervalIsClampedAndRestartsThePullTimer) {
   struct Case {
     int requested;

@@ -92,18 +92,26 @@ void AutoSyncService::applySyncIntervalFromState() {
   }
 }
 
-QCoro::Task<> AutoSyncService::triggerUpload(bool includePull) {
-  if (upload_.busy || !isAttemptAllowed(upload_)) co_return;
+QCoro::Task<bool> AutoSyncService::beginAttempt(Direction& direction) {
+  if (direction.busy || !isAttemptAllowed(direction)) co_return false;
   QPointer<AutoSyncService> self(this);
   QCoro::Task<bool> checking = isOnlineForSync();
   const bool online = co_await checking;
   // The service may be gone, or another trigger may have taken the slot meanwhile.
-  if (!self || upload_.busy) co_return;
+  if (!self || direction.busy) co_return false;
   if (!online) {
-    upload_.nextAttemptAt = scheduler_.clock().now().addSeconds(kOfflineWait.count());
-    co_return;
+    // Being offline is no failure: wait, but leave the failure count alone.
+    direction.nextAttemptAt = scheduler_.clock().now().addSeconds(kOfflineWait.count());
+    co_return false;
   }
-  upload_.busy = true;
+  direction.busy = true;
+  co_return true;
+}
+
+QCoro::Task<> AutoSyncService::triggerUpload(bool includePull) {
+  QCoro::Task<bool> beginning = beginAttempt(upload_);
+  if (!co_await beginning) co_return;
+  QPointer<AutoSyncService> self(this);
   bool pushed = false;
   try {
     const AutoSyncSummary summary = target_.loadAutoSyncSummary();
@@ -127,16 +135,9 @@ QCoro::Task<> AutoSyncService::triggerUpload(bool includePull) {
 }
 
 QCoro::Task<> AutoSyncService::triggerPull() {
-  if (pull_.busy || !isAttemptAllowed(pull_)) co_return;
+  QCoro::Task<bool> beginning = beginAttempt(pull_);
+  if (!co_await beginning) co_return;
   QPointer<AutoSyncService> self(this);
-  QCoro::Task<bool> checking = isOnlineForSync();
-  const bool online = co_await checking;
-  if (!self || pull_.busy) co_return;
-  if (!online) {
-    pull_.nextAttemptAt = scheduler_.clock().now().addSeconds(kOfflineWait.count());
-    co_return;
-  }
-  pull_.busy = true;
   bool pulled = false;
   try {
     const AutoSyncSummary summary = target_.loadAutoSyncSummary();

@@ -63,6 +63,9 @@ class AutoSyncService final : public QObject {
  private:
   void firstRun();
   QCoro::Task<bool> isOnlineForSync();
+  // Takes the direction's slot when it is free, allowed and online; false otherwise
+  // (also when the service went away while the network was asked).
+  QCoro::Task<bool> beginAttempt(Direction& direction);
   bool isAttemptAllowed(const Direction& direction) const;
   void recordSuccess(Direction& direction);
   void recordFailure(Direction& direction);
