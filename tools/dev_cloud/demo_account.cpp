@@ -1,5 +1,7 @@
 #include "demo_account.h"
 
+#include "update_release.h"
+
 #include <openssl/rand.h>
 
 #include <nlohmann/json.hpp>
@@ -421,6 +423,7 @@ void installDemoAccount(DevCloudServer& server, const DemoAccountOptions& option
                                     "Pune", "Maharashtra"});
   seedBusiness(*state);
   installSessionRoutes(server, state);
+  installUpdateRoutes(server, UpdateRelease{});
 
   server.route("POST", "/api/auth/login", [state](const RecordedRequest& request) {
     const Json body = parseBody(request);
