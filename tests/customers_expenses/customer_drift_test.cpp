@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
+#include <stdexcept>
+
 #include "core/offline/offline_helpers.h"
 #include "customers_expenses/message_of.h"
 
@@ -204,6 +208,44 @@ TEST_F(CustomerDriftTest, CreditListGivesEachCustomersFacts) {
   EXPECT_EQ(none.city, std::nullopt);
 
   EXPECT_EQ(rows, groupedCreditList(world.database, now));
+}
+
+// The totals the list keeps between reads follow every change of the invoices: new,
+// moved to another customer, re-totalled, deleted, rolled back, or committed by
+// another connection.
+TEST_F(CustomerDriftTest, CreditListFollowsInvoiceChangesBetweenReads) {
+  addCustomer({.localId = "cust-1", .name = "Asha", .phone = "9000000001", .outstandingBalance = 10});
+  addCustomer({.localId = "cust-2", .name = "Bala", .phone = "9000000002"});
+  addInvoice("inv-1", "cust-1", 100, now.addSeconds(-5 * 86400));
+  EXPECT_EQ(repo.searchCustomerCredits(), groupedCreditList(world.database, now));
+
+  addInvoice("inv-2", "cust-1", 50.5, now.addSeconds(-86400));
+  addInvoice("inv-3", "cust-2", 20, now.addSeconds(-2 * 86400));
+  EXPECT_EQ(repo.searchCustomerCredits(), groupedCreditList(world.database, now));
+
+  world.database.executeUpdate("UPDATE pos_invoices SET customer_local_id = ? WHERE local_id = ?",
+                               {QStringLiteral("cust-2"), QStringLiteral("inv-2")});
+  EXPECT_EQ(repo.searchCustomerCredits(), groupedCreditList(world.database, now));
+  world.database.executeUpdate("UPDATE pos_invoices SET total_amount = ? WHERE local_id = ?",
+                               {SqlValue(75.0), QStringLiteral("inv-1")});
+  EXPECT_EQ(repo.searchCustomerCredits(), groupedCreditList(world.database, now));
+
+  world.database.executeUpdate("DELETE FROM pos_invoices WHERE local_id = ?", {QStringLiteral("inv-3")});
+  EXPECT_THROW(world.database.transaction([&] {
+                 addInvoice("inv-4", "cust-1", 999, now);
+                 repo.searchCustomerCredits();
+                 throw std::runtime_error("refused");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(repo.searchCustomerCredits(), groupedCreditList(world.database, now));
+
+  {
+    SQLite::Database other(StorvellaDatabase::pathIn(world.dir.path()).toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("UPDATE pos_invoices SET total_amount = 1 WHERE local_id = 'inv-1'");
+  }
+  const QList<CustomerCreditRow> rows = repo.searchCustomerCredits();
+  EXPECT_EQ(rows, groupedCreditList(world.database, now));
+  EXPECT_EQ(rows[0].totalPurchases, 1);
 }
 
 TEST_F(CustomerDriftTest, HistoryAndLedgerKeepThe50NewestWithTiesByLocalId) {

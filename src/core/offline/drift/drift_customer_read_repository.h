@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/offline/drift/sql_value.h"
+
 #include <QList>
 #include <QString>
 
@@ -24,6 +26,9 @@ class DriftCustomerReadRepository {
   QList<CustomerCreditLedgerRow> loadCustomerCreditLedger(const QString& customerLocalId);
 
  private:
+  void refreshPurchaseTotals();
+  void rebuildPurchaseTotals(const SqlValue& dataVersion);
+
   StorvellaDatabase& database_;
   const Clock& clock_;
 };
