@@ -10,11 +10,22 @@ class StockConflictReview : public ::testing::Test {
  protected:
   void SetUp() override {
     world.connect();
-    insert(LocalCustomer{.localId = "cust-1", .name = "Anil", .phone = "1", .outstandingBalance = 300,
+    insert(LocalCustomer{.localId = "cust-1",
+                         .name = "Anil",
+                         .phone = "1",
+                         .outstandingBalance = 300,
                          .syncStatus = LocalSyncStatus::synced});
-    insert(LocalProduct{.localId = "prod-1", .name = "Rice", .category = "G", .unit = "kg", .currentStock = 1,
+    insert(LocalProduct{.localId = "prod-1",
+                        .name = "Rice",
+                        .category = "G",
+                        .unit = "kg",
+                        .currentStock = 1,
                         .syncStatus = LocalSyncStatus::synced});
-    insert(LocalProduct{.localId = "prod-2", .name = "Dal", .category = "G", .unit = "kg", .currentStock = 0,
+    insert(LocalProduct{.localId = "prod-2",
+                        .name = "Dal",
+                        .category = "G",
+                        .unit = "kg",
+                        .currentStock = 0,
                         .syncStatus = LocalSyncStatus::synced});
   }
 
@@ -26,12 +37,17 @@ class StockConflictReview : public ::testing::Test {
 
   // An invoice with lines of (item id, quantity) and its refused queue row "sync-<id>".
   void conflictInvoice(const QString& id, LocalPaymentMethod method, double total,
-                       const QList<std::pair<QString, double>>& lines, std::optional<QString> notes = std::nullopt,
-                       Json payload = Json()) {
-    insert(LocalInvoice{.localId = id, .invoiceNumber = "INV-" + id, .customerLocalId = "cust-1",
-                        .subtotal = total, .totalAmount = total, .paymentMethod = method,
+                       const QList<std::pair<QString, double>>& lines,
+                       std::optional<QString> notes = std::nullopt, Json payload = Json()) {
+    insert(LocalInvoice{.localId = id,
+                        .invoiceNumber = "INV-" + id,
+                        .customerLocalId = "cust-1",
+                        .subtotal = total,
+                        .totalAmount = total,
+                        .paymentMethod = method,
                         .paymentStatus = method == LocalPaymentMethod::credit ? "pending" : "paid",
-                        .notes = notes, .syncStatus = LocalSyncStatus::synced,
+                        .notes = notes,
+                        .syncStatus = LocalSyncStatus::synced,
                         .createdAt = DateTime::fromSeconds(1'700'000'000)});
     for (qsizetype i = 0; i < lines.size(); ++i) {
       insert(LocalInvoiceItem{id + "-line-" + QString::number(i), id, lines[i].first, "Item", std::nullopt,
@@ -75,9 +91,9 @@ TEST_F(StockConflictReview, ReleaseSendsTheChangeAgainOnce) {
   const LocalSyncQueueItem row = world.queueRow("sync-1");
   EXPECT_EQ(row.status, LocalSyncStatus::pending);
   EXPECT_EQ(row.errorMessage, std::nullopt);
-  EXPECT_EQ(row.payload, (Json{{"invoiceLocalId", "inv-1"},
-                               {"stockConflictResolution", "retry_after_restock"},
-                               {"total", 5}}));
+  EXPECT_EQ(
+      row.payload,
+      (Json{{"invoiceLocalId", "inv-1"}, {"stockConflictResolution", "retry_after_restock"}, {"total", 5}}));
   EXPECT_EQ(stateErrorOf([&] { world.repository.releaseStockConflictForRetry("sync-1"); }),
             QStringLiteral("Select a stock conflict that needs owner review."));
 }
@@ -89,7 +105,8 @@ TEST_F(StockConflictReview, VoidingACashInvoicePutsItsStockBack) {
 
   EXPECT_EQ(stockOf("prod-1"), 3);
   EXPECT_EQ(stockOf("prod-2"), 3);
-  EXPECT_EQ(world.database.posProducts().selectSingle("local_id = 'prod-1'").syncStatus, QStringLiteral("pending"));
+  EXPECT_EQ(world.database.posProducts().selectSingle("local_id = 'prod-1'").syncStatus,
+            QStringLiteral("pending"));
   const QList<DriftStockLedgerEntry> ledger = world.database.posStockLedger().select({}, {}, "local_id");
   ASSERT_EQ(ledger.size(), 2);
   EXPECT_EQ(ledger[0].localId, QStringLiteral("stock-void-1750000000000001-0"));
@@ -112,11 +129,13 @@ TEST_F(StockConflictReview, VoidingACashInvoicePutsItsStockBack) {
 
 TEST_F(StockConflictReview, VoidingACreditInvoiceReversesTheCreditAndSkipsServiceLines) {
   world.clock.set(DateTime::fromMicroseconds(1'750'000'000'000'007));
-  conflictInvoice("inv-2", LocalPaymentMethod::credit, 500, {{"svc-1", 1}, {"prod-1", 4}}, QStringLiteral("  Monthly  "));
+  conflictInvoice("inv-2", LocalPaymentMethod::credit, 500, {{"svc-1", 1}, {"prod-1", 4}},
+                  QStringLiteral("  Monthly  "));
   world.repository.voidStockConflictInvoice("sync-inv-2");
 
   EXPECT_EQ(world.database.posCustomers().selectSingle("local_id = 'cust-1'").outstandingBalance, 0);
-  const DriftCreditLedgerEntry credit = world.database.posCreditLedger().selectSingle("local_id = 'credit-void-1750000000000007'");
+  const DriftCreditLedgerEntry credit =
+      world.database.posCreditLedger().selectSingle("local_id = 'credit-void-1750000000000007'");
   EXPECT_EQ(credit.type, QStringLiteral("void_invoice"));
   EXPECT_EQ(credit.amount, 500);
   EXPECT_EQ(credit.paymentMethod, std::nullopt);
@@ -125,11 +144,13 @@ TEST_F(StockConflictReview, VoidingACreditInvoiceReversesTheCreditAndSkipsServic
   ASSERT_EQ(ledger.size(), 1);
   EXPECT_EQ(ledger[0].localId, QStringLiteral("stock-void-1750000000000007-1"));
   EXPECT_EQ(stockOf("prod-1"), 5);
-  EXPECT_EQ(invoice("inv-2").notes, QStringLiteral("Monthly\n[VOIDED_STOCK_CONFLICT] Local invoice voided and reversed."));
+  EXPECT_EQ(invoice("inv-2").notes,
+            QStringLiteral("Monthly\n[VOIDED_STOCK_CONFLICT] Local invoice voided and reversed."));
 }
 
 TEST_F(StockConflictReview, InvoiceIdComesFromThePayloadAndMarkedNotesAreOnlyTrimmed) {
-  conflictInvoice("inv-3", LocalPaymentMethod::cash, 10, {{"prod-1", 1}}, QStringLiteral(" [VOIDED_STOCK_CONFLICT] x "),
+  conflictInvoice("inv-3", LocalPaymentMethod::cash, 10, {{"prod-1", 1}},
+                  QStringLiteral(" [VOIDED_STOCK_CONFLICT] x "),
                   Json{{"invoiceLocalId", nullptr}, {"localId", " inv-3 "}});
   world.repository.voidStockConflictInvoice("sync-inv-3");
   EXPECT_EQ(invoice("inv-3").notes, QStringLiteral("[VOIDED_STOCK_CONFLICT] x"));
@@ -146,8 +167,9 @@ TEST_F(StockConflictReview, InvoiceIdComesFromThePayloadAndMarkedNotesAreOnlyTri
 TEST_F(StockConflictReview, AnInvoiceAlreadyVoidedCannotBeVoidedAgain) {
   conflictInvoice("inv-4", LocalPaymentMethod::credit, 100, {{"prod-1", 2}});
   world.repository.voidStockConflictInvoice("sync-inv-4");
-  world.database.executeUpdate("UPDATE pos_sync_queue SET status = 'failed', error_message = ? WHERE local_id = ?",
-                               {kStockConflict, QStringLiteral("sync-inv-4")});
+  world.database.executeUpdate(
+      "UPDATE pos_sync_queue SET status = 'failed', error_message = ? WHERE local_id = ?",
+      {kStockConflict, QStringLiteral("sync-inv-4")});
 
   EXPECT_EQ(stateErrorOf([&] { world.repository.voidStockConflictInvoice("sync-inv-4"); }),
             QStringLiteral("Stock conflict invoice is already voided."));

@@ -8,9 +8,15 @@ class SyncPull : public ::testing::Test {
  protected:
   void SetUp() override { world.connect(); }
 
-  void scriptPull(const std::string& data) { world.server.script("POST", "/api/pos/sync/pull", devcloud::dataReply(data)); }
-  DriftProduct product(const QString& id) { return world.database.posProducts().selectSingle("local_id = ?", {id}); }
-  DriftCustomer customer(const QString& id) { return world.database.posCustomers().selectSingle("local_id = ?", {id}); }
+  void scriptPull(const std::string& data) {
+    world.server.script("POST", "/api/pos/sync/pull", devcloud::dataReply(data));
+  }
+  DriftProduct product(const QString& id) {
+    return world.database.posProducts().selectSingle("local_id = ?", {id});
+  }
+  DriftCustomer customer(const QString& id) {
+    return world.database.posCustomers().selectSingle("local_id = ?", {id});
+  }
   Json lastPullBody() {
     Json body;
     for (const auto& request : world.server.requests()) {
@@ -54,7 +60,8 @@ TEST_F(SyncPull, RowsWithLocalChangesAreSkippedAndTheCountIsReported) {
              R"({"entityType":"invoice","localId":"cloud-prod-p9","cloudId":"p9"}]})");
   EXPECT_EQ(runTask(world.repository.pullCloudChanges()), (CloudPullMergeResult{0, 0, 0, 0, 1}));
   EXPECT_EQ(product("prod-9").name, QStringLiteral("Local edit"));
-  EXPECT_EQ(world.storedSession().lastErrorMessage, QStringLiteral("1 local pending item skipped during pull."));
+  EXPECT_EQ(world.storedSession().lastErrorMessage,
+            QStringLiteral("1 local pending item skipped during pull."));
   // No server time: the next pull asks for everything since the epoch.
   EXPECT_EQ(world.storedSession().lastPulledAt->secondsSinceEpoch(), 0);
 
@@ -64,15 +71,29 @@ TEST_F(SyncPull, RowsWithLocalChangesAreSkippedAndTheCountIsReported) {
 }
 
 TEST_F(SyncPull, UpdatesKeepTheColumnsTheCloudDoesNotSend) {
-  LocalProduct rice{.localId = "prod-1", .name = "Rice", .category = "Grocery", .hsnCode = "1006",
-                    .description = "Basmati", .sku = "R-1", .unit = "kg", .gstRate = 5, .currentStock = 40,
-                    .imagePath = "rice.png", .templateFields = {{"expiryDate", "2025-12-31"}},
+  LocalProduct rice{.localId = "prod-1",
+                    .name = "Rice",
+                    .category = "Grocery",
+                    .hsnCode = "1006",
+                    .description = "Basmati",
+                    .sku = "R-1",
+                    .unit = "kg",
+                    .gstRate = 5,
+                    .currentStock = 40,
+                    .imagePath = "rice.png",
+                    .templateFields = {{"expiryDate", "2025-12-31"}},
                     .syncStatus = LocalSyncStatus::synced};
   world.database.posProducts().insert(drift_mapping::valueSet(rice));
-  world.database.posCustomers().insert(drift_mapping::valueSet(
-      LocalCustomer{.localId = "cust-1", .name = "Anil", .phone = "1", .email = "a@example.test",
-                    .address = "Lane 1", .city = "Pune", .pincode = "411001", .gstNumber = "27ABCDE1234F1Z5",
-                    .syncStatus = LocalSyncStatus::synced}));
+  world.database.posCustomers().insert(
+      drift_mapping::valueSet(LocalCustomer{.localId = "cust-1",
+                                            .name = "Anil",
+                                            .phone = "1",
+                                            .email = "a@example.test",
+                                            .address = "Lane 1",
+                                            .city = "Pune",
+                                            .pincode = "411001",
+                                            .gstNumber = "27ABCDE1234F1Z5",
+                                            .syncStatus = LocalSyncStatus::synced}));
   scriptPull(R"({"products":[{"id":"x","name":"Rice 5kg","currentStock":12,"barcode":"","version":4}],)"
              R"("customers":[{"id":"y","name":"Anil K","phone":"2","outstandingBalance":15,"version":6}],)"
              R"("mappings":[{"entityType":"product","localId":"prod-1","cloudId":"x"},)"
@@ -113,9 +134,11 @@ TEST_F(SyncPull, FailingPullChangesNoTableAndStoresTheError) {
 
 TEST_F(SyncPull, WithoutASecureCookieThePullIsRefusedAndTheSessionSaysDisconnected) {
   runTask(world.secureStorage.remove(SyncWorld::cookieKey));
-  EXPECT_EQ(stateErrorOf(world.repository.pullCloudChanges()), QStringLiteral("Cloud sync is not connected."));
+  EXPECT_EQ(stateErrorOf(world.repository.pullCloudChanges()),
+            QStringLiteral("Cloud sync is not connected."));
   EXPECT_FALSE(world.storedSession().isConnected);
-  EXPECT_EQ(world.storedSession().lastErrorMessage, QStringLiteral("Bad state: Cloud sync is not connected."));
+  EXPECT_EQ(world.storedSession().lastErrorMessage,
+            QStringLiteral("Bad state: Cloud sync is not connected."));
 }
 
 }  // namespace

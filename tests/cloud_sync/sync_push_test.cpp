@@ -23,14 +23,15 @@ TEST_F(SyncPush, EmptyQueueMakesNoRequestAndLeavesTheSessionAlone) {
 TEST_F(SyncPush, SendsAtMostFiftyPendingRowsOldestFirstAndMarksThemFromTheReply) {
   world.connect();
   // Equal creation times go in local-id order.
-  for (int i = 59; i >= 0; --i) world.queue(QStringLiteral("row-%1").arg(i, 2, 10, QLatin1Char('0')),
-                                             LocalSyncStatus::pending, i / 2);
+  for (int i = 59; i >= 0; --i)
+    world.queue(QStringLiteral("row-%1").arg(i, 2, 10, QLatin1Char('0')), LocalSyncStatus::pending, i / 2);
   world.server.route("POST", "/api/pos/sync/push", [](const devcloud::RecordedRequest& request) {
     std::string results = "[";
     const Json body = Json::parse(request.body);
     for (const Json& item : body["items"]) {
       if (results.size() > 1) results += ",";
-      results += R"({"idempotencyKey":")" + item["idempotencyKey"].get<std::string>() + R"(","status":"synced"})";
+      results +=
+          R"({"idempotencyKey":")" + item["idempotencyKey"].get<std::string>() + R"(","status":"synced"})";
     }
     return pushReply(50, 0, results + "]");
   });
@@ -73,8 +74,9 @@ TEST_F(SyncPush, StockConflictsAndUnknownStatusesAreHeldBackOtherFailuresAreRetr
   world.queue("empty-error", LocalSyncStatus::failed, 3, QString());
   world.queue("no-error", LocalSyncStatus::failed, 4);
   world.queue("done", LocalSyncStatus::synced, 5);
-  world.database.executeUpdate("INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, "
-                               "payload_json, status, created_at) VALUES ('odd', 'x', 'key-odd', '{}', 'held', 0)");
+  world.database.executeUpdate(
+      "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, "
+      "payload_json, status, created_at) VALUES ('odd', 'x', 'key-odd', '{}', 'held', 0)");
   world.server.script("POST", "/api/pos/sync/push", pushReply(0, 0, "[]"));
 
   runTask(world.repository.runOnlineSync());
@@ -112,7 +114,8 @@ TEST_F(SyncPush, ReplyStatusesMarkRowsAndCloudResultsJoinThePayload) {
 TEST_F(SyncPush, ReplyFailedCountSetsTheSessionErrorAndZeroClearsIt) {
   world.connect();
   world.queue("a");
-  world.server.script("POST", "/api/pos/sync/push", pushReply(1, 1, R"([{"idempotencyKey":"key-a","status":"synced"}])"));
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(1, 1, R"([{"idempotencyKey":"key-a","status":"synced"}])"));
   runTask(world.repository.runOnlineSync());
   EXPECT_EQ(world.storedSession().lastErrorMessage, QStringLiteral("Some items failed."));
   EXPECT_EQ(world.queueRow("a").status, LocalSyncStatus::synced);
@@ -128,10 +131,11 @@ TEST_F(SyncPush, RowEditedWhileItsPushIsOutIsNotMarkedByThatReply) {
   world.connect();
   world.queue("edited", LocalSyncStatus::pending, 1, std::nullopt, Json{{"name", "Old"}});
   world.queue("steady", LocalSyncStatus::pending, 2);
-  world.server.script("POST", "/api/pos/sync/push",
-                      pushReply(2, 0,
-                                R"([{"idempotencyKey":"key-edited","status":"synced","cloudResult":{"id":"9"}},)"
-                                R"({"idempotencyKey":"key-steady","status":"synced"}])"));
+  world.server.script(
+      "POST", "/api/pos/sync/push",
+      pushReply(2, 0,
+                R"([{"idempotencyKey":"key-edited","status":"synced","cloudResult":{"id":"9"}},)"
+                R"({"idempotencyKey":"key-steady","status":"synced"}])"));
   world.cloud.whileRequestOut = [&] {
     world.queue("edited", LocalSyncStatus::pending, 3, std::nullopt, Json{{"name", "New"}});
   };
@@ -149,7 +153,8 @@ TEST_F(SyncPush, RowEditedWhileItsPushIsOutIsNotMarkedByThatReply) {
 TEST_F(SyncPush, UnreachableCloudKeepsRowsAndStoresTheError) {
   world.connect();
   world.queue("a");
-  world.server.script("POST", "/api/pos/sync/push", pushReply(1, 0, R"([{"idempotencyKey":"key-a","status":"synced"}])"));
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(1, 0, R"([{"idempotencyKey":"key-a","status":"synced"}])"));
   runTask(world.repository.runOnlineSync());
   const std::optional<DateTime> lastSynced = world.storedSession().lastSyncedAt;
   world.queue("b");
@@ -179,15 +184,18 @@ TEST_F(SyncPush, SummaryCountsRowsAndListsTheNewestWithTitles) {
   EXPECT_EQ(world.repository.loadSyncSummary().totalCount, 0);
   EXPECT_TRUE(world.repository.loadSyncSummary().recentItems.isEmpty());
 
-  world.queue("inv", LocalSyncStatus::pending, 1, std::nullopt, Json{{"invoiceNumber", "INV-1"}}, "create_invoice");
+  world.queue("inv", LocalSyncStatus::pending, 1, std::nullopt, Json{{"invoiceNumber", "INV-1"}},
+              "create_invoice");
   world.queue("prod", LocalSyncStatus::synced, 2, std::nullopt, Json{{"name", ""}}, "create_product");
   world.queue("cust", LocalSyncStatus::failed, 3, QStringLiteral("conflict_x"), Json{{"name", 5}});
-  world.queue("stock", LocalSyncStatus::failed, 4, QStringLiteral("CONFLICT_STOCK_INSUFFICIENT"), Json::object(),
-              "adjust_stock");
-  world.queue("pay", LocalSyncStatus::failed, 5, QStringLiteral("Other"), Json::object(), "record_credit_payment");
+  world.queue("stock", LocalSyncStatus::failed, 4, QStringLiteral("CONFLICT_STOCK_INSUFFICIENT"),
+              Json::object(), "adjust_stock");
+  world.queue("pay", LocalSyncStatus::failed, 5, QStringLiteral("Other"), Json::object(),
+              "record_credit_payment");
   world.queue("exp", LocalSyncStatus::pending, 5, std::nullopt, Json::object(), "update_expense");
-  world.database.executeUpdate("INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, "
-                               "payload_json, status, created_at) VALUES ('odd', 'x_y', 'key-odd', 'oops', 'held', 0)");
+  world.database.executeUpdate(
+      "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, "
+      "payload_json, status, created_at) VALUES ('odd', 'x_y', 'key-odd', 'oops', 'held', 0)");
   world.connect(QStringLiteral("manager"));
 
   const LocalSyncSummary summary = world.repository.loadSyncSummary();

@@ -30,8 +30,8 @@ TEST_F(SyncSession, ConnectingThreeWaysKeepsTheCookieOnlyInSecureStorage) {
   world.server.script("POST", "/api/auth/otp/verify", sessionReply());
   const QString typedUrl = "  " + world.baseUrl() + "//  ";
 
-  const LocalSyncSummary byPassword =
-      runTask(world.repository.connectCloudSync(typedUrl, QStringLiteral(" a@example.test "), QStringLiteral("  ")));
+  const LocalSyncSummary byPassword = runTask(
+      world.repository.connectCloudSync(typedUrl, QStringLiteral(" a@example.test "), QStringLiteral("  ")));
   EXPECT_TRUE(byPassword.isConnected);
   EXPECT_EQ(byPassword.baseUrl, world.baseUrl());
   EXPECT_EQ(byPassword.role, QStringLiteral("manager"));
@@ -40,8 +40,8 @@ TEST_F(SyncSession, ConnectingThreeWaysKeepsTheCookieOnlyInSecureStorage) {
 
   runTask(world.repository.disconnectCloudSync());
   EXPECT_EQ(secureCookie(), std::nullopt);
-  const LocalSyncSummary byOtp =
-      runTask(world.repository.connectCloudSyncWithOtp(typedUrl, QStringLiteral("98"), QStringLiteral("123456")));
+  const LocalSyncSummary byOtp = runTask(
+      world.repository.connectCloudSyncWithOtp(typedUrl, QStringLiteral("98"), QStringLiteral("123456")));
   EXPECT_TRUE(byOtp.isConnected);
   EXPECT_EQ(Json::parse(world.server.requests().back().body)["purpose"], "login");
   expectCookieOnlyInSecureStorage(QStringLiteral("sid=secret-cookie-42"));
@@ -68,11 +68,13 @@ TEST_F(SyncSession, ConnectRefusesIncompleteInputBeforeAnyRequest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.toStdString() + " " + c.first.toStdString());
-    const QString error = c.otp ? stateErrorOf(world.repository.connectCloudSyncWithOtp(c.url, c.first, c.second))
-                                : stateErrorOf(world.repository.connectCloudSync(c.url, c.first, c.second));
+    const QString error =
+        c.otp ? stateErrorOf(world.repository.connectCloudSyncWithOtp(c.url, c.first, c.second))
+              : stateErrorOf(world.repository.connectCloudSync(c.url, c.first, c.second));
     EXPECT_EQ(error, c.message);
   }
-  CloudLoginResult noCookie{QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("owner"), QString(), {}, {}};
+  CloudLoginResult noCookie{
+      QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("owner"), QString(), {}, {}};
   EXPECT_EQ(stateErrorOf(world.repository.connectCloudSyncWithVerifiedLogin(url, noCookie)),
             QStringLiteral("Verified cloud session is not available."));
   EXPECT_TRUE(world.server.requests().empty());
@@ -134,7 +136,8 @@ TEST_F(SyncSession, HealthCheckCountsTheIssuesThatNeedReview) {
 TEST_F(SyncSession, ProfilesSavedWhileARequestIsOutSurviveItsReply) {
   world.connect();
   world.queue("a");
-  world.server.script("POST", "/api/pos/sync/push", pushReply(1, 0, R"([{"idempotencyKey":"key-a","status":"ok"}])"));
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(1, 0, R"([{"idempotencyKey":"key-a","status":"ok"}])"));
   world.server.script("POST", "/api/pos/sync/pull", devcloud::dataReply("{}"));
   world.server.script("POST", "/api/pos/sync/reconcile", devcloud::dataReply("{}"));
   const auto saveMeanwhile = [&](const QString& printer) {
@@ -186,14 +189,16 @@ TEST_F(SyncSession, AutomaticSyncReadsTheQueueAndTheStoredInterval) {
 TEST(SyncWithoutCloudClient, CloudOperationsRefuseClearlyAndDisconnectCompletesLocally) {
   OfflineWorld world;  // wired without a cloud client
   runTask(world.repository.ensureInitialized(onboardingOf(consistentBusiness()), QStringLiteral("device-1")));
-  CloudLoginResult login{QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("owner"), QStringLiteral("sid=1"), {}, {}};
+  CloudLoginResult login{
+      QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("owner"), QStringLiteral("sid=1"), {}, {}};
   runTask(world.repository.connectCloudSyncWithVerifiedLogin(QStringLiteral("http://127.0.0.1:9"), login));
 
   const QString refusal = QStringLiteral("Cloud sync is not available on this counter.");
   EXPECT_EQ(stateErrorOf(world.repository.runOnlineSync()), refusal);
   EXPECT_EQ(stateErrorOf(world.repository.pullCloudChanges()), refusal);
   EXPECT_EQ(stateErrorOf(world.repository.runReconciliation()), refusal);
-  EXPECT_EQ(stateErrorOf(world.repository.connectCloudSync("http://127.0.0.1:9", "a@example.test", "pw")), refusal);
+  EXPECT_EQ(stateErrorOf(world.repository.connectCloudSync("http://127.0.0.1:9", "a@example.test", "pw")),
+            refusal);
   EXPECT_FALSE(runTask(world.repository.disconnectCloudSync()).isConnected);
   EXPECT_TRUE(world.secureStorage.entries().isEmpty());
 }

@@ -35,7 +35,8 @@ class HookedCloudClient final : public HttpCloudSyncClient {
     runHook();
     co_return result;
   }
-  QCoro::Task<CloudReconciliationResult> reconcile(LocalDeviceProfile device, LocalCloudSession session) override {
+  QCoro::Task<CloudReconciliationResult> reconcile(LocalDeviceProfile device,
+                                                   LocalCloudSession session) override {
     QCoro::Task<CloudReconciliationResult> check = HttpCloudSyncClient::reconcile(device, session);
     CloudReconciliationResult result = co_await check;
     runHook();
@@ -60,28 +61,26 @@ struct SyncWorld {
   }
 
   devcloud::DevCloudServer server;
-  TempDataDir dir;
-  FixedClock clock{DateTime::local(2025, 4, 1, 12, 0, 0)};
-  OfflineStore store{clock};
-  StorvellaDatabase database{StorvellaDatabase::pathIn(dir.path())};
-  OfflineBackupService backups{[]() -> QCoro::Task<QString> { co_return QStringLiteral("test-backup-key"); },
-                               clock};
-  InMemorySecureStorage secureStorage;
-  SecureSessionStore sessionStore{secureStorage};
-  PosSessionManager sessionManager{sessionStore};
   std::unique_ptr<QNetworkAccessManager> http = cloud::makeNetworkAccessManager();
-  HookedCloudClient cloud{*http, nullptr, clock};
-  OfflineDataCore core{{store, database, backups, sessionManager, &cloud, clock}};
-  OfflineRepository& repository = core.repository;
-  DriftSyncWriteRepository& syncWrite = core.syncWrite;
+  FixedClock cloudClock{DateTime::local(2025, 4, 1, 12, 0, 0)};
+  HookedCloudClient cloud{*http, nullptr, cloudClock};
+  OfflineWorld offline{&cloud};
+  FixedClock& clock = offline.clock;
+  OfflineStore& store = offline.store;
+  StorvellaDatabase& database = offline.database;
+  InMemorySecureStorage& secureStorage = offline.secureStorage;
+  OfflineRepository& repository = offline.repository;
+  DriftSyncWriteRepository& syncWrite = offline.syncWrite;
 
   static constexpr const char* cookieKey = "storvella.cloud.auth_cookie";
 
   QString baseUrl() const { return QString::fromStdString(server.baseUrl()); }
 
   // Signs in without a request, as after a login the sign-in gate verified.
-  void connect(const QString& role = QStringLiteral("owner"), const QString& cookie = QStringLiteral("sid=s1")) {
-    CloudLoginResult login{QStringLiteral("u1"), QStringLiteral("t1"), role, cookie, std::nullopt, std::nullopt};
+  void connect(const QString& role = QStringLiteral("owner"),
+               const QString& cookie = QStringLiteral("sid=s1")) {
+    CloudLoginResult login{QStringLiteral("u1"), QStringLiteral("t1"), role, cookie,
+                           std::nullopt,         std::nullopt};
     runTask(repository.connectCloudSyncWithVerifiedLogin(baseUrl(), login));
   }
 
@@ -90,8 +89,9 @@ struct SyncWorld {
   void queue(const QString& localId, LocalSyncStatus status = LocalSyncStatus::pending, qint64 second = 0,
              std::optional<QString> error = std::nullopt, Json payload = Json{{"n", 1}},
              const QString& operationType = QStringLiteral("create_customer")) {
-    syncWrite.insertSyncQueueItems({{localId, operationType, QStringLiteral("key-") + localId, std::move(payload),
-                                     status, DateTime::fromSeconds(1'700'000'000 + second), std::move(error)}});
+    syncWrite.insertSyncQueueItems(
+        {{localId, operationType, QStringLiteral("key-") + localId, std::move(payload), status,
+          DateTime::fromSeconds(1'700'000'000 + second), std::move(error)}});
   }
   LocalSyncQueueItem queueRow(const QString& localId) {
     return drift_mapping::fromRow(database.posSyncQueue().selectSingle("local_id = ?", {localId}));
@@ -110,9 +110,7 @@ struct SyncWorld {
     }
     return ids;
   }
-  qint64 count(const char* table) {
-    return std::get<qint64>(database.queryValue(std::string("SELECT COUNT(*) FROM ") + table));
-  }
+  qint64 count(const char* table) { return offline.count(table); }
   int requestCount(const std::string& path) {
     int n = 0;
     for (const auto& request : server.requests()) n += request.path == path ? 1 : 0;
@@ -132,6 +130,6 @@ struct SyncWorld {
 
 // A push reply: `results` is the JSON text of the results array.
 inline devcloud::Reply pushReply(int synced, int failed, const std::string& results) {
-  return devcloud::dataReply(R"({"synced":)" + std::to_string(synced) + R"(,"failed":)" + std::to_string(failed) +
-                             R"(,"results":)" + results + "}");
+  return devcloud::dataReply(R"({"synced":)" + std::to_string(synced) + R"(,"failed":)" +
+                             std::to_string(failed) + R"(,"results":)" + results + "}");
 }

@@ -20,7 +20,9 @@ QCoro::Task<LocalSyncSummary> OfflineRepository::disconnectCloudSync() {
   return syncRepository_.disconnectCloudSync();
 }
 
-QCoro::Task<CloudSyncPushResult> OfflineRepository::runOnlineSync() { return syncRepository_.runOnlineSync(); }
+QCoro::Task<CloudSyncPushResult> OfflineRepository::runOnlineSync() {
+  return syncRepository_.runOnlineSync();
+}
 
 QCoro::Task<CloudPullMergeResult> OfflineRepository::pullCloudChanges() {
   return syncRepository_.pullCloudChanges();
@@ -44,4 +46,6 @@ AutoSyncSummary OfflineRepository::loadAutoSyncSummary() { return syncRepository
 
 int OfflineRepository::loadSyncIntervalSeconds() { return syncRepository_.loadSyncIntervalSeconds(); }
 
-void OfflineRepository::saveSyncIntervalSeconds(int seconds) { syncRepository_.saveSyncIntervalSeconds(seconds); }
+void OfflineRepository::saveSyncIntervalSeconds(int seconds) {
+  syncRepository_.saveSyncIntervalSeconds(seconds);
+}

@@ -61,7 +61,8 @@ void DriftSyncWriteRepository::releaseStockConflictForRetry(const QString& syncL
 void DriftSyncWriteRepository::voidStockConflictInvoice(const QString& syncLocalId) {
   const LocalSyncQueueItem row = requireStockConflictRow(syncLocalId);
   const QString invoiceId = invoiceIdOf(row.payload);
-  if (invoiceId.isEmpty()) throw StateError(QStringLiteral("Stock conflict invoice is missing local invoice id."));
+  if (invoiceId.isEmpty())
+    throw StateError(QStringLiteral("Stock conflict invoice is missing local invoice id."));
   const std::optional<DriftInvoice> invoice =
       database_.posInvoices().selectSingleOrNull("local_id = ?", {invoiceId});
   if (!invoice) throw StateError(QStringLiteral("Stock conflict invoice was not found locally."));
@@ -72,12 +73,13 @@ void DriftSyncWriteRepository::voidStockConflictInvoice(const QString& syncLocal
 
   const DateTime now = clock_.now();
   database_.transaction([&] {
-    const QList<DriftInvoiceItem> lines = database_.posInvoiceItems().select("invoice_local_id = ?", {invoiceId});
+    const QList<DriftInvoiceItem> lines =
+        database_.posInvoiceItems().select("invoice_local_id = ?", {invoiceId});
     for (qsizetype position = 0; position < lines.size(); ++position) {
       const DriftInvoiceItem& line = lines[position];
       // Service lines name no product row: they change no stock.
-      const int restocked = database_.executeUpdate(
-          kRestockSql, {line.quantity, QStringLiteral("pending"), line.itemLocalId});
+      const int restocked =
+          database_.executeUpdate(kRestockSql, {line.quantity, QStringLiteral("pending"), line.itemLocalId});
       if (restocked == 0) continue;
       database_.posStockLedger().insert(ValueSet<DriftStockLedgerEntry>::fromRow(
           {offlineId(QStringLiteral("stock-void"), now) + QLatin1Char('-') + QString::number(position),
@@ -91,11 +93,12 @@ void DriftSyncWriteRepository::voidStockConflictInvoice(const QString& syncLocal
            QStringLiteral("void_invoice"), invoice->totalAmount, std::nullopt,
            QStringLiteral("Voided local stock-conflict invoice."), QStringLiteral("failed"), now}));
     }
-    database_.posInvoices().update(ValueSet<DriftInvoice>()
-                                       .set(&DriftInvoice::paymentStatus, QStringLiteral("voided"))
-                                       .set(&DriftInvoice::notes, std::optional<QString>(voidedNotes(invoice->notes)))
-                                       .set(&DriftInvoice::syncStatus, QStringLiteral("failed")),
-                                   "local_id = ?", {invoiceId});
+    database_.posInvoices().update(
+        ValueSet<DriftInvoice>()
+            .set(&DriftInvoice::paymentStatus, QStringLiteral("voided"))
+            .set(&DriftInvoice::notes, std::optional<QString>(voidedNotes(invoice->notes)))
+            .set(&DriftInvoice::syncStatus, QStringLiteral("failed")),
+        "local_id = ?", {invoiceId});
     database_.executeUpdate(kResolveRowSql,
                             {json::dump(withResolution(row.payload, "voided_local_only")), syncLocalId});
   });

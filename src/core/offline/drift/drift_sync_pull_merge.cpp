@@ -54,14 +54,16 @@ QCoro::Task<DriftSyncPullMutation> DriftSyncWriteRepository::pullCloudChanges(Of
 
   const DateTime now = clock_.now();
   if (outcome.error) {
-    state.cloudSession = session.copyWith({.lastErrorMessage = syncErrorText(outcome.error), .updatedAt = now});
+    state.cloudSession =
+        session.copyWith({.lastErrorMessage = syncErrorText(outcome.error), .updatedAt = now});
   } else {
     std::optional<QString> error;
     if (outcome.result->skippedLocalPending > 0) {
       error = QString::number(outcome.result->skippedLocalPending) +
               QStringLiteral(" local pending item skipped during pull.");
     }
-    state.cloudSession = session.copyWith({.lastPulledAt = serverTime, .lastErrorMessage = error, .updatedAt = now});
+    state.cloudSession =
+        session.copyWith({.lastPulledAt = serverTime, .lastErrorMessage = error, .updatedAt = now});
   }
   outcome.state = std::move(state);
   co_return outcome;

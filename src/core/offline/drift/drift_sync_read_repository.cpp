@@ -12,7 +12,8 @@ const char* const kCountsSql =
     "sum(CASE WHEN status = 'pending' THEN 1 ELSE 0 END) AS pending_count, "
     "sum(CASE WHEN status = 'failed' THEN 1 ELSE 0 END) AS failed_count, "
     "sum(CASE WHEN status = 'synced' THEN 1 ELSE 0 END) AS synced_count, "
-    "sum(CASE WHEN status = 'failed' AND error_message LIKE 'CONFLICT_%' THEN 1 ELSE 0 END) AS conflict_count "
+    "sum(CASE WHEN status = 'failed' AND error_message LIKE 'CONFLICT_%' THEN 1 ELSE 0 END) AS "
+    "conflict_count "
     "FROM pos_sync_queue";
 const char* const kRecentRowsSql =
     "SELECT local_id, operation_type, idempotency_key, payload_json, status, created_at, error_message "
@@ -34,10 +35,13 @@ QString titledByText(const QString& word, const Json& payload, const char* key) 
 
 QString syncQueueTitle(const LocalSyncQueueItem& item) {
   const QString& type = item.operationType;
-  if (type == QLatin1String("create_invoice")) return titledByText(QStringLiteral("Invoice"), item.payload, "invoiceNumber");
-  if (type == QLatin1String("create_product")) return titledByText(QStringLiteral("Product"), item.payload, "name");
+  if (type == QLatin1String("create_invoice"))
+    return titledByText(QStringLiteral("Invoice"), item.payload, "invoiceNumber");
+  if (type == QLatin1String("create_product"))
+    return titledByText(QStringLiteral("Product"), item.payload, "name");
   if (type == QLatin1String("adjust_stock")) return QStringLiteral("Stock adjustment");
-  if (type == QLatin1String("create_customer")) return titledByText(QStringLiteral("Customer"), item.payload, "name");
+  if (type == QLatin1String("create_customer"))
+    return titledByText(QStringLiteral("Customer"), item.payload, "name");
   if (type == QLatin1String("record_credit_payment")) return QStringLiteral("Credit payment");
   return QString(type).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
@@ -54,7 +58,8 @@ LocalSyncSummary DriftSyncReadRepository::loadSyncSummary(const OfflineDatabaseS
   database_.query(kRecentRowsSql, {SqlValue(kRecentRowLimit)}, [&](const SQLite::Statement& statement) {
     const DriftSyncQueueItem row = Table<DriftSyncQueueItem>::readRow(statement);
     const LocalSyncQueueItem item = syncQueueItemOf(row);
-    summary.recentItems.append({item.localId, item.status, item.createdAt, item.errorMessage, syncQueueTitle(item)});
+    summary.recentItems.append(
+        {item.localId, item.status, item.createdAt, item.errorMessage, syncQueueTitle(item)});
   });
 
   const LocalCloudSession& session = state.cloudSession;

@@ -60,7 +60,8 @@ void DriftSyncWriteRepository::insertSyncQueueItems(const QList<LocalSyncQueueIt
 qint64 DriftSyncWriteRepository::pendingSyncRowCount() { return drift_sync_queue::pendingCount(database_); }
 
 CloudSyncGateway& DriftSyncWriteRepository::cloudClient() const {
-  if (cloudClient_ == nullptr) throw StateError(QStringLiteral("Cloud sync is not available on this counter."));
+  if (cloudClient_ == nullptr)
+    throw StateError(QStringLiteral("Cloud sync is not available on this counter."));
   return *cloudClient_;
 }
 
@@ -102,7 +103,8 @@ QCoro::Task<DriftSyncPushMutation> DriftSyncWriteRepository::runOnlineSync(Offli
   const DateTime now = clock_.now();
   const LocalCloudSession& session = state.cloudSession;
   if (outcome.error) {
-    state.cloudSession = session.copyWith({.lastErrorMessage = syncErrorText(outcome.error), .updatedAt = now});
+    state.cloudSession =
+        session.copyWith({.lastErrorMessage = syncErrorText(outcome.error), .updatedAt = now});
   } else {
     std::optional<QString> error;
     if (outcome.result->failed >= 1) error = QStringLiteral("Some items failed.");
@@ -132,9 +134,9 @@ void DriftSyncWriteRepository::markPushResults(const CloudSyncPushResult& result
       const bool failed = countsAsFailed(itemResult.status);
       const SqlValue status = failed ? QStringLiteral("failed") : QStringLiteral("synced");
       const SqlValue error = failed ? SqlValue(itemResult.message) : SqlValue(std::monostate{});
-      const int changed =
-          database_.executeUpdate(kMarkResultSql, {status, error, payloadText, item.item.idempotencyKey,
-                                                   item.item.operationType, item.payloadText});
+      const int changed = database_.executeUpdate(
+          kMarkResultSql,
+          {status, error, payloadText, item.item.idempotencyKey, item.item.operationType, item.payloadText});
       if (changed > 0) item.payloadText = payloadText;
     }
   });

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/offline/drift/drift_sync_read_repository.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
+#include "core/offline/drift/drift_sync_read_repository.h"
 #include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/storvella_database.h"
 
@@ -55,33 +55,41 @@ QCoro::Task<> SyncRepository::saveMutationState(LocalCloudSession session) {
   saveSession(std::move(session));
 }
 
+QCoro::Task<LocalSyncSummary> SyncRepository::saveAndSummarize(LocalCloudSession session) {
+  QCoro::Task<> save = saveMutationState(std::move(session));
+  co_await save;
+  co_return loadSyncSummary();
+}
+
 QCoro::Task<LocalSyncSummary> SyncRepository::connectCloudSync(QString baseUrl, QString email,
                                                                QString password) {
   const OfflineDatabaseState state = requireOfflineState(store_);
-  QCoro::Task<OfflineDatabaseState> connect = connectCloudSyncUseCase_.execute(state, baseUrl, email, password);
+  QCoro::Task<OfflineDatabaseState> connect =
+      connectCloudSyncUseCase_.execute(state, baseUrl, email, password);
   const OfflineDatabaseState next = co_await connect;
-  QCoro::Task<> save = saveMutationState(next.cloudSession);
-  co_await save;
-  co_return loadSyncSummary();
+  QCoro::Task<LocalSyncSummary> summary = saveAndSummarize(next.cloudSession);
+  const LocalSyncSummary result = co_await summary;
+  co_return result;
 }
 
 QCoro::Task<LocalSyncSummary> SyncRepository::connectCloudSyncWithOtp(QString baseUrl, QString mobile,
                                                                       QString otp) {
   const OfflineDatabaseState state = requireOfflineState(store_);
-  QCoro::Task<OfflineDatabaseState> connect = connectCloudSyncUseCase_.executeOtp(state, baseUrl, mobile, otp);
+  QCoro::Task<OfflineDatabaseState> connect =
+      connectCloudSyncUseCase_.executeOtp(state, baseUrl, mobile, otp);
   const OfflineDatabaseState next = co_await connect;
-  QCoro::Task<> save = saveMutationState(next.cloudSession);
-  co_await save;
-  co_return loadSyncSummary();
+  QCoro::Task<LocalSyncSummary> summary = saveAndSummarize(next.cloudSession);
+  const LocalSyncSummary result = co_await summary;
+  co_return result;
 }
 
 QCoro::Task<LocalSyncSummary> SyncRepository::connectCloudSyncWithVerifiedLogin(QString baseUrl,
                                                                                 CloudLoginResult login) {
   const OfflineDatabaseState state = requireOfflineState(store_);
   const OfflineDatabaseState next = connectCloudSyncUseCase_.executeVerifiedLogin(state, baseUrl, login);
-  QCoro::Task<> save = saveMutationState(next.cloudSession);
-  co_await save;
-  co_return loadSyncSummary();
+  QCoro::Task<LocalSyncSummary> summary = saveAndSummarize(next.cloudSession);
+  const LocalSyncSummary result = co_await summary;
+  co_return result;
 }
 
 QCoro::Task<LocalSyncSummary> SyncRepository::disconnectCloudSync() {
@@ -89,9 +97,9 @@ QCoro::Task<LocalSyncSummary> SyncRepository::disconnectCloudSync() {
   const OfflineDatabaseState state = co_await load;
   QCoro::Task<OfflineDatabaseState> disconnect = disconnectCloudSyncUseCase_.execute(state);
   const OfflineDatabaseState next = co_await disconnect;
-  QCoro::Task<> save = saveMutationState(next.cloudSession);
-  co_await save;
-  co_return loadSyncSummary();
+  QCoro::Task<LocalSyncSummary> summary = saveAndSummarize(next.cloudSession);
+  const LocalSyncSummary result = co_await summary;
+  co_return result;
 }
 
 QCoro::Task<CloudSyncPushResult> SyncRepository::runOnlineSync() {
@@ -116,13 +124,16 @@ QCoro::Task<CloudPullMergeResult> SyncRepository::pullCloudChanges() {
   co_return outcome.requireResult();
 }
 
-LocalSyncSummary SyncRepository::loadSyncSummary() { return syncRead_.loadSyncSummary(requireOfflineState(store_)); }
+LocalSyncSummary SyncRepository::loadSyncSummary() {
+  return syncRead_.loadSyncSummary(requireOfflineState(store_));
+}
 
 QCoro::Task<CloudReconciliationResult> SyncRepository::runReconciliation() {
   requireCloudClient(cloudClient_);
   QCoro::Task<OfflineDatabaseState> load = stateWithSecureSession();
   const OfflineDatabaseState state = co_await load;
-  QCoro::Task<SyncStateMutation<CloudReconciliationResult>> reconcile = runReconciliationUseCase_.execute(state);
+  QCoro::Task<SyncStateMutation<CloudReconciliationResult>> reconcile =
+      runReconciliationUseCase_.execute(state);
   const SyncStateMutation<CloudReconciliationResult> outcome = co_await reconcile;
   if (outcome.state) {
     QCoro::Task<> save = saveMutationState(outcome.state->cloudSession);

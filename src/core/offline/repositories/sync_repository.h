@@ -51,6 +51,7 @@ class SyncRepository {
   // Stores or deletes the cookie by the session's connection, then saves the session.
   QCoro::Task<> saveMutationState(LocalCloudSession session);
   void saveSession(LocalCloudSession session);
+  QCoro::Task<LocalSyncSummary> saveAndSummarize(LocalCloudSession session);
   void assertOwnerReviewRole();
 
   CloudSyncGateway* cloudClient_;

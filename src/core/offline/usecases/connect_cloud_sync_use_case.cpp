@@ -4,12 +4,14 @@
 #include "features/sync_status/core/http_cloud_sync_client.h"
 
 CloudSyncGateway& requireCloudClient(CloudSyncGateway* cloudClient) {
-  if (cloudClient == nullptr) throw StateError(QStringLiteral("Cloud sync is not available on this counter."));
+  if (cloudClient == nullptr)
+    throw StateError(QStringLiteral("Cloud sync is not available on this counter."));
   return *cloudClient;
 }
 
-QCoro::Task<OfflineDatabaseState> ConnectCloudSyncUseCase::execute(OfflineDatabaseState state, QString baseUrl,
-                                                                   QString email, QString password) const {
+QCoro::Task<OfflineDatabaseState> ConnectCloudSyncUseCase::execute(OfflineDatabaseState state,
+                                                                   QString baseUrl, QString email,
+                                                                   QString password) const {
   const QString url = normalizeCloudBaseUrl(baseUrl);
   if (url.isEmpty() || email.trimmed().isEmpty() || password.isEmpty()) {
     throw StateError(QStringLiteral("Enter cloud URL, email, and password."));
@@ -27,8 +29,9 @@ QCoro::Task<OfflineDatabaseState> ConnectCloudSyncUseCase::executeOtp(OfflineDat
   if (url.isEmpty() || mobile.trimmed().isEmpty() || otp.trimmed().isEmpty()) {
     throw StateError(QStringLiteral("Enter cloud URL, mobile number, and OTP."));
   }
-  QCoro::Task<CloudLoginResult> login = requireCloudClient(cloudClient_).verifyOtpLogin(
-      url, state.deviceProfile, mobile, otp, QStringLiteral("login"));
+  QCoro::Task<CloudLoginResult> login =
+      requireCloudClient(cloudClient_)
+          .verifyOtpLogin(url, state.deviceProfile, mobile, otp, QStringLiteral("login"));
   const CloudLoginResult result = co_await login;
   co_return connected(std::move(state), url, result);
 }
