@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "core/offline/offline_data_core.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/offline_backup_service.h"
+#include "core/offline/offline_data_core.h"
 #include "core/offline/offline_repository.h"
 #include "core/offline/offline_store.h"
 #include "core/security/in_memory_secure_storage.h"
@@ -124,8 +124,12 @@ inline OnboardingProfile onboardingOf(const OfflineDatabaseState& state) {
 }
 
 // Everything the root state would build over one data directory, with a fixed clock
-// and in-memory secure storage.
+// and in-memory secure storage; without a cloud client unless one is given.
 struct OfflineWorld {
+  OfflineWorld() = default;
+  explicit OfflineWorld(CloudSyncGateway* cloud) : cloudClient(cloud) {}
+
+  CloudSyncGateway* cloudClient = nullptr;
   TempDataDir dir;
   FixedClock clock{DateTime::local(2025, 4, 1, 12, 0, 0)};
   OfflineStore store{clock};
@@ -135,7 +139,7 @@ struct OfflineWorld {
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore{secureStorage};
   PosSessionManager sessionManager{sessionStore};
-  OfflineDataCore core{{store, database, backups, sessionManager, nullptr, clock}};
+  OfflineDataCore core{{store, database, backups, sessionManager, cloudClient, clock}};
   // Short names for what the tests reach into.
   DriftStateExportRepository& stateExport = core.stateExport;
   OfflineStateDriftWriter& writer = core.writer;

@@ -12,7 +12,8 @@ OfflineDataCore::OfflineDataCore(const Services& s)
       services(s.database),
       inventoryRead(s.database),
       inventoryWrite(s.database, s.clock),
-      syncWrite(s.database),
+      syncRead(s.database),
+      syncWrite(s.database, s.cloudClient, s.clock),
       campaignAudience(s.database, stateExport),
       services_(s),
       repository(dependencies()) {}
@@ -33,6 +34,7 @@ OfflineRepositoryDependencies OfflineDataCore::dependencies() {
           .serviceRepository = &services,
           .inventoryReadRepository = &inventoryRead,
           .inventoryWriteRepository = &inventoryWrite,
+          .syncReadRepository = &syncRead,
           .syncWriteRepository = &syncWrite,
           .campaignAudienceRepository = &campaignAudience,
           .clock = &services_.clock};

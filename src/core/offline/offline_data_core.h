@@ -10,6 +10,7 @@
 #include "core/offline/drift/drift_inventory_write_repository.h"
 #include "core/offline/drift/drift_service_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
+#include "core/offline/drift/drift_sync_read_repository.h"
 #include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/drift/offline_state_drift_writer.h"
@@ -51,6 +52,7 @@ class OfflineDataCore {
   DriftServiceRepository services;
   DriftInventoryReadRepository inventoryRead;
   DriftInventoryWriteRepository inventoryWrite;
+  DriftSyncReadRepository syncRead;
   DriftSyncWriteRepository syncWrite;
   DriftCampaignAudienceRepository campaignAudience;
 

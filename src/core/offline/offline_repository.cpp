@@ -44,7 +44,9 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
       reportsRepository_(store_, required(d.expenseWriteRepository, "the expense writes")),
       settingsRepository_(store_, required(d.syncWriteRepository, "the sync write repository"),
                           updateBusinessProfileUseCase_, updateLanguagePreferenceUseCase_),
-      syncRepository_(d.cloudClient, required(d.sessionManager, "the session manager"), store_) {
+      syncRepository_(d.cloudClient, required(d.sessionManager, "the session manager"), store_,
+                      required(d.syncReadRepository, "the sync read repository"),
+                      required(d.syncWriteRepository, "the sync write repository"), clock_) {
   // Accepted for the root state's wiring; the tables are written by the migration.
   required(d.stateWriter, "the state writer");
 }

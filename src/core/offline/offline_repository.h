@@ -16,6 +16,7 @@
 #include "core/offline/repositories/reports_repository.h"
 #include "core/offline/repositories/settings_repository.h"
 #include "core/offline/repositories/sync_repository.h"
+#include "core/sync/auto_sync_target.h"
 #include "core/values/clock.h"
 #include "features/onboarding/core/onboarding_profile.h"
 
@@ -30,6 +31,7 @@ class DriftInventoryReadRepository;
 class DriftInventoryWriteRepository;
 class DriftCampaignAudienceRepository;
 class DriftStateExportRepository;
+class DriftSyncReadRepository;
 class DriftSyncWriteRepository;
 class LegacyToDriftMigrationService;
 class OfflineBackupService;
@@ -55,6 +57,7 @@ struct OfflineRepositoryDependencies {
   DriftServiceRepository* serviceRepository = nullptr;
   DriftInventoryReadRepository* inventoryReadRepository = nullptr;
   DriftInventoryWriteRepository* inventoryWriteRepository = nullptr;
+  DriftSyncReadRepository* syncReadRepository = nullptr;
   DriftSyncWriteRepository* syncWriteRepository = nullptr;
   DriftCampaignAudienceRepository* campaignAudienceRepository = nullptr;
   const Clock* clock = &SystemClock::instance();
@@ -63,7 +66,7 @@ struct OfflineRepositoryDependencies {
 // The one object through which screens and background services read and change the
 // business's data. It keeps nothing between calls: every operation starts from the
 // legacy store (profiles, session) and the tables (business records).
-class OfflineRepository {
+class OfflineRepository final : public AutoSyncTarget {
  public:
   // Key of the record that keeps the business name and template given at onboarding
   // beside the stored profiles.
@@ -119,6 +122,26 @@ class OfflineRepository {
   qint64 updateLanguagePreference(const QString& languageCode);
   // Queues one WhatsApp campaign to the chosen customers.
   QueueWhatsAppCampaignResult queueWhatsAppCampaign(const QueueWhatsAppCampaignInput& input);
+  // ---- Cloud sync ---------------------------------------------------------------------
+  // The session cookie is kept only in secure storage. Operations that talk to the cloud
+  // save the new session (last error included) before they raise a failure. Built
+  // without a cloud client, they refuse with "Cloud sync is not available on this
+  // counter."; disconnecting then completes locally.
+  QCoro::Task<LocalSyncSummary> connectCloudSync(QString baseUrl, QString email, QString password);
+  QCoro::Task<LocalSyncSummary> connectCloudSyncWithOtp(QString baseUrl, QString mobile, QString otp);
+  QCoro::Task<LocalSyncSummary> connectCloudSyncWithVerifiedLogin(QString baseUrl, CloudLoginResult login);
+  QCoro::Task<LocalSyncSummary> disconnectCloudSync();
+  QCoro::Task<CloudSyncPushResult> runOnlineSync() override;
+  QCoro::Task<CloudPullMergeResult> pullCloudChanges() override;
+  LocalSyncSummary loadSyncSummary();
+  QCoro::Task<CloudReconciliationResult> runReconciliation();
+  // Owner or manager only.
+  LocalSyncSummary voidStockConflictInvoice(const QString& syncLocalId);
+  LocalSyncSummary releaseStockConflictForRetry(const QString& syncLocalId);
+  // Automatic sync's view; the pull interval is kept in the legacy store (see SyncRepository).
+  AutoSyncSummary loadAutoSyncSummary() override;
+  int loadSyncIntervalSeconds() override;
+  void saveSyncIntervalSeconds(int seconds);
 
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();

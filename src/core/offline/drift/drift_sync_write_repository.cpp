@@ -1,7 +1,54 @@
 #include "core/offline/drift/drift_sync_write_repository.h"
 
+#include <QHash>
+
+#include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
+#include "features/sync_status/core/http_cloud_sync_client.h"
+
+namespace {
+
+constexpr int kPushLimit = 50;
+
+// Pending rows go first so that rows the cloud keeps refusing cannot hold back newer
+// changes; stock-conflict failures wait for the owner's review and are never sent.
+const char* const kSelectPendingSql =
+    "SELECT local_id, operation_type, idempotency_key, payload_json, status, created_at, error_message "
+    "FROM pos_sync_queue WHERE status = 'pending' ORDER BY created_at, local_id LIMIT ?";
+const char* const kSelectRetryableSql =
+    "SELECT local_id, operation_type, idempotency_key, payload_json, status, created_at, error_message "
+    "FROM pos_sync_queue WHERE status = 'failed' AND ("
+    "error_message IS NULL OR error_message NOT LIKE 'CONFLICT_STOCK_INSUFFICIENT%'"
+    ") ORDER BY created_at, local_id LIMIT ?";
+
+// The row is marked only while it still holds what was sent: an edit made while the
+// push was in flight stays pending for the next push.
+const char* const kMarkResultSql =
+    "UPDATE pos_sync_queue SET status = ?, error_message = ?, payload_json = ? "
+    "WHERE idempotency_key = ? AND operation_type = ? AND payload_json = ?";
+
+bool countsAsFailed(const QString& status) {
+  const QString normalized = status.trimmed().toLower();
+  return normalized == QLatin1String("failed") || normalized == QLatin1String("conflict");
+}
+
+}  // namespace
+
+Json decodeSyncPayload(const QString& text) {
+  const std::optional<Json> value = json::parse(text);
+  return value && value->is_object() ? *value : Json::object();
+}
+
+LocalSyncQueueItem syncQueueItemOf(const DriftSyncQueueItem& row) {
+  return {row.localId,
+          row.operationType,
+          row.idempotencyKey,
+          decodeSyncPayload(row.payloadJson),
+          drift_mapping::readSyncStatus(row.status),
+          row.createdAt,
+          row.errorMessage};
+}
 
 void DriftSyncWriteRepository::insertSyncQueueItems(const QList<LocalSyncQueueItem>& items) {
   if (items.isEmpty()) return;
@@ -11,3 +58,86 @@ void DriftSyncWriteRepository::insertSyncQueueItems(const QList<LocalSyncQueueIt
 }
 
 qint64 DriftSyncWriteRepository::pendingSyncRowCount() { return drift_sync_queue::pendingCount(database_); }
+
+CloudSyncGateway& DriftSyncWriteRepository::cloudClient() const {
+  if (cloudClient_ == nullptr)
+    throw StateError(QStringLiteral("Cloud sync is not available on this counter."));
+  return *cloudClient_;
+}
+
+QList<DriftSyncWriteRepository::PendingItem> DriftSyncWriteRepository::pendingItems(int limit) {
+  QList<PendingItem> items;
+  const auto collect = [&](const char* sql) {
+    const qint64 remaining = limit - items.size();
+    if (remaining <= 0) return;
+    database_.query(sql, {SqlValue(remaining)}, [&](const SQLite::Statement& statement) {
+      const DriftSyncQueueItem row = Table<DriftSyncQueueItem>::readRow(statement);
+      items.append({{row.localId, row.operationType, row.idempotencyKey, decodeSyncPayload(row.payloadJson),
+                     row.createdAt},
+                    row.payloadJson});
+    });
+  };
+  collect(kSelectPendingSql);
+  collect(kSelectRetryableSql);
+  return items;
+}
+
+QCoro::Task<DriftSyncPushMutation> DriftSyncWriteRepository::runOnlineSync(OfflineDatabaseState state) {
+  const QList<PendingItem> pending = pendingItems(kPushLimit);
+  if (pending.isEmpty()) co_return DriftSyncPushMutation{std::nullopt, CloudSyncPushResult{}, nullptr};
+
+  DriftSyncPushMutation outcome;
+  try {
+    QList<CloudSyncPushItem> items;
+    items.reserve(pending.size());
+    for (const PendingItem& p : pending) items.append(p.item);
+    QCoro::Task<CloudSyncPushResult> push =
+        cloudClient().pushPending(state.deviceProfile, items, state.cloudSession);
+    CloudSyncPushResult result = co_await push;
+    markPushResults(result, pending);
+    outcome.result = std::move(result);
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+
+  const DateTime now = clock_.now();
+  const LocalCloudSession& session = state.cloudSession;
+  if (outcome.error) {
+    state.cloudSession =
+        session.copyWith({.lastErrorMessage = syncErrorText(outcome.error), .updatedAt = now});
+  } else {
+    std::optional<QString> error;
+    if (outcome.result->failed >= 1) error = QStringLiteral("Some items failed.");
+    state.cloudSession = session.copyWith({.lastSyncedAt = now, .lastErrorMessage = error, .updatedAt = now});
+  }
+  outcome.state = std::move(state);
+  co_return outcome;
+}
+
+void DriftSyncWriteRepository::markPushResults(const CloudSyncPushResult& result,
+                                               const QList<PendingItem>& sent) {
+  QHash<QString, PendingItem> sentByKey;
+  for (const PendingItem& p : sent) sentByKey.insert(p.item.idempotencyKey, p);
+
+  database_.transaction([&] {
+    for (const CloudSyncItemResult& itemResult : result.results) {
+      const auto found = sentByKey.find(itemResult.idempotencyKey);
+      if (found == sentByKey.end()) continue;  // not sent by this push: not ours to mark
+      PendingItem& item = found.value();
+
+      QString payloadText = item.payloadText;
+      if (itemResult.cloudResult.is_object() && !itemResult.cloudResult.empty()) {
+        Json payload = decodeSyncPayload(item.payloadText);
+        payload["cloudResult"] = itemResult.cloudResult;
+        payloadText = json::dump(payload);
+      }
+      const bool failed = countsAsFailed(itemResult.status);
+      const SqlValue status = failed ? QStringLiteral("failed") : QStringLiteral("synced");
+      const SqlValue error = failed ? SqlValue(itemResult.message) : SqlValue(std::monostate{});
+      const int changed = database_.executeUpdate(
+          kMarkResultSql,
+          {status, error, payloadText, item.item.idempotencyKey, item.item.operationType, item.payloadText});
+      if (changed > 0) item.payloadText = payloadText;
+    }
+  });
+}

@@ -1,16 +1,40 @@
 #pragma once
 
 #include <QList>
+#include <QString>
+
+#include <QCoroTask>
 
 #include "core/offline/local_records.h"
+#include "core/offline/usecases/sync_state_mutation.h"
+#include "core/values/clock.h"
+#include "features/sync_status/core/cloud_sync_records.h"
 
+class CloudSyncGateway;
 class StorvellaDatabase;
 
-// Writes to the sync-queue table on behalf of the changes that queue a row of their own
-// (settings saves, language changes, campaigns).
+struct DriftSyncQueueItem;
+
+// A queue row's payload: the object it holds, or an empty object for any other text.
+Json decodeSyncPayload(const QString& text);
+// A queue row read leniently: a payload that is no JSON object reads as an empty one.
+LocalSyncQueueItem syncQueueItemOf(const DriftSyncQueueItem& row);
+
+// The outcome of a push: no state when nothing was sent.
+using DriftSyncPushMutation = SyncStateMutation<CloudSyncPushResult>;
+// The outcome of a pull: the state is always there.
+using DriftSyncPullMutation = SyncStateMutation<CloudPullMergeResult>;
+
+// Everything that writes the sync-queue table and what the cloud sends back: the queue
+// rows of the changes that queue their own (settings, language, campaigns), the push and
+// the marking of its results, the pull merge into products and customers, and the owner
+// review of stock conflicts.
 class DriftSyncWriteRepository {
  public:
-  explicit DriftSyncWriteRepository(StorvellaDatabase& database) : database_(database) {}
+  // `cloudClient` may be null; the push and the pull then refuse to run.
+  DriftSyncWriteRepository(StorvellaDatabase& database, CloudSyncGateway* cloudClient = nullptr,
+                           const Clock& clock = SystemClock::instance())
+      : database_(database), cloudClient_(cloudClient), clock_(clock) {}
 
   // In one transaction and in list order, inserts each item or, when its local id
   // exists, replaces every column of that row. An empty list opens no transaction.
@@ -20,6 +44,36 @@ class DriftSyncWriteRepository {
   // The number of queue rows whose status is pending.
   qint64 pendingSyncRowCount();
 
+  // Sends up to 50 rows (pending ones first, then failed ones that are not stock
+  // conflicts, oldest first within each) and records the cloud's verdict per row. Only
+  // rows whose content is still what was sent are marked. `state` carries the restored
+  // cookie. A failing selection throws; every later failure comes back in the outcome.
+  QCoro::Task<DriftSyncPushMutation> runOnlineSync(OfflineDatabaseState state);
+
+  // Brings up to 100 product and customer changes since the last pull into the tables,
+  // leaving rows with local changes alone. Never throws.
+  QCoro::Task<DriftSyncPullMutation> pullCloudChanges(OfflineDatabaseState state);
+
+  // Puts a stock-conflict row back to pending, marked to be retried after restocking.
+  void releaseStockConflictForRetry(const QString& syncLocalId);
+  // Reverses the conflicting invoice locally (stock back, credit reversed, voided) and
+  // puts its row back to pending, marked as voided.
+  void voidStockConflictInvoice(const QString& syncLocalId);
+
  private:
+  struct PendingItem {
+    CloudSyncPushItem item;
+    QString payloadText;  // as read, to tell whether the row changed meanwhile
+  };
+  QList<PendingItem> pendingItems(int limit);
+  void markPushResults(const CloudSyncPushResult& result, const QList<PendingItem>& sent);
+  CloudPullMergeResult mergeCloudPullResult(const CloudPullResult& pull);
+  void upsertCloudProduct(const QString& localId, const CloudPullProduct& product);
+  void upsertCloudCustomer(const QString& localId, const CloudPullCustomer& customer);
+  LocalSyncQueueItem requireStockConflictRow(const QString& syncLocalId);
+  CloudSyncGateway& cloudClient() const;
+
   StorvellaDatabase& database_;
+  CloudSyncGateway* cloudClient_;
+  const Clock& clock_;
 };

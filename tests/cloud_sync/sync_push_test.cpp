@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "core/offline/drift/drift_sync_read_repository.h"
+#include "sync_world.h"
+
+namespace {
+
+class SyncPush : public ::testing::Test {
+ protected:
+  SyncWorld world;
+};
+
+TEST_F(SyncPush, EmptyQueueMakesNoRequestAndLeavesTheSessionAlone) {
+  const LocalCloudSession before = world.storedSession();  // not even connected
+  const CloudSyncPushResult result = runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(result.synced, 0);
+  EXPECT_EQ(result.failed, 0);
+  EXPECT_TRUE(result.results.isEmpty());
+  EXPECT_TRUE(world.server.requests().empty());
+  EXPECT_EQ(world.storedSession(), before);
+}
+
+TEST_F(SyncPush, SendsAtMostFiftyPendingRowsOldestFirstAndMarksThemFromTheReply) {
+  world.connect();
+  // Equal creation times go in local-id order.
+  for (int i = 59; i >= 0; --i)
+    world.queue(QStringLiteral("row-%1").arg(i, 2, 10, QLatin1Char('0')), LocalSyncStatus::pending, i / 2);
+  world.server.route("POST", "/api/pos/sync/push", [](const devcloud::RecordedRequest& request) {
+    std::string results = "[";
+    const Json body = Json::parse(request.body);
+    for (const Json& item : body["items"]) {
+      if (results.size() > 1) results += ",";
+      results +=
+          R"({"idempotencyKey":")" + item["idempotencyKey"].get<std::string>() + R"(","status":"synced"})";
+    }
+    return pushReply(50, 0, results + "]");
+  });
+
+  const CloudSyncPushResult result = runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(result.synced, 50);
+  const QStringList sent = world.pushedIds();
+  ASSERT_EQ(sent.size(), 50);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(sent[i], QStringLiteral("row-%1").arg(i, 2, 10, QLatin1Char('0')));
+  EXPECT_EQ(world.queueRow("row-49").status, LocalSyncStatus::synced);
+  EXPECT_EQ(world.queueRow("row-50").status, LocalSyncStatus::pending);
+  EXPECT_EQ(world.storedSession().lastSyncedAt, world.clock.now());
+
+  runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(world.pushedIds().size(), 10);
+  EXPECT_EQ(world.repository.loadSyncSummary().pendingCount, 0);
+}
+
+// The cloud refusing old rows again and again must not keep newer sales from it.
+TEST_F(SyncPush, PendingRowsGoBeforeRowsTheCloudKeepsRefusing) {
+  world.connect();
+  for (int i = 0; i < 50; ++i) {
+    world.queue(QStringLiteral("refused-%1").arg(i, 2, 10, QLatin1Char('0')), LocalSyncStatus::failed, i,
+                QStringLiteral("Invalid payload"));
+  }
+  world.queue(QStringLiteral("fresh"), LocalSyncStatus::pending, 100);
+  world.server.script("POST", "/api/pos/sync/push", pushReply(0, 0, "[]"));
+
+  runTask(world.repository.runOnlineSync());
+  const QStringList sent = world.pushedIds();
+  ASSERT_EQ(sent.size(), 50);
+  EXPECT_EQ(sent.first(), QStringLiteral("fresh"));
+  EXPECT_EQ(sent[1], QStringLiteral("refused-00"));  // oldest first among the failed
+}
+
+TEST_F(SyncPush, StockConflictsAndUnknownStatusesAreHeldBackOtherFailuresAreRetried) {
+  world.connect();
+  world.queue("stock", LocalSyncStatus::failed, 1, QStringLiteral("CONFLICT_STOCK_INSUFFICIENT: Rice"));
+  world.queue("other-conflict", LocalSyncStatus::failed, 2, QStringLiteral("CONFLICT_VERSION"));
+  world.queue("empty-error", LocalSyncStatus::failed, 3, QString());
+  world.queue("no-error", LocalSyncStatus::failed, 4);
+  world.queue("done", LocalSyncStatus::synced, 5);
+  world.database.executeUpdate(
+      "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, "
+      "payload_json, status, created_at) VALUES ('odd', 'x', 'key-odd', '{}', 'held', 0)");
+  world.server.script("POST", "/api/pos/sync/push", pushReply(0, 0, "[]"));
+
+  runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(world.pushedIds(), (QStringList{"other-conflict", "empty-error", "no-error"}));
+}
+
+TEST_F(SyncPush, ReplyStatusesMarkRowsAndCloudResultsJoinThePayload) {
+  world.connect();
+  world.queue("a", LocalSyncStatus::pending, 1, std::nullopt, Json{{"name", "A"}, {"cloudResult", "old"}});
+  world.queue("b", LocalSyncStatus::failed, 2, QStringLiteral("Earlier"));
+  world.queue("c", LocalSyncStatus::pending, 3);
+  world.queue("d", LocalSyncStatus::pending, 4);
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(3, 0,
+                                R"([{"idempotencyKey":"key-a","status":" CONFLICT ","message":"Stale",)"
+                                R"("cloudResult":{"cloudId":"c-1"}},)"
+                                R"({"idempotencyKey":"key-b","status":"accepted"},)"
+                                R"({"idempotencyKey":"key-c","status":""},)"
+                                R"({"idempotencyKey":"key-zz","status":"failed","message":"Unknown"}])"));
+
+  const CloudSyncPushResult result = runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(result.results.size(), 4);
+  const LocalSyncQueueItem a = world.queueRow("a");
+  EXPECT_EQ(a.status, LocalSyncStatus::failed);
+  EXPECT_EQ(a.errorMessage, QStringLiteral("Stale"));
+  EXPECT_EQ(a.payload, (Json{{"name", "A"}, {"cloudResult", {{"cloudId", "c-1"}}}}));
+  EXPECT_EQ(world.queueRow("b").status, LocalSyncStatus::synced);
+  EXPECT_EQ(world.queueRow("b").errorMessage, std::nullopt);
+  EXPECT_EQ(world.queueRow("c").status, LocalSyncStatus::synced);
+  EXPECT_EQ(world.queueRow("d").status, LocalSyncStatus::pending);  // no result: next push
+  // The reply's own failed count decides the session's error, not the item results.
+  EXPECT_EQ(world.storedSession().lastErrorMessage, std::nullopt);
+}
+
+TEST_F(SyncPush, ReplyFailedCountSetsTheSessionErrorAndZeroClearsIt) {
+  world.connect();
+  world.queue("a");
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(1, 1, R"([{"idempotencyKey":"key-a","status":"synced"}])"));
+  runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(world.storedSession().lastErrorMessage, QStringLiteral("Some items failed."));
+  EXPECT_EQ(world.queueRow("a").status, LocalSyncStatus::synced);
+
+  world.queue("b");
+  world.server.script("POST", "/api/pos/sync/push", pushReply(1, 0, "[]"));
+  runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(world.storedSession().lastErrorMessage, std::nullopt);
+}
+
+// A row edited while its push was out now holds content the cloud never saw.
+TEST_F(SyncPush, RowEditedWhileItsPushIsOutIsNotMarkedByThatReply) {
+  world.connect();
+  world.queue("edited", LocalSyncStatus::pending, 1, std::nullopt, Json{{"name", "Old"}});
+  world.queue("steady", LocalSyncStatus::pending, 2);
+  world.server.script(
+      "POST", "/api/pos/sync/push",
+      pushReply(2, 0,
+                R"([{"idempotencyKey":"key-edited","status":"synced","cloudResult":{"id":"9"}},)"
+                R"({"idempotencyKey":"key-steady","status":"synced"}])"));
+  world.cloud.whileRequestOut = [&] {
+    world.queue("edited", LocalSyncStatus::pending, 3, std::nullopt, Json{{"name", "New"}});
+  };
+
+  runTask(world.repository.runOnlineSync());
+  const LocalSyncQueueItem edited = world.queueRow("edited");
+  EXPECT_EQ(edited.status, LocalSyncStatus::pending);
+  EXPECT_EQ(edited.payload, (Json{{"name", "New"}}));
+  EXPECT_EQ(world.queueRow("steady").status, LocalSyncStatus::synced);
+
+  runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(world.pushedIds(), QStringList{"edited"});
+}
+
+TEST_F(SyncPush, UnreachableCloudKeepsRowsAndStoresTheError) {
+  world.connect();
+  world.queue("a");
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(1, 0, R"([{"idempotencyKey":"key-a","status":"synced"}])"));
+  runTask(world.repository.runOnlineSync());
+  const std::optional<DateTime> lastSynced = world.storedSession().lastSyncedAt;
+  world.queue("b");
+  world.clock.advanceMicroseconds(5'000'000);
+  world.server.stop();
+
+  EXPECT_THROW(runTask(world.repository.runOnlineSync()), std::exception);
+  EXPECT_EQ(world.queueRow("b").status, LocalSyncStatus::pending);
+  const LocalCloudSession session = world.storedSession();
+  EXPECT_EQ(session.lastSyncedAt, lastSynced);
+  EXPECT_TRUE(session.lastErrorMessage && !session.lastErrorMessage->isEmpty());
+  EXPECT_EQ(session.updatedAt, world.clock.now());
+}
+
+TEST_F(SyncPush, WithoutASecureCookieThePushRunsDisconnectedAndSaysSo) {
+  world.connect();
+  runTask(world.secureStorage.remove(SyncWorld::cookieKey));
+  world.queue("a");
+  EXPECT_EQ(stateErrorOf(world.repository.runOnlineSync()), QStringLiteral("Cloud sync is not connected."));
+  const LocalCloudSession session = world.storedSession();
+  EXPECT_FALSE(session.isConnected);
+  EXPECT_EQ(session.lastErrorMessage, QStringLiteral("Bad state: Cloud sync is not connected."));
+  EXPECT_EQ(world.requestCount("/api/pos/sync/push"), 0);
+}
+
+TEST_F(SyncPush, SummaryCountsRowsAndListsTheNewestWithTitles) {
+  EXPECT_EQ(world.repository.loadSyncSummary().totalCount, 0);
+  EXPECT_TRUE(world.repository.loadSyncSummary().recentItems.isEmpty());
+
+  world.queue("inv", LocalSyncStatus::pending, 1, std::nullopt, Json{{"invoiceNumber", "INV-1"}},
+              "create_invoice");
+  world.queue("prod", LocalSyncStatus::synced, 2, std::nullopt, Json{{"name", ""}}, "create_product");
+  world.queue("cust", LocalSyncStatus::failed, 3, QStringLiteral("conflict_x"), Json{{"name", 5}});
+  world.queue("stock", LocalSyncStatus::failed, 4, QStringLiteral("CONFLICT_STOCK_INSUFFICIENT"),
+              Json::object(), "adjust_stock");
+  world.queue("pay", LocalSyncStatus::failed, 5, QStringLiteral("Other"), Json::object(),
+              "record_credit_payment");
+  world.queue("exp", LocalSyncStatus::pending, 5, std::nullopt, Json::object(), "update_expense");
+  world.database.executeUpdate(
+      "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, "
+      "payload_json, status, created_at) VALUES ('odd', 'x_y', 'key-odd', 'oops', 'held', 0)");
+  world.connect(QStringLiteral("manager"));
+
+  const LocalSyncSummary summary = world.repository.loadSyncSummary();
+  EXPECT_EQ(summary.totalCount, 7);
+  EXPECT_EQ(summary.pendingCount, 2);
+  EXPECT_EQ(summary.failedCount, 3);
+  EXPECT_EQ(summary.syncedCount, 1);
+  EXPECT_EQ(summary.conflictCount, 2);  // "CONFLICT" and one more character, any case
+  EXPECT_EQ(summary.counterCode, QStringLiteral("A1"));
+  EXPECT_TRUE(summary.isConnected);
+  EXPECT_EQ(summary.role, QStringLiteral("manager"));
+  QStringList titles;
+  for (const SyncQueueRow& row : summary.recentItems) titles.append(row.localId + ": " + row.title);
+  EXPECT_EQ(titles, (QStringList{"pay: Credit payment", "exp: update expense", "stock: Stock adjustment",
+                                 "cust: Customer", "prod: Product ", "inv: Invoice INV-1", "odd: x y"}));
+  EXPECT_EQ(summary.recentItems.last().status, LocalSyncStatus::pending);
+}
+
+}  // namespace
