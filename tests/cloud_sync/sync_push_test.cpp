@@ -74,13 +74,15 @@ TEST_F(SyncPush, StockConflictsAndUnknownStatusesAreHeldBackOtherFailuresAreRetr
   world.queue("empty-error", LocalSyncStatus::failed, 3, QString());
   world.queue("no-error", LocalSyncStatus::failed, 4);
   world.queue("done", LocalSyncStatus::synced, 5);
+  // Not a stock conflict the review accepts, so not held back either.
+  world.queue("lower-case", LocalSyncStatus::failed, 6, QStringLiteral("conflict_stock_insufficient"));
   world.database.executeUpdate(
       "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, "
       "payload_json, status, created_at) VALUES ('odd', 'x', 'key-odd', '{}', 'held', 0)");
   world.server.script("POST", "/api/pos/sync/push", pushReply(0, 0, "[]"));
 
   runTask(world.repository.runOnlineSync());
-  EXPECT_EQ(world.pushedIds(), (QStringList{"other-conflict", "empty-error", "no-error"}));
+  EXPECT_EQ(world.pushedIds(), (QStringList{"other-conflict", "empty-error", "no-error", "lower-case"}));
 }
 
 TEST_F(SyncPush, ReplyStatusesMarkRowsAndCloudResultsJoinThePayload) {

@@ -12,14 +12,16 @@ namespace {
 constexpr int kPushLimit = 50;
 
 // Pending rows go first so that rows the cloud keeps refusing cannot hold back newer
-// changes; stock-conflict failures wait for the owner's review and are never sent.
+// changes; stock-conflict failures wait for the owner's review and are never sent. The
+// conflict test is case-sensitive (GLOB, not LIKE), as the review's is: a row held back
+// here must be one the review can release or void, or it would wait for ever.
 const char* const kSelectPendingSql =
     "SELECT local_id, operation_type, idempotency_key, payload_json, status, created_at, error_message "
     "FROM pos_sync_queue WHERE status = 'pending' ORDER BY created_at, local_id LIMIT ?";
 const char* const kSelectRetryableSql =
     "SELECT local_id, operation_type, idempotency_key, payload_json, status, created_at, error_message "
     "FROM pos_sync_queue WHERE status = 'failed' AND ("
-    "error_message IS NULL OR error_message NOT LIKE 'CONFLICT_STOCK_INSUFFICIENT%'"
+    "error_message IS NULL OR error_message NOT GLOB 'CONFLICT_STOCK_INSUFFICIENT*'"
     ") ORDER BY created_at, local_id LIMIT ?";
 
 // The row is marked only while it still holds what was sent: an edit made while the
