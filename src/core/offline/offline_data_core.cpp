@@ -14,6 +14,7 @@ OfflineDataCore::OfflineDataCore(const Services& s)
       inventoryWrite(s.database, s.clock),
       syncWrite(s.database),
       campaignAudience(s.database, stateExport),
+      reportsRead(s.database, s.clock),
       services_(s),
       repository(dependencies()) {}
 
@@ -28,6 +29,7 @@ OfflineRepositoryDependencies OfflineDataCore::dependencies() {
           .customerReadRepository = &customerReads,
           .customerWriteRepository = &customerWrites,
           .expenseWriteRepository = &expenseWrites,
+          .reportsReadRepository = &reportsRead,
           .billingReadRepository = &billingRead,
           .billingWriteRepository = &billingWrite,
           .serviceRepository = &services,

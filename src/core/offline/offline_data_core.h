@@ -8,6 +8,7 @@
 #include "core/offline/drift/drift_expense_write_repository.h"
 #include "core/offline/drift/drift_inventory_read_repository.h"
 #include "core/offline/drift/drift_inventory_write_repository.h"
+#include "core/offline/drift/drift_reports_read_repository.h"
 #include "core/offline/drift/drift_service_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/drift_sync_write_repository.h"
@@ -53,6 +54,7 @@ class OfflineDataCore {
   DriftInventoryWriteRepository inventoryWrite;
   DriftSyncWriteRepository syncWrite;
   DriftCampaignAudienceRepository campaignAudience;
+  DriftReportsReadRepository reportsRead;
 
  private:
   Services services_;

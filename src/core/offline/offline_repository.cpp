@@ -41,7 +41,8 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
       marketingRepository_(store_, required(d.campaignAudienceRepository, "the campaign audience repository"),
                            required(d.syncWriteRepository, "the sync write repository"),
                            queueWhatsAppCampaignUseCase_),
-      reportsRepository_(store_, required(d.expenseWriteRepository, "the expense writes")),
+      reportsRepository_(store_, required(d.reportsReadRepository, "the reports read repository"),
+                         required(d.expenseWriteRepository, "the expense writes")),
       settingsRepository_(store_, required(d.syncWriteRepository, "the sync write repository"),
                           updateBusinessProfileUseCase_, updateLanguagePreferenceUseCase_),
       syncRepository_(d.cloudClient, required(d.sessionManager, "the session manager"), store_) {
