@@ -1,6 +1,10 @@
 #include "core/offline/drift/drift_reports_read_repository.h"
 
+#include <QHash>
 #include <QMap>
+
+#include <algorithm>
+#include <cstring>
 
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/storvella_database.h"
@@ -49,94 +53,85 @@ std::optional<QString> optionalText(const SQLite::Column& column) {
   return readSqlText(column);
 }
 
-// There is no index on the invoices' creation time alone; the customer index holds it,
-// so a scan of that index finds the invoices of a range without reading every row.
-std::string invoicesInRange(const DateFilter& filter) {
-  return "SELECT rowid FROM pos_invoices INDEXED BY idx_pos_invoices_customer_created WHERE " + filter.condition;
-}
-
-struct InvoiceFigures {
+// What one pass over the invoices of the range gives: the figures, the sales of every
+// local calendar day and the ids of the newest invoices.
+struct InvoicePass {
   qint64 count = 0;
   double total = 0;
   double today = 0;
   double credit = 0;
-  std::optional<qint64> newestSecond;
+  QMap<qint64, std::pair<DateTime, double>> days;  // by the day's first second
+  // The newest invoices so far, newest first (same second: local id descending).
+  QList<std::pair<qint64, QByteArray>> newest;
 };
 
-InvoiceFigures invoiceFigures(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart) {
-  InvoiceFigures figures;
-  db.query(
-      "SELECT count(*), total(total_amount), total(CASE WHEN created_at >= ? THEN total_amount END), "
-      "total(CASE WHEN payment_method = 'credit' THEN total_amount END), max(created_at) "
-      "FROM pos_invoices WHERE " +
-          filter.condition,
-      joined({todayStart.secondsSinceEpoch()}, filter.params), [&](const SQLite::Statement& row) {
-        figures.count = row.getColumn(0).getInt64();
-        figures.total = row.getColumn(1).getDouble();
-        figures.today = row.getColumn(2).getDouble();
-        figures.credit = row.getColumn(3).getDouble();
-        if (!row.getColumn(4).isNull()) figures.newestSecond = row.getColumn(4).getInt64();
-      });
-  return figures;
+bool isNewer(qint64 second, const QByteArray& id, const std::pair<qint64, QByteArray>& other) {
+  return second != other.first ? second > other.first : id > other.second;
 }
 
-// The newest invoices, newest first (same second: local id descending). Only the rows
-// at or after the creation time of the 8th newest are read.
-QList<ReportInvoiceRow> recentInvoices(StorvellaDatabase& db, const DateFilter& filter) {
-  const std::string inRange = invoicesInRange(filter);
-  const std::string sql =
-      "SELECT i.invoice_number, coalesce(c.name, 'Walk-in') AS customer_name, i.total_amount, i.created_at "
-      "FROM pos_invoices i LEFT JOIN pos_customers c ON c.local_id = i.customer_local_id "
-      "WHERE i.rowid IN (" +
-      inRange + " AND created_at >= ifnull((SELECT created_at FROM pos_invoices INDEXED BY " +
-      "idx_pos_invoices_customer_created WHERE " + filter.condition +
-      " ORDER BY created_at DESC LIMIT 1 OFFSET ?), -9223372036854775808)) "
-      "ORDER BY i.created_at DESC, i.local_id DESC LIMIT ?";
-  SqlParams params = joined(filter.params, filter.params);
-  params.emplace_back(qint64{DriftReportsReadRepository::recentInvoiceLimit - 1});
-  params.emplace_back(qint64{DriftReportsReadRepository::recentInvoiceLimit});
+// There is no index on the invoices' creation time, so every range costs a scan of the
+// table: it is read once, and the figures, the days and the newest rows come from that
+// one pass instead of a statement each.
+InvoicePass invoicePass(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart) {
+  const qsizetype recentLimit = DriftReportsReadRepository::recentInvoiceLimit;
+  const qint64 todaySecond = todayStart.secondsSinceEpoch();
+  InvoicePass pass;
+  DateTime dayStart, dayEnd;  // the day of the row before, so most rows need no calendar work
+  std::pair<DateTime, double>* day = nullptr;
+  db.query("SELECT created_at, total_amount, payment_method, local_id FROM pos_invoices WHERE " + filter.condition,
+           filter.params, [&](const SQLite::Statement& row) {
+             const qint64 second = row.getColumn(0).getInt64();
+             const double amount = row.getColumn(1).getDouble();
+             ++pass.count;
+             pass.total += amount;
+             if (second >= todaySecond) pass.today += amount;
+             const SQLite::Column method = row.getColumn(2);
+             if (method.getBytes() == 6 && std::memcmp(method.getText(), "credit", 6) == 0) pass.credit += amount;
+
+             const DateTime at = DateTime::fromSeconds(second);
+             if (day == nullptr || at < dayStart || at >= dayEnd) {
+               dayStart = at.startOfDay();
+               dayEnd = dayStart.addDays(1);
+               day = &pass.days[dayStart.secondsSinceEpoch()];
+               day->first = dayStart;
+             }
+             day->second += amount;
+
+             if (pass.newest.size() == recentLimit && second < pass.newest.last().first) return;
+             const SQLite::Column idColumn = row.getColumn(3);
+             const QByteArray id(idColumn.getText(), idColumn.getBytes());
+             if (pass.newest.size() == recentLimit && !isNewer(second, id, pass.newest.last())) return;
+             auto place = std::find_if(pass.newest.begin(), pass.newest.end(),
+                                       [&](const auto& other) { return isNewer(second, id, other); });
+             pass.newest.insert(place, {second, id});
+             if (pass.newest.size() > recentLimit) pass.newest.removeLast();
+           });
+  return pass;
+}
+
+QList<ReportInvoiceRow> recentInvoices(StorvellaDatabase& db, const QList<std::pair<qint64, QByteArray>>& newest) {
   QList<ReportInvoiceRow> rows;
-  db.query(sql, params, [&](const SQLite::Statement& row) {
-    rows.append({readSqlText(row.getColumn(0)), readSqlText(row.getColumn(1)), row.getColumn(2).getDouble(),
-                 DateTime::fromSeconds(row.getColumn(3).getInt64())});
-  });
+  for (const auto& [second, id] : newest) {
+    db.query(
+        "SELECT i.invoice_number, coalesce(c.name, 'Walk-in') AS customer_name, i.total_amount, i.created_at "
+        "FROM pos_invoices i LEFT JOIN pos_customers c ON c.local_id = i.customer_local_id WHERE i.local_id = ?",
+        {QString::fromUtf8(id)}, [&](const SQLite::Statement& row) {
+          rows.append({readSqlText(row.getColumn(0)), readSqlText(row.getColumn(1)), row.getColumn(2).getDouble(),
+                        DateTime::fromSeconds(row.getColumn(3).getInt64())});
+        });
+  }
   return rows;
 }
 
-// Sales per local calendar day of the newest days of the range, oldest first. Reads the
-// invoices of the newest 14 calendar days, and further back only while fewer than 14
-// days had sales.
-QList<DailySalesRow> dailySales(StorvellaDatabase& db, const std::optional<DateTime>& start,
-                                const std::optional<DateTime>& end, std::optional<qint64> newestSecond) {
-  const qsizetype wanted = DriftReportsReadRepository::dailySalesLimit;
-  QMap<qint64, std::pair<DateTime, double>> days;  // by the day's first second
-  std::optional<DateTime> upper = end;
-  while (newestSecond && days.size() < wanted) {
-    DateTime lower = DateTime::fromSeconds(*newestSecond).startOfDay().addDays(-(wanted - days.size() - 1));
-    if (start && *start > lower) lower = *start;
-    const DateFilter window("created_at", lower, upper);
-    DateTime dayStart, dayEnd;  // the day of the row before, so most rows need no calendar work
-    db.query("SELECT created_at, total_amount FROM pos_invoices WHERE rowid IN (" + invoicesInRange(window) + ")",
-             window.params, [&](const SQLite::Statement& row) {
-               const DateTime at = DateTime::fromSeconds(row.getColumn(0).getInt64());
-               if (at < dayStart || at >= dayEnd) {
-                 dayStart = at.startOfDay();
-                 dayEnd = dayStart.addDays(1);
-               }
-               auto& day = days[dayStart.secondsSinceEpoch()];
-               day.first = dayStart;
-               day.second += row.getColumn(1).getDouble();
-             });
-    if (start && lower == *start) break;
-    upper = lower;
-    const DateFilter before("created_at", start, upper);
-    const SqlValue newest = db.queryValue("SELECT max(created_at) FROM pos_invoices WHERE " + before.condition,
-                                          before.params);
-    newestSecond = isSqlNull(newest) ? std::nullopt : std::optional<qint64>(integerOf(newest));
-  }
+// The newest 14 days with sales, oldest first.
+QList<DailySalesRow> dailySales(const QMap<qint64, std::pair<DateTime, double>>& days) {
   QList<DailySalesRow> rows;
-  for (auto day = days.cbegin(); day != days.cend(); ++day) rows.append({dateLabel(day->first), day->second});
-  return rows.mid(std::max<qsizetype>(0, rows.size() - wanted));
+  auto day = days.cend();
+  for (qsizetype n = 0; n < DriftReportsReadRepository::dailySalesLimit && day != days.cbegin(); ++n) {
+    --day;
+    rows.prepend({dateLabel(day->first), day->second});
+  }
+  return rows;
 }
 
 struct TopItems {
@@ -144,34 +139,66 @@ struct TopItems {
   double costOfGoods = 0;
 };
 
+struct ItemTotal {
+  QByteArray itemId;
+  QByteArray name;
+  double quantity = 0;
+  double amount = 0;
+};
+
 // Items sold in the range, largest amount first, and their cost at today's purchase
 // prices (0 for an item that is no product, such as a service). The invoices of the
 // range are found first and their lines joined to them; over all time the lines alone
-// are read, since every line belongs to an invoice (foreign keys are enforced).
+// are read, since every line belongs to an invoice (foreign keys are enforced). The
+// lines are summed by item id and name here: a hash beats the statement's sort.
 TopItems topItems(StorvellaDatabase& db, const std::optional<DateTime>& start, const std::optional<DateTime>& end) {
   const bool wholeHistory = !start && !end;
   const DateFilter filter("i.created_at", start, end);
-  const std::string lines =
+  const std::string sql =
       wholeHistory ? std::string("SELECT item_local_id, item_name, quantity, total_price FROM pos_invoice_items")
                    : "SELECT ii.item_local_id, ii.item_name, ii.quantity, ii.total_price FROM pos_invoices i "
                      "CROSS JOIN pos_invoice_items ii ON ii.invoice_local_id = i.local_id WHERE " +
                          filter.condition;
-  const std::string sql =
-      "SELECT t.item_name, t.quantity, t.amount, coalesce(p.purchase_price, 0) "
-      "FROM (SELECT item_local_id, item_name, total(quantity) AS quantity, total(total_price) AS amount "
-      "FROM (" +
-      lines +
-      ") GROUP BY item_local_id, item_name) t "
-      "LEFT JOIN pos_products p ON p.local_id = t.item_local_id "
-      "ORDER BY t.amount DESC, t.item_name, t.item_local_id";
-  TopItems result;
+  QList<ItemTotal> totals;
+  QHash<QByteArray, qsizetype> firstOfItem;  // item id -> its first total; names of one id chain on
+  QList<qsizetype> nextOfItem;
   db.query(sql, wholeHistory ? SqlParams{} : filter.params, [&](const SQLite::Statement& row) {
-    const double quantity = row.getColumn(1).getDouble();
-    result.costOfGoods += quantity * row.getColumn(3).getDouble();
-    if (result.rows.size() < DriftReportsReadRepository::topItemLimit) {
-      result.rows.append({readSqlText(row.getColumn(0)), quantity, row.getColumn(2).getDouble()});
+    const SQLite::Column idColumn = row.getColumn(0);
+    const SQLite::Column nameColumn = row.getColumn(1);
+    const QByteArray id = QByteArray::fromRawData(idColumn.getText(), idColumn.getBytes());
+    const QByteArray name = QByteArray::fromRawData(nameColumn.getText(), nameColumn.getBytes());
+    qsizetype index = firstOfItem.value(id, -1);
+    while (index >= 0 && totals[index].name != name) index = nextOfItem[index];
+    if (index < 0) {
+      index = totals.size();
+      totals.append({QByteArray(id.constData(), id.size()), QByteArray(name.constData(), name.size())});
+      const auto first = firstOfItem.constFind(id);
+      nextOfItem.append(first == firstOfItem.constEnd() ? -1 : *first);
+      firstOfItem.insert(totals.last().itemId, index);
     }
+    totals[index].quantity += row.getColumn(2).getDouble();
+    totals[index].amount += row.getColumn(3).getDouble();
   });
+
+  TopItems result;
+  if (totals.isEmpty()) return result;
+  QHash<QByteArray, double> purchasePrices;
+  purchasePrices.reserve(firstOfItem.size());
+  db.query("SELECT local_id, purchase_price FROM pos_products", {}, [&](const SQLite::Statement& row) {
+    const SQLite::Column id = row.getColumn(0);
+    const QByteArray key = QByteArray::fromRawData(id.getText(), id.getBytes());
+    if (firstOfItem.contains(key)) purchasePrices.insert(QByteArray(key.constData(), key.size()), row.getColumn(1).getDouble());
+  });
+  for (const ItemTotal& item : totals) result.costOfGoods += item.quantity * purchasePrices.value(item.itemId, 0);
+
+  const qsizetype shown = std::min<qsizetype>(totals.size(), DriftReportsReadRepository::topItemLimit);
+  std::partial_sort(totals.begin(), totals.begin() + shown, totals.end(), [](const ItemTotal& a, const ItemTotal& b) {
+    if (a.amount != b.amount) return a.amount > b.amount;
+    return a.name != b.name ? a.name < b.name : a.itemId < b.itemId;
+  });
+  for (qsizetype i = 0; i < shown; ++i) {
+    result.rows.append({QString::fromUtf8(totals[i].name), totals[i].quantity, totals[i].amount});
+  }
   return result;
 }
 
@@ -258,17 +285,17 @@ DashboardReport DriftReportsReadRepository::loadDashboardReport(const OfflineDat
   const DateFilter invoices("created_at", start, end);
 
   DashboardReport report;
-  const InvoiceFigures figures = invoiceFigures(database_, invoices, todayStart);
-  report.totalSales = figures.total;
-  report.todaySales = figures.today;
-  report.creditSales = figures.credit;
-  report.invoiceCount = figures.count;
-  if (figures.count > 0) {
+  const InvoicePass pass = invoicePass(database_, invoices, todayStart);
+  report.totalSales = pass.total;
+  report.todaySales = pass.today;
+  report.creditSales = pass.credit;
+  report.invoiceCount = pass.count;
+  if (pass.count > 0) {
     const TopItems items = topItems(database_, start, end);
     report.topItems = items.rows;
     report.costOfGoods = items.costOfGoods;
-    report.recentInvoices = recentInvoices(database_, invoices);
-    report.dailySales = dailySales(database_, start, end, figures.newestSecond);
+    report.recentInvoices = recentInvoices(database_, pass.newest);
+    report.dailySales = dailySales(pass.days);
   }
 
   const DateFilter payments("created_at", start, end);
