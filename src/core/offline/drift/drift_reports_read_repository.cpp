@@ -148,11 +148,12 @@ struct ItemTotal {
 
 // Items sold in the range, largest amount first, and their cost at today's purchase
 // prices (0 for an item that is no product, such as a service). The invoices of the
-// range are found first and their lines joined to them; over all time the lines alone
-// are read, since every line belongs to an invoice (foreign keys are enforced). The
+// range are found first and their lines joined to them; when the range holds every
+// invoice the lines alone are read, since every line belongs to an invoice (foreign
+// keys are enforced). The
 // lines are summed by item id and name here: a hash beats the statement's sort.
-TopItems topItems(StorvellaDatabase& db, const std::optional<DateTime>& start, const std::optional<DateTime>& end) {
-  const bool wholeHistory = !start && !end;
+TopItems topItems(StorvellaDatabase& db, const std::optional<DateTime>& start, const std::optional<DateTime>& end,
+                  bool wholeHistory) {
   const DateFilter filter("i.created_at", start, end);
   const std::string sql =
       wholeHistory ? std::string("SELECT item_local_id, item_name, quantity, total_price FROM pos_invoice_items")
@@ -291,7 +292,9 @@ DashboardReport DriftReportsReadRepository::loadDashboardReport(const OfflineDat
   report.creditSales = pass.credit;
   report.invoiceCount = pass.count;
   if (pass.count > 0) {
-    const TopItems items = topItems(database_, start, end);
+    const bool wholeHistory =
+        (!start && !end) || pass.count == integerOf(database_.queryValue("SELECT count(*) FROM pos_invoices"));
+    const TopItems items = topItems(database_, start, end, wholeHistory);
     report.topItems = items.rows;
     report.costOfGoods = items.costOfGoods;
     report.recentInvoices = recentInvoices(database_, pass.newest);
