@@ -15,6 +15,7 @@ OfflineDataCore::OfflineDataCore(const Services& s)
       syncRead(s.database),
       syncWrite(s.database, s.cloudClient, s.clock),
       campaignAudience(s.database, stateExport),
+      reportsRead(s.database, s.clock),
       services_(s),
       repository(dependencies()) {}
 
@@ -29,6 +30,7 @@ OfflineRepositoryDependencies OfflineDataCore::dependencies() {
           .customerReadRepository = &customerReads,
           .customerWriteRepository = &customerWrites,
           .expenseWriteRepository = &expenseWrites,
+          .reportsReadRepository = &reportsRead,
           .billingReadRepository = &billingRead,
           .billingWriteRepository = &billingWrite,
           .serviceRepository = &services,

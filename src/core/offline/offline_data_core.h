@@ -8,6 +8,7 @@
 #include "core/offline/drift/drift_expense_write_repository.h"
 #include "core/offline/drift/drift_inventory_read_repository.h"
 #include "core/offline/drift/drift_inventory_write_repository.h"
+#include "core/offline/drift/drift_reports_read_repository.h"
 #include "core/offline/drift/drift_service_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/drift_sync_read_repository.h"
@@ -55,6 +56,7 @@ class OfflineDataCore {
   DriftSyncReadRepository syncRead;
   DriftSyncWriteRepository syncWrite;
   DriftCampaignAudienceRepository campaignAudience;
+  DriftReportsReadRepository reportsRead;
 
  private:
   Services services_;

@@ -24,6 +24,7 @@ class CloudSyncGateway;
 class DriftCustomerReadRepository;
 class DriftCustomerWriteRepository;
 class DriftExpenseWriteRepository;
+class DriftReportsReadRepository;
 class DriftBillingReadRepository;
 class DriftBillingWriteRepository;
 class DriftServiceRepository;
@@ -52,6 +53,7 @@ struct OfflineRepositoryDependencies {
   DriftCustomerReadRepository* customerReadRepository = nullptr;
   DriftCustomerWriteRepository* customerWriteRepository = nullptr;
   DriftExpenseWriteRepository* expenseWriteRepository = nullptr;
+  DriftReportsReadRepository* reportsReadRepository = nullptr;
   DriftBillingReadRepository* billingReadRepository = nullptr;
   DriftBillingWriteRepository* billingWriteRepository = nullptr;
   DriftServiceRepository* serviceRepository = nullptr;
@@ -142,6 +144,12 @@ class OfflineRepository final : public AutoSyncTarget {
   AutoSyncSummary loadAutoSyncSummary() override;
   int loadSyncIntervalSeconds() override;
   void saveSyncIntervalSeconds(int seconds);
+  // ---- Reports dashboard ------------------------------------------------------------
+  // Sales, profit, collections, credit, expenses, stock alerts and best sellers of a
+  // range (start inclusive, end exclusive; an absent bound is open). Needs a stored
+  // business ("Offline database is not initialized." otherwise); writes nothing.
+  DashboardReport loadDashboardReport(std::optional<DateTime> startDate = std::nullopt,
+                                      std::optional<DateTime> endDate = std::nullopt);
 
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();

@@ -15,3 +15,10 @@ bool marketingHasPhone(const QString& phone) {
                                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
   return digits >= 10;
 }
+
+QString dateLabel(const DateTime& value) {
+  return QStringLiteral("%1-%2-%3")
+      .arg(value.day(), 2, 10, QLatin1Char('0'))
+      .arg(value.month(), 2, 10, QLatin1Char('0'))
+      .arg(value.year());
+}

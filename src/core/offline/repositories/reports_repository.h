@@ -1,14 +1,21 @@
 #pragma once
 
 #include "core/offline/drift/drift_expense_write_repository.h"
+#include "core/offline/drift/drift_reports_read_repository.h"
 #include "core/offline/offline_store.h"
 
 // The dashboard report and expenses. Every operation starts from the stored state (its
 // device profile goes into the queue rows); nothing is written back to the legacy store.
 class ReportsRepository {
  public:
-  ReportsRepository(OfflineStore& store, DriftExpenseWriteRepository& expenseWrite)
-      : store_(store), expenseWrite_(expenseWrite) {}
+  ReportsRepository(OfflineStore& store, DriftReportsReadRepository& reportsRead,
+                    DriftExpenseWriteRepository& expenseWrite)
+      : store_(store), reportsRead_(reportsRead), expenseWrite_(expenseWrite) {}
+
+  // The range is start inclusive, end exclusive; an absent bound is open.
+  DashboardReport loadDashboardReport(std::optional<DateTime> startDate, std::optional<DateTime> endDate) {
+    return reportsRead_.loadDashboardReport(requireOfflineState(store_), startDate, endDate);
+  }
 
   AddExpenseResult addExpense(const AddExpenseInput& input) {
     return expenseWrite_.addExpense(input, requireOfflineState(store_));
@@ -22,5 +29,6 @@ class ReportsRepository {
 
  private:
   OfflineStore& store_;
+  DriftReportsReadRepository& reportsRead_;
   DriftExpenseWriteRepository& expenseWrite_;
 };

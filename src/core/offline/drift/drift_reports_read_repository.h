@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include "core/offline/offline_database_state.h"
+#include "core/values/clock.h"
+#include "features/reports/core/report_records.h"
+
+class StorvellaDatabase;
+
+// The reports dashboard's figures for an optional range (start inclusive, end
+// exclusive), computed by aggregate statements over the tables: nothing of the
+// catalogue or the invoice list is read beyond what the report shows. Writes nothing.
+class DriftReportsReadRepository {
+ public:
+  static constexpr qsizetype recentInvoiceLimit = 8;
+  static constexpr qsizetype alertLimit = 8;
+  static constexpr qsizetype topItemLimit = 8;
+  static constexpr qsizetype expenseRowLimit = 200;
+  static constexpr qsizetype dailySalesLimit = 14;
+
+  DriftReportsReadRepository(StorvellaDatabase& database, const Clock& clock = SystemClock::instance())
+      : database_(database), clock_(clock) {}
+
+  // `state` supplies the business template for the alerts; every figure comes from the tables.
+  DashboardReport loadDashboardReport(const OfflineDatabaseState& state, std::optional<DateTime> start,
+                                      std::optional<DateTime> end);
+
+ private:
+  StorvellaDatabase& database_;
+  const Clock& clock_;
+};

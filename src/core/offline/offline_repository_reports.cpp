@@ -1,0 +1,8 @@
+// The reports dashboard of the facade: passed unchanged to the reports repository.
+
+#include "core/offline/offline_repository.h"
+
+DashboardReport OfflineRepository::loadDashboardReport(std::optional<DateTime> startDate,
+                                                       std::optional<DateTime> endDate) {
+  return reportsRepository_.loadDashboardReport(startDate, endDate);
+}

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "core/support/text_routines.h"
+#include "core/values/state_error.h"
+#include "support/business_fixture.h"
+
+namespace {
+
+using Severity = InventoryAlertSeverity;
+
+DateTime at(int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  return DateTime::local(2025, month, day, hour, minute, second);
+}
+
+LocalInvoice invoiceOf(const QString& id, const QString& customer, double total, LocalPaymentMethod method,
+                       DateTime createdAt, const QString& status = "paid") {
+  LocalInvoice invoice;
+  invoice.localId = id;
+  invoice.invoiceNumber = "INV-" + id;
+  invoice.customerLocalId = customer;
+  invoice.subtotal = total;
+  invoice.totalAmount = total;
+  invoice.paymentMethod = method;
+  invoice.paymentStatus = status;
+  invoice.createdAt = createdAt;
+  return invoice;
+}
+
+LocalInvoiceItem lineOf(const QString& id, const QString& invoice, const QString& item, const QString& name,
+                        double quantity, double total) {
+  return {id, invoice, item, name, std::nullopt, quantity, total / quantity, 0, 0, 0, total};
+}
+
+LocalExpense expenseOf(const QString& id, double amount, DateTime createdAt) {
+  return {id, "Rent", amount, std::nullopt, std::nullopt, LocalPaymentMethod::cash, LocalSyncStatus::pending,
+          createdAt};
+}
+
+// The clock stands at 1 April 2025 12:00; the range is March plus 1 April.
+class DashboardReportTest : public ::testing::Test {
+ protected:
+  OfflineWorld world;
+  OfflineDatabaseState state;
+  const DateTime start = at(3, 1);
+  const DateTime end = at(4, 2);
+
+  void SetUp() override {
+    state.deviceProfile = {"device-7", "A1", at(1, 1)};
+    state.businessProfile.businessName = "Sharma Store";
+    state.businessProfile.businessTemplate = BusinessTemplate::generalRetail;
+    state.customers = {{.localId = "cust-1", .name = "Anil", .outstandingBalance = 300},
+                       {.localId = "cust-2", .name = "Bina", .outstandingBalance = 50.5}};
+    state.products = {{.localId = "prod-1", .name = "Apple", .unit = "piece", .salePrice = 30, .purchasePrice = 10,
+                       .currentStock = 2, .minimumStock = 5},
+                      {.localId = "prod-2", .name = "Bread", .unit = "piece", .salePrice = 40, .purchasePrice = 20,
+                       .currentStock = 50, .minimumStock = 5}};
+    state.invoices = {
+        invoiceOf("inv-before", "cust-1", 777, LocalPaymentMethod::cash, at(2, 28, 23, 59, 59)),
+        invoiceOf("inv-a", "cust-1", 100, LocalPaymentMethod::cash, start),
+        invoiceOf("inv-b", "cust-2", 200, LocalPaymentMethod::credit, at(3, 15, 10), "pending"),
+        invoiceOf("inv-c", "cust-2", 50, LocalPaymentMethod::upi, at(4, 1, 9), "voided"),
+        invoiceOf("inv-end", "cust-1", 999, LocalPaymentMethod::credit, end),
+    };
+    state.invoiceItems = {
+        lineOf("item-0", "inv-before", "prod-1", "Apple", 7, 777),
+        lineOf("item-1", "inv-a", "prod-1", "Apple", 2, 60),
+        lineOf("item-2", "inv-a", "prod-2", "Bread", 1, 40),
+        lineOf("item-3", "inv-b", "prod-2", "Bread", 5, 150),
+        lineOf("item-4", "inv-b", "svc-1", "Repair", 1, 50),
+        lineOf("item-5", "inv-c", "prod-1", "Apple", 1, 50),
+        lineOf("item-6", "inv-end", "prod-2", "Bread", 9, 999),
+    };
+    state.payments = {{"pay-0", "inv-before", 777, LocalPaymentMethod::cash, LocalSyncStatus::pending, at(2, 28, 23, 59, 59)},
+                      {"pay-a", "inv-a", 100, LocalPaymentMethod::cash, LocalSyncStatus::pending, start},
+                      // A collection in the range for an invoice before it still counts.
+                      {"pay-x", "inv-before", 25, LocalPaymentMethod::upi, LocalSyncStatus::pending, at(3, 20)},
+                      {"pay-c", "inv-c", 50, LocalPaymentMethod::upi, LocalSyncStatus::pending, at(4, 1, 9)},
+                      {"pay-end", "inv-end", 999, LocalPaymentMethod::cash, LocalSyncStatus::pending, end}};
+    state.expenses = {expenseOf("exp-0", 5000, at(2, 1)), expenseOf("exp-1", 1000, start),
+                      expenseOf("exp-2", 250.5, at(3, 10)), expenseOf("exp-3", 49.5, at(4, 1, 23, 59, 59)),
+                      expenseOf("exp-4", 3000, end)};
+    save();
+  }
+
+  void save() {
+    world.store.save(state);
+    world.writer.replaceCoreState(state);
+  }
+  DashboardReport report(std::optional<DateTime> from, std::optional<DateTime> to) {
+    return world.repository.loadDashboardReport(from, to);
+  }
+};
+
+TEST_F(DashboardReportTest, EveryFigureOfARangeMatchesTheHandComputation) {
+  const DashboardReport r = report(start, end);
+  EXPECT_DOUBLE_EQ(r.totalSales, 350);   // 100 + 200 + 50 (the voided invoice counts)
+  EXPECT_DOUBLE_EQ(r.todaySales, 50);
+  EXPECT_DOUBLE_EQ(r.creditSales, 200);
+  EXPECT_DOUBLE_EQ(r.collected, 175);    // 100 + 25 + 50
+  EXPECT_DOUBLE_EQ(r.expenses, 1300);    // 1000 + 250.5 + 49.5
+  EXPECT_DOUBLE_EQ(r.costOfGoods, 150);  // Bread 6 x 20 + Apple 3 x 10 + Repair 0
+  EXPECT_DOUBLE_EQ(r.totalOutstanding, 350.5);
+  EXPECT_EQ(r.invoiceCount, 3);
+  EXPECT_EQ(r.productCount, 2);
+  EXPECT_EQ(r.lowStockCount, 1);
+  EXPECT_DOUBLE_EQ(r.netProfit(), -1100);
+  EXPECT_NEAR(r.profitMarginPercent(), -1100.0 / 350 * 100, 1e-9);
+  EXPECT_EQ(r.topItems, (QList<TopItemRow>{{"Bread", 6, 190}, {"Apple", 3, 110}, {"Repair", 1, 50}}));
+  EXPECT_EQ(r.dailySales,
+            (QList<DailySalesRow>{{"01-03-2025", 100}, {"15-03-2025", 200}, {"01-04-2025", 50}}));
+  EXPECT_EQ(r.recentInvoices, (QList<ReportInvoiceRow>{{"INV-inv-c", "Bina", 50, at(4, 1, 9)},
+                                                       {"INV-inv-b", "Bina", 200, at(3, 15, 10)},
+                                                       {"INV-inv-a", "Anil", 100, start}}));
+  ASSERT_EQ(r.expenseRows.size(), 3);
+  EXPECT_EQ(r.expenseRows[0], (ExpenseRow{"exp-3", "Rent", 49.5, std::nullopt, std::nullopt,
+                                          LocalPaymentMethod::cash, at(4, 1, 23, 59, 59)}));
+  EXPECT_EQ(r.expenseRows[2].expenseId, "exp-1");
+  EXPECT_EQ(r.inventoryAlerts,
+            (QList<InventoryAlertRow>{{"Low stock", "Apple: 2 piece left, minimum 5", Severity::warning}}));
+}
+
+TEST_F(DashboardReportTest, OpenBoundsAndEmptyRanges) {
+  const DashboardReport all = report(std::nullopt, std::nullopt);
+  EXPECT_DOUBLE_EQ(all.totalSales, 2126);
+  EXPECT_EQ(all.invoiceCount, 5);
+  EXPECT_DOUBLE_EQ(all.collected, 1951);
+  EXPECT_DOUBLE_EQ(all.expenses, 9300);
+  EXPECT_DOUBLE_EQ(all.costOfGoods, 15 * 20 + 10 * 10);
+  EXPECT_EQ(all.topItems.first(), (TopItemRow{"Bread", 15, 1189}));
+
+  const DashboardReport fromStart = report(start, std::nullopt);
+  EXPECT_DOUBLE_EQ(fromStart.totalSales, 1349);
+  EXPECT_DOUBLE_EQ(fromStart.todaySales, 1049);  // not before today 00:00, so tomorrow's sale too
+  const DashboardReport untilEnd = report(std::nullopt, end);
+  EXPECT_DOUBLE_EQ(untilEnd.totalSales, 1127);
+  EXPECT_EQ(untilEnd.dailySales.first(), (DailySalesRow{"28-02-2025", 777}));
+
+  // A range that ended before today has no sales today.
+  EXPECT_DOUBLE_EQ(report(start, at(3, 31)).todaySales, 0);
+
+  const DashboardReport empty = report(at(5, 1), at(6, 1));
+  EXPECT_EQ(empty.totalSales, 0);
+  EXPECT_EQ(empty.costOfGoods, 0);
+  EXPECT_EQ(empty.invoiceCount, 0);
+  EXPECT_EQ(empty.profitMarginPercent(), 0);
+  EXPECT_TRUE(empty.topItems.isEmpty());
+  EXPECT_TRUE(empty.dailySales.isEmpty());
+  EXPECT_TRUE(empty.recentInvoices.isEmpty());
+  EXPECT_TRUE(empty.expenseRows.isEmpty());
+  // Range-free figures stay.
+  EXPECT_DOUBLE_EQ(empty.totalOutstanding, 350.5);
+  EXPECT_EQ(empty.productCount, 2);
+}
+
+TEST_F(DashboardReportTest, ExpenseFigureCountsTheWholeRangeWhileTheListKeepsTheNewest200) {
+  state.expenses.clear();
+  for (int i = 0; i < 250; ++i) state.expenses.append(expenseOf(QString("exp-%1").arg(i, 3, 10, QChar('0')), i + 1, at(3, 2).addSeconds(i)));
+  save();
+  const DashboardReport r = report(start, end);
+  EXPECT_DOUBLE_EQ(r.expenses, 250 * 251 / 2);
+  ASSERT_EQ(r.expenseRows.size(), 200);
+  EXPECT_EQ(r.expenseRows.first().expenseId, "exp-249");
+  EXPECT_EQ(r.expenseRows.last().expenseId, "exp-050");
+}
+
+TEST_F(DashboardReportTest, DailySalesAreTheNewest14DaysOldestFirst) {
+  state.invoices.clear();
+  state.invoiceItems.clear();
+  state.payments.clear();
+  // Sales every third day from 1 January (sparse, so the newest 14 sale days span 40 days),
+  // two on each day.
+  for (int d = 0; d < 30; ++d) {
+    const DateTime day = at(1, 1).addDays(3 * d);
+    state.invoices.append(invoiceOf(QString("inv-%1-a").arg(d), "cust-1", d + 1, LocalPaymentMethod::cash, day.addSeconds(60)));
+    state.invoices.append(invoiceOf(QString("inv-%1-b").arg(d), "cust-2", 1000, LocalPaymentMethod::cash, day.addSeconds(86'399)));
+  }
+  save();
+  const auto labelsOf = [](const QList<DailySalesRow>& rows) {
+    QStringList labels;
+    for (const DailySalesRow& row : rows) labels.append(row.dayLabel);
+    return labels;
+  };
+  QStringList newest;
+  for (int d = 16; d < 30; ++d) newest.append(dateLabel(at(1, 1).addDays(3 * d)));
+  const DashboardReport all = report(std::nullopt, std::nullopt);
+  EXPECT_EQ(labelsOf(all.dailySales), newest);
+  EXPECT_EQ(all.dailySales.first().total, 1017);
+  EXPECT_EQ(all.dailySales.last().total, 1030);
+
+  // A start inside the history keeps only the days it covers.
+  const DashboardReport recent = report(at(1, 1).addDays(3 * 25), std::nullopt);
+  EXPECT_EQ(labelsOf(recent.dailySales), newest.mid(9));
+}
+
+TEST_F(DashboardReportTest, RecentInvoicesAreTheNewestEightWithTiesByIdAndWalkIns) {
+  for (int i = 0; i < 10; ++i) {
+    state.invoices.append(invoiceOf(QString("inv-t%1").arg(i), "cust-1", 1, LocalPaymentMethod::cash, at(3, 30, 8)));
+  }
+  save();
+  // A sale whose customer is unknown to the table shows as a walk-in.
+  world.database.execute("PRAGMA foreign_keys = OFF");
+  world.database.executeUpdate(
+      "INSERT INTO pos_invoices (local_id, invoice_number, customer_local_id, subtotal, total_amount, "
+      "payment_method, payment_status, created_at) VALUES ('inv-w', 'INV-W', 'cust-gone', 5, 5, 'cash', 'paid', ?)",
+      {at(4, 1, 11).secondsSinceEpoch()});
+  world.database.execute("PRAGMA foreign_keys = ON");
+  const DashboardReport r = report(start, end);
+  ASSERT_EQ(r.recentInvoices.size(), 8);
+  EXPECT_EQ(r.recentInvoices[0], (ReportInvoiceRow{"INV-W", "Walk-in", 5, at(4, 1, 11)}));
+  EXPECT_EQ(r.recentInvoices[1].invoiceNumber, "INV-inv-c");
+  EXPECT_EQ(r.recentInvoices[2].invoiceNumber, "INV-inv-t9");
+  EXPECT_EQ(r.recentInvoices[7].invoiceNumber, "INV-inv-t4");
+}
+
+TEST_F(DashboardReportTest, TopItemsKeepNamesApartAndCoverManyInvoices) {
+  state.invoices.clear();
+  state.invoiceItems.clear();
+  state.payments.clear();
+  // More invoices than one statement could bind parameters for.
+  for (int i = 0; i < 33'000; ++i) {
+    const QString id = QString("inv-%1").arg(i);
+    state.invoices.append(invoiceOf(id, "cust-1", 2, LocalPaymentMethod::cash, start.addSeconds(i)));
+    state.invoiceItems.append(lineOf("item-" + id, id, "prod-1", i % 2 ? "Apple" : "Apple (old name)", 1, 2));
+  }
+  for (int i = 0; i < 9; ++i) {
+    const QString id = QString("inv-x%1").arg(i);
+    state.invoices.append(invoiceOf(id, "cust-1", 1, LocalPaymentMethod::cash, start));
+    state.invoiceItems.append(lineOf("item-" + id, id, QString("svc-%1").arg(i), QString("Service %1").arg(i), 1, 1 + i * 0.001));
+  }
+  save();
+  const DashboardReport r = report(start, end);
+  EXPECT_EQ(r.invoiceCount, 33'009);
+  ASSERT_EQ(r.topItems.size(), 8);
+  EXPECT_EQ(r.topItems[0], (TopItemRow{"Apple", 16'500, 33'000}));
+  EXPECT_EQ(r.topItems[1], (TopItemRow{"Apple (old name)", 16'500, 33'000}));
+  EXPECT_EQ(r.topItems[2].itemName, "Service 8");
+  EXPECT_DOUBLE_EQ(r.costOfGoods, 33'000 * 10);
+}
+
+TEST_F(DashboardReportTest, AlertsComeFromTheTablesAndStopAtEight) {
+  state.businessProfile.businessTemplate = BusinessTemplate::medicalExpiry;
+  state.products.clear();
+  for (int i = 0; i < 6; ++i) {
+    state.products.append({.localId = QString("prod-%1").arg(i), .name = QString("Med %1").arg(i), .unit = "strip",
+                           .currentStock = double(i), .minimumStock = 3});
+  }
+  state.products[5].templateFields = {{"expiryDate", "2025-04-11"}};
+  state.productBatches = {{"b1", "prod-5", "B-1", at(3, 1), 5, LocalSyncStatus::pending}};
+  state.invoices.clear();
+  state.invoiceItems.clear();
+  state.payments.clear();
+  save();
+  const DashboardReport r = report(std::nullopt, std::nullopt);
+  EXPECT_EQ(r.lowStockCount, 4);
+  ASSERT_EQ(r.inventoryAlerts.size(), 8);
+  EXPECT_EQ(r.inventoryAlerts[0], (InventoryAlertRow{"Out of stock", "Med 0: 0 strip left, minimum 3", Severity::danger}));
+  EXPECT_EQ(r.inventoryAlerts[3].title, "Low stock");
+  EXPECT_EQ(r.inventoryAlerts[4].message, "Med 0: add expiry for medicine stock.");
+  EXPECT_EQ(r.inventoryAlerts[7].message, "Med 3: add expiry for medicine stock.");
+
+  state.products.resize(1);
+  state.products[0].templateFields = {{"expiryDate", "2025-04-11"}};
+  state.productBatches = {{"b1", "prod-0", "B-1", at(3, 1), 5, LocalSyncStatus::pending}};
+  save();
+  EXPECT_EQ(report(std::nullopt, std::nullopt).inventoryAlerts,
+            (QList<InventoryAlertRow>{{"Out of stock", "Med 0: 0 strip left, minimum 3", Severity::danger},
+                                      {"Expiry near", "Med 0: 9 days left (11-04-2025)", Severity::warning},
+                                      {"Expired batch", "Med 0 B-1: expired", Severity::danger}}));
+}
+
+TEST(DashboardReportFacade, NeedsAStoredBusiness) {
+  OfflineWorld world;
+  try {
+    world.repository.loadDashboardReport();
+    FAIL() << "no error";
+  } catch (const StateError& error) {
+    EXPECT_EQ(error.message(), "Offline database is not initialized.");
+  }
+}
+
+}  // namespace
