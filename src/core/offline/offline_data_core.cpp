@@ -14,6 +14,9 @@ OfflineDataCore::OfflineDataCore(const Services& s)
       inventoryWrite(s.database, s.clock),
       syncWrite(s.database),
       campaignAudience(s.database, stateExport),
+      hardwareRead(s.database),
+      printJobs(s.database),
+      hostPrintGateway(s.messenger),
       services_(s),
       repository(dependencies()) {}
 
@@ -35,5 +38,8 @@ OfflineRepositoryDependencies OfflineDataCore::dependencies() {
           .inventoryWriteRepository = &inventoryWrite,
           .syncWriteRepository = &syncWrite,
           .campaignAudienceRepository = &campaignAudience,
+          .hardwareReadRepository = &hardwareRead,
+          .printJobRepository = &printJobs,
+          .printGateway = services_.printGateway != nullptr ? services_.printGateway : &hostPrintGateway,
           .clock = &services_.clock};
 }

@@ -29,6 +29,9 @@ class DriftServiceRepository;
 class DriftInventoryReadRepository;
 class DriftInventoryWriteRepository;
 class DriftCampaignAudienceRepository;
+class DriftHardwareReadRepository;
+class DriftPrintJobRepository;
+class HardwarePrintGateway;
 class DriftStateExportRepository;
 class DriftSyncWriteRepository;
 class LegacyToDriftMigrationService;
@@ -57,6 +60,9 @@ struct OfflineRepositoryDependencies {
   DriftInventoryWriteRepository* inventoryWriteRepository = nullptr;
   DriftSyncWriteRepository* syncWriteRepository = nullptr;
   DriftCampaignAudienceRepository* campaignAudienceRepository = nullptr;
+  DriftHardwareReadRepository* hardwareReadRepository = nullptr;
+  DriftPrintJobRepository* printJobRepository = nullptr;
+  HardwarePrintGateway* printGateway = nullptr;
   const Clock* clock = &SystemClock::instance();
 };
 
@@ -119,6 +125,17 @@ class OfflineRepository {
   qint64 updateLanguagePreference(const QString& languageCode);
   // Queues one WhatsApp campaign to the chosen customers.
   QueueWhatsAppCampaignResult queueWhatsAppCampaign(const QueueWhatsAppCampaignInput& input);
+  // ---- Hardware setup, print queue, previews and scans --------------------------------
+  // All need the stored business. Setup is kept in the legacy store, print jobs in their
+  // table; none of them queues anything for the cloud.
+  HardwareSummary loadHardwareSummary();
+  HardwareSummary saveHardwareSetup(const HardwareSetupInput& input);
+  CreatePrintJobResult queuePrintJob(const QString& invoiceLocalId);
+  PrintDispatchResult dispatchPendingPrintJobs();
+  PrintDispatchResult retryFailedPrintJobs();
+  InvoicePreview loadInvoicePreview(const QString& invoiceLocalId);
+  QList<InvoicePreview> loadRecentInvoicePreviews();
+  std::optional<BillingCatalogItem> findCatalogItemByScan(const QString& scannedText);
 
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();
@@ -135,6 +152,8 @@ class OfflineRepository {
   const UpdateBusinessProfileUseCase updateBusinessProfileUseCase_;
   const UpdateLanguagePreferenceUseCase updateLanguagePreferenceUseCase_;
   const QueueWhatsAppCampaignUseCase queueWhatsAppCampaignUseCase_;
+  const SaveHardwareSetupUseCase saveHardwareSetupUseCase_;
+  const DispatchPrintJobsUseCase dispatchPrintJobsUseCase_;
 
   // Built once with the facade and never replaced.
   BillingRepository billingRepository_;
