@@ -41,8 +41,8 @@ QString twoDecimals(double value) {
     }
   }
   QString text = kept.left(kept.size() - 2) + QLatin1Char('.') + kept.right(2);
-  const bool isZero = std::all_of(kept.cbegin(), kept.cend(), [](QChar c) { return c == QLatin1Char('0'); });
-  if (value < 0 && !isZero) text.prepend(QLatin1Char('-'));
+  // The sign stays even when the digits round to zero (-0.001 gives -0.00).
+  if (value < 0) text.prepend(QLatin1Char('-'));
   return text;
 }
 
