@@ -255,6 +255,17 @@ TEST_F(HardwareDriftTest, SummaryCountsEveryJobAndListsTheNewest20) {
   EXPECT_EQ(summary.recentJobs[1].invoiceNumber, "N28");
   EXPECT_EQ(summary.recentJobs[19].invoiceNumber, "N10");
   EXPECT_EQ(summary.recentJobs[0].status, LocalSyncStatus::failed);
+
+  // A status name this system never writes counts and lists as pending.
+  world.database.executeUpdate("UPDATE pos_print_jobs SET status = 'queued' WHERE local_id = 'print-s00'");
+  world.database.executeUpdate(
+      "UPDATE pos_print_jobs SET status = 'queued', created_at = 1900000000000 "
+      "WHERE local_id = 'print-s03'");
+  const HardwareSummary odd = facade.loadHardwareSummary();
+  EXPECT_EQ(odd.pendingCount, 10);
+  EXPECT_EQ(odd.recentJobs[0].invoiceNumber, "N3");
+  EXPECT_EQ(odd.recentJobs[0].status, LocalSyncStatus::pending);
+  EXPECT_EQ(odd.recentJobs[1].invoiceNumber, "N29");
 }
 
 TEST_F(HardwareDriftTest, PrintJobStoreRoundTripsMillisecondsAndReplacesWholeRows) {

@@ -1,5 +1,7 @@
 #include "core/offline/drift/drift_print_job_repository.h"
 
+#include <algorithm>
+
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/storvella_database.h"
 
@@ -15,6 +17,8 @@ constexpr const char* jobsOfInvoiceSql =
 constexpr const char* dispatchableJobsSql =
     PRINT_JOB_COLUMNS "WHERE status IN (?, ?) ORDER BY created_at, local_id";
 constexpr const char* recentJobsSql = PRINT_JOB_COLUMNS "ORDER BY created_at DESC, local_id DESC LIMIT ?";
+constexpr const char* recentJobsWithStatusSql =
+    PRINT_JOB_COLUMNS "WHERE status = ? ORDER BY created_at DESC, local_id DESC LIMIT ?";
 
 #undef PRINT_JOB_COLUMNS
 
@@ -58,24 +62,41 @@ QList<LocalPrintJob> DriftPrintJobRepository::loadDispatchableJobs(bool includeF
   return jobs;
 }
 
-QList<LocalPrintJob> DriftPrintJobRepository::loadRecentPrintJobs(int limit) {
-  QList<LocalPrintJob> jobs;
-  database_.query(recentJobsSql, {qint64{limit}},
-                  [&](const SQLite::Statement& row) { jobs.append(drift_mapping::readPrintJob(row)); });
-  return jobs;
-}
-
-DriftPrintJobRepository::StatusCounts DriftPrintJobRepository::countPrintJobsByStatus() {
-  StatusCounts counts;
+DriftPrintJobRepository::QueueSnapshot DriftPrintJobRepository::loadQueueSnapshot(int recentLimit) {
+  QueueSnapshot snapshot;
+  bool otherNames = false;
   database_.query(countsByStatusSql, {}, [&](const SQLite::Statement& row) {
+    const QString name = readSqlText(row.getColumn(0));
     const qint64 count = row.getColumn(1).getInt64();
-    switch (drift_mapping::readSyncStatus(readSqlText(row.getColumn(0)))) {
-      case LocalSyncStatus::pending: counts.pending += count; break;
-      case LocalSyncStatus::failed: counts.failed += count; break;
-      case LocalSyncStatus::synced: counts.synced += count; break;
+    otherNames = otherNames || name != drift_mapping::syncStatusName(drift_mapping::readSyncStatus(name));
+    switch (drift_mapping::readSyncStatus(name)) {
+      case LocalSyncStatus::pending: snapshot.pending += count; break;
+      case LocalSyncStatus::failed: snapshot.failed += count; break;
+      case LocalSyncStatus::synced: snapshot.synced += count; break;
     }
   });
-  return counts;
+
+  const auto append = [&](const SQLite::Statement& row) {
+    snapshot.recentJobs.append(drift_mapping::readPrintJob(row));
+  };
+  if (otherNames) {
+    // Rows this system never wrote: no status range covers them, so read by time alone.
+    database_.query(recentJobsSql, {qint64{recentLimit}}, append);
+    return snapshot;
+  }
+  // The newest of each status, merged: a few index ranges instead of a sort of the table.
+  for (const LocalSyncStatus status :
+       {LocalSyncStatus::pending, LocalSyncStatus::synced, LocalSyncStatus::failed}) {
+    database_.query(recentJobsWithStatusSql, {statusName(status), qint64{recentLimit}}, append);
+  }
+  std::sort(snapshot.recentJobs.begin(), snapshot.recentJobs.end(),
+            [](const LocalPrintJob& a, const LocalPrintJob& b) {
+              const qint64 am = a.createdAt.millisecondsSinceEpoch();
+              const qint64 bm = b.createdAt.millisecondsSinceEpoch();
+              return am != bm ? am > bm : a.localId > b.localId;
+            });
+  if (snapshot.recentJobs.size() > recentLimit) snapshot.recentJobs.resize(recentLimit);
+  return snapshot;
 }
 
 qint64 DriftPrintJobRepository::pendingPrintJobCount() {

@@ -10,11 +10,14 @@ class StorvellaDatabase;
 // The store of receipt print jobs in pos_print_jobs (times in milliseconds).
 class DriftPrintJobRepository {
  public:
-  // Jobs by status; a name this system never writes counts as pending.
-  struct StatusCounts {
+  // The queue as the hardware screen sums it up: jobs by status (a name this system
+  // never writes counts as pending) and the newest jobs, newest first (same
+  // millisecond: local id descending).
+  struct QueueSnapshot {
     qint64 pending = 0;
     qint64 failed = 0;
     qint64 synced = 0;
+    QList<LocalPrintJob> recentJobs;
   };
 
   explicit DriftPrintJobRepository(StorvellaDatabase& database) : database_(database) {}
@@ -30,9 +33,9 @@ class DriftPrintJobRepository {
   // What a dispatch run sends: the pending jobs (with `includeFailed`, the failed ones
   // too), oldest first, through the status index rather than the whole table.
   QList<LocalPrintJob> loadDispatchableJobs(bool includeFailed);
-  // The `limit` newest jobs, newest first (same millisecond: local id descending).
-  QList<LocalPrintJob> loadRecentPrintJobs(int limit);
-  StatusCounts countPrintJobsByStatus();
+  // Counts every job but reads only the `recentLimit` newest of each status through the
+  // status index, so its cost does not grow with the print history.
+  QueueSnapshot loadQueueSnapshot(int recentLimit);
   qint64 pendingPrintJobCount();
 
  private:

@@ -10,9 +10,10 @@ HardwareSummary HardwareRepository::loadHardwareSummary() {
   const OfflineDatabaseState state = requireOfflineState(store_);
   // Counts and the newest rows come from the status index and a bounded read, so the
   // summary costs the same however many receipts were ever printed.
-  const DriftPrintJobRepository::StatusCounts counts = printJobs_.countPrintJobsByStatus();
-  HardwareSummary summary{state.hardwareProfile, counts.pending, counts.failed, counts.synced, {}};
-  for (const LocalPrintJob& job : printJobs_.loadRecentPrintJobs(HardwareSummary::recentJobLimit)) {
+  const DriftPrintJobRepository::QueueSnapshot queue =
+      printJobs_.loadQueueSnapshot(HardwareSummary::recentJobLimit);
+  HardwareSummary summary{state.hardwareProfile, queue.pending, queue.failed, queue.synced, {}};
+  for (const LocalPrintJob& job : queue.recentJobs) {
     summary.recentJobs.append(
         {job.invoiceNumber, job.printerName, job.status, job.retryCount, job.createdAt, job.lastAttemptAt});
   }
