@@ -11,6 +11,7 @@
 #include "core/offline/offline_store.h"
 #include "core/security/in_memory_secure_storage.h"
 #include "core/security/pos_session_manager.h"
+#include "support/recording_print_gateway.h"
 #include "support/temp_data_dir.h"
 
 // A small business whose lists all refer to each other correctly, with every kind of
@@ -139,7 +140,9 @@ struct OfflineWorld {
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore{secureStorage};
   PosSessionManager sessionManager{sessionStore};
-  OfflineDataCore core{{store, database, backups, sessionManager, cloudClient, clock}};
+  // Receipts go to a recording gateway instead of a host.
+  RecordingPrintGateway printGateway;
+  OfflineDataCore core{{store, database, backups, sessionManager, cloudClient, clock, nullptr, &printGateway}};
   // Short names for what the tests reach into.
   DriftStateExportRepository& stateExport = core.stateExport;
   OfflineStateDriftWriter& writer = core.writer;
@@ -154,6 +157,8 @@ struct OfflineWorld {
   DriftInventoryWriteRepository& inventoryWrite = core.inventoryWrite;
   DriftSyncWriteRepository& syncWrite = core.syncWrite;
   DriftCampaignAudienceRepository& campaignAudience = core.campaignAudience;
+  DriftHardwareReadRepository& hardwareRead = core.hardwareRead;
+  DriftPrintJobRepository& printJobs = core.printJobs;
   OfflineRepository& repository = core.repository;
 
   QStringList backupFiles() const {

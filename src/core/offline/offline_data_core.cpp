@@ -16,6 +16,9 @@ OfflineDataCore::OfflineDataCore(const Services& s)
       syncWrite(s.database, s.cloudClient, s.clock),
       campaignAudience(s.database, stateExport),
       reportsRead(s.database, s.clock),
+      hardwareRead(s.database),
+      printJobs(s.database),
+      hostPrintGateway(s.messenger),
       services_(s),
       repository(dependencies()) {}
 
@@ -39,5 +42,8 @@ OfflineRepositoryDependencies OfflineDataCore::dependencies() {
           .syncReadRepository = &syncRead,
           .syncWriteRepository = &syncWrite,
           .campaignAudienceRepository = &campaignAudience,
+          .hardwareReadRepository = &hardwareRead,
+          .printJobRepository = &printJobs,
+          .printGateway = services_.printGateway != nullptr ? services_.printGateway : &hostPrintGateway,
           .clock = &services_.clock};
 }

@@ -6,9 +6,11 @@
 #include "core/offline/drift/drift_customer_read_repository.h"
 #include "core/offline/drift/drift_customer_write_repository.h"
 #include "core/offline/drift/drift_expense_write_repository.h"
+#include "core/offline/drift/drift_hardware_read_repository.h"
 #include "core/offline/drift/drift_inventory_read_repository.h"
 #include "core/offline/drift/drift_inventory_write_repository.h"
 #include "core/offline/drift/drift_reports_read_repository.h"
+#include "core/offline/drift/drift_print_job_repository.h"
 #include "core/offline/drift/drift_service_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/drift_sync_read_repository.h"
@@ -19,6 +21,7 @@
 #include "core/offline/offline_backup_service.h"
 #include "core/offline/offline_repository.h"
 #include "core/offline/offline_store.h"
+#include "features/hardware/core/hardware_print_gateway.h"
 
 // The data core over one legacy store and one database: every database repository, the
 // state writer, the legacy migration and the facade, wired once in the order they need
@@ -33,6 +36,10 @@ class OfflineDataCore {
     PosSessionManager& sessionManager;
     CloudSyncGateway* cloudClient = nullptr;
     const Clock& clock = SystemClock::instance();
+    // The host's channels (may be null: no host, so every real print finds no driver).
+    ChannelMessenger* messenger = nullptr;
+    // Replaces the gateway over `messenger` (tests hand in a recording one).
+    HardwarePrintGateway* printGateway = nullptr;
   };
 
   explicit OfflineDataCore(const Services& services);
@@ -57,6 +64,9 @@ class OfflineDataCore {
   DriftSyncWriteRepository syncWrite;
   DriftCampaignAudienceRepository campaignAudience;
   DriftReportsReadRepository reportsRead;
+  DriftHardwareReadRepository hardwareRead;
+  DriftPrintJobRepository printJobs;
+  HardwarePrintGateway hostPrintGateway;
 
  private:
   Services services_;

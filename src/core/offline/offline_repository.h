@@ -31,6 +31,9 @@ class DriftServiceRepository;
 class DriftInventoryReadRepository;
 class DriftInventoryWriteRepository;
 class DriftCampaignAudienceRepository;
+class DriftHardwareReadRepository;
+class DriftPrintJobRepository;
+class HardwarePrintGateway;
 class DriftStateExportRepository;
 class DriftSyncReadRepository;
 class DriftSyncWriteRepository;
@@ -62,6 +65,9 @@ struct OfflineRepositoryDependencies {
   DriftSyncReadRepository* syncReadRepository = nullptr;
   DriftSyncWriteRepository* syncWriteRepository = nullptr;
   DriftCampaignAudienceRepository* campaignAudienceRepository = nullptr;
+  DriftHardwareReadRepository* hardwareReadRepository = nullptr;
+  DriftPrintJobRepository* printJobRepository = nullptr;
+  HardwarePrintGateway* printGateway = nullptr;
   const Clock* clock = &SystemClock::instance();
 };
 
@@ -150,6 +156,17 @@ class OfflineRepository final : public AutoSyncTarget {
   // business ("Offline database is not initialized." otherwise); writes nothing.
   DashboardReport loadDashboardReport(std::optional<DateTime> startDate = std::nullopt,
                                       std::optional<DateTime> endDate = std::nullopt);
+  // ---- Hardware setup, print queue, previews and scans --------------------------------
+  // All need the stored business. Setup is kept in the legacy store, print jobs in their
+  // table; none of them queues anything for the cloud.
+  HardwareSummary loadHardwareSummary();
+  HardwareSummary saveHardwareSetup(const HardwareSetupInput& input);
+  CreatePrintJobResult queuePrintJob(const QString& invoiceLocalId);
+  PrintDispatchResult dispatchPendingPrintJobs();
+  PrintDispatchResult retryFailedPrintJobs();
+  InvoicePreview loadInvoicePreview(const QString& invoiceLocalId);
+  QList<InvoicePreview> loadRecentInvoicePreviews();
+  std::optional<BillingCatalogItem> findCatalogItemByScan(const QString& scannedText);
 
  private:
   std::optional<OfflineDatabaseState> loadStoredForStart();
@@ -166,6 +183,8 @@ class OfflineRepository final : public AutoSyncTarget {
   const UpdateBusinessProfileUseCase updateBusinessProfileUseCase_;
   const UpdateLanguagePreferenceUseCase updateLanguagePreferenceUseCase_;
   const QueueWhatsAppCampaignUseCase queueWhatsAppCampaignUseCase_;
+  const SaveHardwareSetupUseCase saveHardwareSetupUseCase_;
+  const DispatchPrintJobsUseCase dispatchPrintJobsUseCase_;
 
   // Built once with the facade and never replaced.
   BillingRepository billingRepository_;

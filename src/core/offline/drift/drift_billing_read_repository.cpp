@@ -41,6 +41,12 @@ constexpr const char* searchProductsFoldedSql =
     "ORDER BY name, local_id "
     "LIMIT ?";
 
+constexpr const char* productItemByIdSql =
+    "SELECT local_id, name, category, hsn_code, unit, sale_price, gst_rate, "
+    "current_stock, template_fields_json "
+    "FROM pos_products "
+    "WHERE local_id = ? LIMIT 1";
+
 bool hasLikeWildcard(const QString& q) {
   return q.contains(QLatin1Char('%')) || q.contains(QLatin1Char('_'));
 }
@@ -65,6 +71,12 @@ BillingCatalogItem readProductItem(const SQLite::Statement& row) {
 }
 
 }  // namespace
+
+std::optional<BillingCatalogItem> findProductCatalogItem(StorvellaDatabase& database, const QString& localId) {
+  std::optional<BillingCatalogItem> item;
+  database.query(productItemByIdSql, {localId}, [&](const SQLite::Statement& row) { item = readProductItem(row); });
+  return item;
+}
 
 QString normalizedSearchQuery(const QString& query) { return query.trimmed().toLower(); }
 

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include "core/offline/local_records.h"
 #include "features/billing/core/billing_catalog_item.h"
 
@@ -26,6 +28,9 @@ class DriftBillingReadRepository {
  private:
   StorvellaDatabase& database_;
 };
+
+// The catalogue item of one product, looked up by its local id; none when there is no such product.
+std::optional<BillingCatalogItem> findProductCatalogItem(StorvellaDatabase& database, const QString& localId);
 
 // The query as every search matches it: trimmed, then lower-cased.
 QString normalizedSearchQuery(const QString& query);

@@ -1,13 +1,63 @@
 #pragma once
 
-#include "core/offline/offline_store.h"
+#include <QList>
+#include <QString>
 
-// Hardware setup, the print queue, invoice previews and scan look-up. Its rules and operations arrive with
-// their own changes; for now it only keeps what the facade hands it.
+#include <optional>
+
+#include "core/offline/invoice_preview.h"
+#include "core/offline/offline_store.h"
+#include "core/offline/usecases/hardware_rules.h"
+#include "features/billing/core/billing_catalog_item.h"
+#include "features/hardware/core/hardware_records.h"
+
+class DriftHardwareReadRepository;
+class DriftPrintJobRepository;
+
+// Hardware setup, the receipt print queue, invoice previews and the scan look-up. The
+// setup lives in the legacy store's hardware profile, print jobs in pos_print_jobs;
+// nothing here adds a sync-queue row. Every operation needs the stored business.
 class HardwareRepository {
  public:
-  explicit HardwareRepository(OfflineStore& store) : store_(store) {}
+  static constexpr int minScanCodeLength = 4;
+  static constexpr int maxScanCodeLength = 64;
+
+  HardwareRepository(OfflineStore& store, const SaveHardwareSetupUseCase& saveHardwareSetup,
+                     DriftHardwareReadRepository& hardwareRead, DriftPrintJobRepository& printJobs,
+                     const DispatchPrintJobsUseCase& dispatchPrintJobs, const Clock& clock)
+      : store_(store),
+        saveHardwareSetup_(saveHardwareSetup),
+        hardwareRead_(hardwareRead),
+        printJobs_(printJobs),
+        dispatchPrintJobs_(dispatchPrintJobs),
+        clock_(clock) {}
+
+  HardwareSummary loadHardwareSummary();
+  // Saves the profile to the legacy store and returns the summary after it.
+  HardwareSummary saveHardwareSetup(const HardwareSetupInput& input);
+  // Queues the invoice's receipt for the current printer; sends nothing.
+  CreatePrintJobResult queuePrintJob(const QString& invoiceLocalId);
+  // Sends the pending jobs; the retry takes the failed ones too. Each job's outcome is
+  // stored as soon as its attempt is over.
+  PrintDispatchResult dispatchPendingPrintJobs();
+  PrintDispatchResult retryFailedPrintJobs();
+  // With the print history read from the table.
+  InvoicePreview loadInvoicePreview(const QString& invoiceLocalId);
+  QList<InvoicePreview> loadRecentInvoicePreviews();
+  std::optional<BillingCatalogItem> findCatalogItemByScan(const QString& scannedText);
+
+  // Trimmed, without any run of CR, LF, tab or space, upper-cased; valid at 4..64
+  // UTF-16 code units.
+  static ScanDecodeResult decodeScanCode(const QString& scannedText);
 
  private:
+  PrintDispatchResult dispatch(bool retry);
+  QList<InvoicePreview> withDriftPrintJobs(QList<InvoicePreview> previews);
+
   OfflineStore& store_;
+  const SaveHardwareSetupUseCase& saveHardwareSetup_;
+  DriftHardwareReadRepository& hardwareRead_;
+  DriftPrintJobRepository& printJobs_;
+  const DispatchPrintJobsUseCase& dispatchPrintJobs_;
+  const Clock& clock_;
 };

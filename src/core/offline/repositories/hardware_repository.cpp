@@ -1,0 +1,84 @@
+#include "core/offline/repositories/hardware_repository.h"
+
+#include <QRegularExpression>
+
+#include "core/offline/drift/drift_hardware_read_repository.h"
+#include "core/offline/drift/drift_print_job_repository.h"
+#include "core/offline/offline_helpers.h"
+
+HardwareSummary HardwareRepository::loadHardwareSummary() {
+  const OfflineDatabaseState state = requireOfflineState(store_);
+  // Counts and the newest rows come from the status index and a bounded read, so the
+  // summary costs the same however many receipts were ever printed.
+  const DriftPrintJobRepository::QueueSnapshot queue =
+      printJobs_.loadQueueSnapshot(HardwareSummary::recentJobLimit);
+  HardwareSummary summary{state.hardwareProfile, queue.pending, queue.failed, queue.synced, {}};
+  for (const LocalPrintJob& job : queue.recentJobs) {
+    summary.recentJobs.append(
+        {job.invoiceNumber, job.printerName, job.status, job.retryCount, job.createdAt, job.lastAttemptAt});
+  }
+  return summary;
+}
+
+HardwareSummary HardwareRepository::saveHardwareSetup(const HardwareSetupInput& input) {
+  const OfflineDatabaseState state = requireOfflineState(store_);
+  store_.saveMetadata(saveHardwareSetup_.execute(input, state).state);
+  return loadHardwareSummary();
+}
+
+CreatePrintJobResult HardwareRepository::queuePrintJob(const QString& invoiceLocalId) {
+  const OfflineDatabaseState state = requireOfflineState(store_);
+  const InvoicePreview preview = hardwareRead_.loadInvoicePreview(invoiceLocalId, state);
+  const LocalPrintJob job = buildPrintJobFromPreview(state.hardwareProfile, preview, clock_.now());
+  printJobs_.upsertPrintJobs({job});
+  return {preview.invoiceNumber, printJobs_.pendingPrintJobCount()};
+}
+
+PrintDispatchResult HardwareRepository::dispatchPendingPrintJobs() { return dispatch(false); }
+
+PrintDispatchResult HardwareRepository::retryFailedPrintJobs() { return dispatch(true); }
+
+PrintDispatchResult HardwareRepository::dispatch(bool retry) {
+  OfflineDatabaseState state = requireOfflineState(store_);
+  // Only the jobs that take part: synced ones are never sent again.
+  state.printJobs = printJobs_.loadDispatchableJobs(retry);
+  // Each outcome is stored before the next receipt goes out, so a run that stops part
+  // way (the printer channel throws, the program ends) never prints a receipt twice.
+  const PrintDispatchMutation mutation = dispatchPrintJobs_.execute(
+      retry, state, [this](const LocalPrintJob& job) { printJobs_.upsertPrintJobs({job}); });
+  return mutation.result;
+}
+
+InvoicePreview HardwareRepository::loadInvoicePreview(const QString& invoiceLocalId) {
+  const OfflineDatabaseState state = requireOfflineState(store_);
+  return withDriftPrintJobs({hardwareRead_.loadInvoicePreview(invoiceLocalId, state)}).first();
+}
+
+QList<InvoicePreview> HardwareRepository::loadRecentInvoicePreviews() {
+  const OfflineDatabaseState state = requireOfflineState(store_);
+  return withDriftPrintJobs(hardwareRead_.loadRecentInvoicePreviews(state));
+}
+
+QList<InvoicePreview> HardwareRepository::withDriftPrintJobs(QList<InvoicePreview> previews) {
+  for (InvoicePreview& preview : previews) {
+    QList<PrintJobRow> rows;
+    for (const LocalPrintJob& job : printJobs_.loadPrintJobsForInvoice(preview.invoiceLocalId)) {
+      rows.append(PrintJobRow::fromPrintJob(job));
+    }
+    preview.printJobs = std::move(rows);
+  }
+  return previews;
+}
+
+std::optional<BillingCatalogItem> HardwareRepository::findCatalogItemByScan(const QString& scannedText) {
+  const OfflineDatabaseState state = requireOfflineState(store_);
+  const ScanDecodeResult decoded = decodeScanCode(scannedText);
+  if (!decoded.isValid) return std::nullopt;
+  return hardwareRead_.findCatalogItemByScan(decoded.code, state);
+}
+
+ScanDecodeResult HardwareRepository::decodeScanCode(const QString& scannedText) {
+  static const QRegularExpression whiteSpaceRuns(QStringLiteral("[\\r\\n\\t ]+"));
+  const QString code = scannedText.trimmed().remove(whiteSpaceRuns).toUpper();
+  return {code, code.size() >= minScanCodeLength && code.size() <= maxScanCodeLength};
+}
