@@ -325,6 +325,11 @@ TEST_F(DashboardReportCacheTest, FiguresFollowSalesChangesBetweenReports) {
   run("DELETE FROM pos_payments WHERE invoice_local_id = 'inv-c'");
   run("DELETE FROM pos_invoices WHERE local_id = 'inv-c'");  // its lines go with it
   expectAsFresh("invoice deleted");
+  sell("inv-n4", 8, LocalPaymentMethod::cash, at(3, 22), {});
+  expectAsFresh("sale without lines");
+  run("DELETE FROM pos_payments WHERE invoice_local_id = 'inv-n4'");
+  run("DELETE FROM pos_invoices WHERE local_id = 'inv-n4'");
+  expectAsFresh("invoice without lines deleted");
   sell("inv-n3", 12.5, LocalPaymentMethod::upi, at(3, 21), {lineOf("item-n4", "inv-n3", "prod-1", "Apple", 1, 12.5)});
   expectAsFresh("sale after a delete");
 }

@@ -24,15 +24,18 @@ const std::string installStatements[] = {
     "item_key INTEGER NOT NULL, quantity REAL NOT NULL, amount REAL NOT NULL, "
     "PRIMARY KEY (created_at, line_rowid)) WITHOUT ROWID",
 
-    // Invoices: a new one is added (lines that came before it make the cache stale); a
-    // changed total or method is amended; a deleted or re-keyed one makes it stale.
+    // Invoices: a new one is added and a deleted one taken out (lines written before it
+    // or left behind make the cache stale, their deletes already do when they go with
+    // it); a changed total or method is amended; a re-keyed one makes the cache stale.
     "CREATE TEMP TRIGGER sv_report_invoice_insert AFTER INSERT ON main.pos_invoices BEGIN "
     "INSERT INTO sv_report_invoices VALUES (new.created_at, new.local_id, new.total_amount, "
     "new.payment_method = 'credit'); "
     "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND EXISTS "
     "(SELECT 1 FROM main.pos_invoice_items WHERE invoice_local_id = new.local_id); END",
-    "CREATE TEMP TRIGGER sv_report_invoice_delete AFTER DELETE ON main.pos_invoices BEGIN " +
-        std::string(markStale) + " END",
+    "CREATE TEMP TRIGGER sv_report_invoice_delete AFTER DELETE ON main.pos_invoices BEGIN "
+    "DELETE FROM sv_report_invoices WHERE created_at = old.created_at AND local_id = old.local_id; "
+    "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND EXISTS "
+    "(SELECT 1 FROM main.pos_invoice_items WHERE invoice_local_id = old.local_id); END",
     "CREATE TEMP TRIGGER sv_report_invoice_rekey AFTER UPDATE OF created_at, local_id ON main.pos_invoices "
     "WHEN old.created_at IS NOT new.created_at OR old.local_id IS NOT new.local_id BEGIN " +
         std::string(markStale) + " END",
