@@ -78,6 +78,9 @@ void install(StorvellaDatabase& db) {
   const SqlValue installed =
       db.queryValue("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = 'sv_report_state'");
   if (!std::holds_alternative<std::monostate>(installed)) return;
+  // The cache of a large business is tens of megabytes: let its pages stay in memory
+  // rather than spill to a temporary file (the default temp cache is 2 MiB).
+  db.execute("PRAGMA temp.cache_size = -131072");
   for (const std::string& statement : installStatements) db.execute(statement);
 }
 
