@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_business.h"
+#include "core/offline/drift/drift_reports_read_repository.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ void runReport(benchmark::State& state, std::optional<int> days) {
   Reports& r = reports();
   const std::optional<DateTime> start = days ? std::optional(r.end().addDays(-*days)) : std::nullopt;
   const std::optional<DateTime> end = days ? std::optional(r.end()) : std::nullopt;
-  for (auto _ : state) benchmark::DoNotOptimize(r.business.repository().loadDashboardReport(start, end));
+  // The first report of a connection builds its report cache; BM_DashboardFirstReport measures that.
   const DashboardReport report = r.business.repository().loadDashboardReport(start, end);
+  for (auto _ : state) benchmark::DoNotOptimize(r.business.repository().loadDashboardReport(start, end));
   state.counters["invoices"] = double(report.invoiceCount);
 }
 
@@ -45,6 +47,19 @@ BENCHMARK(BM_DashboardLastYear)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_DashboardAllTime(benchmark::State& state) { runReport(state, std::nullopt); }
 BENCHMARK(BM_DashboardAllTime)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A connection's first report over 30 days, which also builds the connection's report
+// cache from the tables (one pass over the invoices, payments and lines).
+void BM_DashboardFirstReport(benchmark::State& state) {
+  Reports& r = reports();
+  const OfflineDatabaseState business = r.business.store->load().value_or(OfflineDatabaseState{});
+  for (auto _ : state) {
+    StorvellaDatabase connection(StorvellaDatabase::pathIn(r.business.dir.path()));
+    DriftReportsReadRepository reports(connection);
+    benchmark::DoNotOptimize(reports.loadDashboardReport(business, r.end().addDays(-30), r.end()));
+  }
+}
+BENCHMARK(BM_DashboardFirstReport)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The bare statements of the 30-day report, issued directly.
 void runStatement(benchmark::State& state, const char* sql, int days) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/offline/drift/drift_record_mapping.h"
+#include "core/offline/drift/drift_reports_read_repository.h"
 #include "core/support/text_routines.h"
 #include "core/values/state_error.h"
 #include "support/business_fixture.h"
@@ -266,6 +268,101 @@ TEST_F(DashboardReportTest, AlertsComeFromTheTablesAndStopAtEight) {
             (QList<InventoryAlertRow>{{"Out of stock", "Med 0: 0 strip left, minimum 3", Severity::danger},
                                       {"Expiry near", "Med 0: 9 days left (11-04-2025)", Severity::warning},
                                       {"Expired batch", "Med 0 B-1: expired", Severity::danger}}));
+}
+
+// The report keeps sales figures between calls; after every kind of change of the
+// invoices, their lines and the payments it must show what a connection that never
+// reported before computes. Amounts are exact in binary, so any order of summing agrees.
+class DashboardReportCacheTest : public DashboardReportTest {
+ protected:
+  const QList<std::pair<std::optional<DateTime>, std::optional<DateTime>>> ranges = {
+      {std::nullopt, std::nullopt}, {start, end}, {at(3, 10), std::nullopt}, {std::nullopt, at(3, 16)}};
+
+  void expectAsFresh(const char* step) {
+    SCOPED_TRACE(step);
+    StorvellaDatabase fresh(StorvellaDatabase::pathIn(world.dir.path()));
+    DriftReportsReadRepository freshReports(fresh, world.clock);
+    for (const auto& [from, to] : ranges) {
+      const DashboardReport kept = report(from, to);
+      EXPECT_EQ(kept, freshReports.loadDashboardReport(state, from, to))
+          << "range " << (from ? from->toIso8601().toStdString() : "open") << " to "
+          << (to ? to->toIso8601().toStdString() : "open");
+    }
+  }
+  void sell(const QString& id, double total, LocalPaymentMethod method, const DateTime& createdAt,
+            const QList<LocalInvoiceItem>& lines) {
+    world.database.posInvoices().insert(drift_mapping::valueSet(invoiceOf(id, "cust-1", total, method, createdAt)));
+    for (const LocalInvoiceItem& line : lines) world.database.posInvoiceItems().insert(drift_mapping::valueSet(line));
+    world.database.posPayments().insert(drift_mapping::valueSet(
+        LocalPayment{"pay-" + id, id, total, method, LocalSyncStatus::pending, createdAt}));
+  }
+  void run(const char* sql, const SqlParams& params = {}) { world.database.executeUpdate(sql, params); }
+};
+
+TEST_F(DashboardReportCacheTest, FiguresFollowSalesChangesBetweenReports) {
+  expectAsFresh("first report");
+
+  sell("inv-n1", 75.5, LocalPaymentMethod::credit, at(3, 20, 10),
+       {lineOf("item-n1", "inv-n1", "prod-1", "Apple", 2, 60.25), lineOf("item-n2", "inv-n1", "svc-2", "Polish", 1, 15.25)});
+  sell("inv-n2", 40, LocalPaymentMethod::cash, at(4, 1, 10), {lineOf("item-n3", "inv-n2", "prod-2", "Bread (new)", 1, 40)});
+  expectAsFresh("sales added");
+
+  run("UPDATE pos_invoices SET total_amount = 90.25, payment_method = 'cash' WHERE local_id = 'inv-b'");
+  run("UPDATE pos_payments SET amount = 30.5, created_at = ? WHERE local_id = 'pay-x'", {at(2, 1).secondsSinceEpoch()});
+  expectAsFresh("invoice and payment amended");
+
+  run("UPDATE pos_invoices SET created_at = ? WHERE local_id = 'inv-before'", {at(3, 12).secondsSinceEpoch()});
+  expectAsFresh("invoice moved into the range");
+  run("UPDATE pos_invoice_items SET quantity = 4, total_price = 120.5 WHERE local_id = 'item-1'");
+  expectAsFresh("line changed");
+  run("UPDATE pos_invoice_items SET item_name = 'Loaf' WHERE local_id = 'item-3'");
+  expectAsFresh("line renamed");
+
+  run("DELETE FROM pos_invoice_items WHERE local_id = 'item-4'");
+  expectAsFresh("line deleted");
+  run("DELETE FROM pos_payments WHERE local_id = 'pay-a'");
+  expectAsFresh("payment deleted");
+  run("DELETE FROM pos_payments WHERE invoice_local_id = 'inv-c'");
+  run("DELETE FROM pos_invoices WHERE local_id = 'inv-c'");  // its lines go with it
+  expectAsFresh("invoice deleted");
+  sell("inv-n4", 8, LocalPaymentMethod::cash, at(3, 22), {});
+  expectAsFresh("sale without lines");
+  run("DELETE FROM pos_payments WHERE invoice_local_id = 'inv-n4'");
+  run("DELETE FROM pos_invoices WHERE local_id = 'inv-n4'");
+  expectAsFresh("invoice without lines deleted");
+  sell("inv-n3", 12.5, LocalPaymentMethod::upi, at(3, 21), {lineOf("item-n4", "inv-n3", "prod-1", "Apple", 1, 12.5)});
+  expectAsFresh("sale after a delete");
+}
+
+TEST_F(DashboardReportCacheTest, RolledBackChangesAndOtherConnectionsCommits) {
+  expectAsFresh("first report");
+  EXPECT_THROW(world.database.transaction([&] {
+                 sell("inv-r", 500, LocalPaymentMethod::credit, at(3, 25), {lineOf("item-r", "inv-r", "svc-9", "Gift", 1, 500)});
+                 run("UPDATE pos_invoices SET total_amount = 1 WHERE local_id = 'inv-a'");
+                 run("DELETE FROM pos_payments WHERE local_id = 'pay-c'");
+                 const DashboardReport inside = report(start, end);
+                 EXPECT_DOUBLE_EQ(inside.totalSales, 350 - 100 + 1 + 500);
+                 EXPECT_EQ(inside.topItems.first(), (TopItemRow{"Gift", 1, 500}));
+                 EXPECT_DOUBLE_EQ(report(std::nullopt, std::nullopt).collected, 1951 + 500 - 50);
+                 throw std::runtime_error("refused");
+               }),
+               std::runtime_error);
+  expectAsFresh("rolled back");
+  EXPECT_DOUBLE_EQ(report(start, end).totalSales, 350);
+
+  {
+    SQLite::Database other(StorvellaDatabase::pathIn(world.dir.path()).toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("UPDATE pos_invoices SET total_amount = 125 WHERE local_id = 'inv-a'");
+    other.exec("UPDATE pos_invoice_items SET total_price = 10 WHERE local_id = 'item-2'");
+    other.exec("UPDATE pos_payments SET amount = 1 WHERE local_id = 'pay-a'");
+  }
+  const DashboardReport r = report(start, end);
+  EXPECT_DOUBLE_EQ(r.totalSales, 375);
+  EXPECT_DOUBLE_EQ(r.collected, 76);
+  EXPECT_EQ(r.topItems[1], (TopItemRow{"Apple", 3, 110}));
+  EXPECT_EQ(r.topItems[2], (TopItemRow{"Repair", 1, 50}));
+  EXPECT_EQ(r.topItems[0], (TopItemRow{"Bread", 6, 160}));
+  expectAsFresh("committed elsewhere");
 }
 
 TEST(DashboardReportFacade, NeedsAStoredBusiness) {

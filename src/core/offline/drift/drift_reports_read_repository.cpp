@@ -2,11 +2,12 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/offline/drift/drift_record_mapping.h"
+#include "core/offline/drift/drift_report_cache.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/usecases/inventory_alerts.h"
 #include "core/support/text_routines.h"
@@ -69,24 +70,22 @@ bool isNewer(qint64 second, const QByteArray& id, const std::pair<qint64, QByteA
   return second != other.first ? second > other.first : id > other.second;
 }
 
-// There is no index on the invoices' creation time, so every range costs a scan of the
-// table: it is read once, and the figures, the days and the newest rows come from that
-// one pass instead of a statement each.
+// The invoices of the range come from the connection's cache, ordered by creation time:
+// the figures, the days and the newest rows come from one pass over that stretch.
 InvoicePass invoicePass(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart) {
   const qsizetype recentLimit = DriftReportsReadRepository::recentInvoiceLimit;
   const qint64 todaySecond = todayStart.secondsSinceEpoch();
   InvoicePass pass;
   DateTime dayStart, dayEnd;  // the day of the row before, so most rows need no calendar work
   std::pair<DateTime, double>* day = nullptr;
-  db.query("SELECT created_at, total_amount, payment_method, local_id FROM pos_invoices WHERE " + filter.condition,
+  db.query("SELECT created_at, total_amount, credit, local_id FROM temp.sv_report_invoices WHERE " + filter.condition,
            filter.params, [&](const SQLite::Statement& row) {
              const qint64 second = row.getColumn(0).getInt64();
              const double amount = row.getColumn(1).getDouble();
              ++pass.count;
              pass.total += amount;
              if (second >= todaySecond) pass.today += amount;
-             const SQLite::Column method = row.getColumn(2);
-             if (method.getBytes() == 6 && std::memcmp(method.getText(), "credit", 6) == 0) pass.credit += amount;
+             if (row.getColumn(2).getInt() != 0) pass.credit += amount;
 
              const DateTime at = DateTime::fromSeconds(second);
              if (day == nullptr || at < dayStart || at >= dayEnd) {
@@ -146,49 +145,66 @@ struct ItemTotal {
   double amount = 0;
 };
 
-// Items sold in the range, largest amount first, and their cost at today's purchase
-// prices (0 for an item that is no product, such as a service). The invoices of the
-// range are found first and their lines joined to them; when the range holds every
-// invoice the lines alone are read, since every line belongs to an invoice (foreign
-// keys are enforced). The
-// lines are summed by item id and name here: a hash beats the statement's sort.
-TopItems topItems(StorvellaDatabase& db, const std::optional<DateTime>& start, const std::optional<DateTime>& end,
-                  bool wholeHistory) {
-  const DateFilter filter("i.created_at", start, end);
-  const std::string sql =
-      wholeHistory ? std::string("SELECT item_local_id, item_name, quantity, total_price FROM pos_invoice_items")
-                   : "SELECT ii.item_local_id, ii.item_name, ii.quantity, ii.total_price FROM pos_invoices i "
-                     "CROSS JOIN pos_invoice_items ii ON ii.invoice_local_id = i.local_id WHERE " +
-                         filter.condition;
+// Every item sold of all time, in the order of its first line, from the connection's
+// cache (kept in line order, as a fresh pass over the lines sums them).
+QList<ItemTotal> allTimeItemTotals(StorvellaDatabase& db) {
   QList<ItemTotal> totals;
-  QHash<QByteArray, qsizetype> firstOfItem;  // item id -> its first total; names of one id chain on
-  QList<qsizetype> nextOfItem;
-  db.query(sql, wholeHistory ? SqlParams{} : filter.params, [&](const SQLite::Statement& row) {
-    const SQLite::Column idColumn = row.getColumn(0);
-    const SQLite::Column nameColumn = row.getColumn(1);
-    const QByteArray id = QByteArray::fromRawData(idColumn.getText(), idColumn.getBytes());
-    const QByteArray name = QByteArray::fromRawData(nameColumn.getText(), nameColumn.getBytes());
-    qsizetype index = firstOfItem.value(id, -1);
-    while (index >= 0 && totals[index].name != name) index = nextOfItem[index];
-    if (index < 0) {
-      index = totals.size();
-      totals.append({QByteArray(id.constData(), id.size()), QByteArray(name.constData(), name.size())});
-      const auto first = firstOfItem.constFind(id);
-      nextOfItem.append(first == firstOfItem.constEnd() ? -1 : *first);
-      firstOfItem.insert(totals.last().itemId, index);
-    }
-    totals[index].quantity += row.getColumn(2).getDouble();
-    totals[index].amount += row.getColumn(3).getDouble();
-  });
+  db.query("SELECT item_local_id, item_name, quantity, amount FROM temp.sv_report_items ORDER BY key", {},
+           [&](const SQLite::Statement& row) {
+             const SQLite::Column id = row.getColumn(0);
+             const SQLite::Column name = row.getColumn(1);
+             totals.append({QByteArray(id.getText(), id.getBytes()), QByteArray(name.getText(), name.getBytes()),
+                            row.getColumn(2).getDouble(), row.getColumn(3).getDouble()});
+           });
+  return totals;
+}
 
+// The items sold in the range, in the order of their first line there: the cached lines
+// carry their invoice's creation time, so the range is one stretch of their key.
+QList<ItemTotal> rangeItemTotals(StorvellaDatabase& db, const DateFilter& filter) {
+  std::vector<qsizetype> indexOfKey;  // item key -> its total in `totals`, or -1
+  std::vector<qint64> keyOfTotal;
+  QList<ItemTotal> totals;
+  db.query("SELECT item_key, quantity, amount FROM temp.sv_report_lines WHERE " + filter.condition, filter.params,
+           [&](const SQLite::Statement& row) {
+             const qint64 key = row.getColumn(0).getInt64();
+             if (key >= qint64(indexOfKey.size())) indexOfKey.resize(key + 1, -1);
+             qsizetype& index = indexOfKey[key];
+             if (index < 0) {
+               index = totals.size();
+               totals.append(ItemTotal{});
+               keyOfTotal.push_back(key);
+             }
+             totals[index].quantity += row.getColumn(1).getDouble();
+             totals[index].amount += row.getColumn(2).getDouble();
+           });
+  if (totals.isEmpty()) return totals;
+  db.query("SELECT key, item_local_id, item_name FROM temp.sv_report_items", {}, [&](const SQLite::Statement& row) {
+    const qint64 key = row.getColumn(0).getInt64();
+    if (key >= qint64(indexOfKey.size()) || indexOfKey[key] < 0) return;
+    ItemTotal& total = totals[indexOfKey[key]];
+    const SQLite::Column id = row.getColumn(1);
+    const SQLite::Column name = row.getColumn(2);
+    total.itemId = QByteArray(id.getText(), id.getBytes());
+    total.name = QByteArray(name.getText(), name.getBytes());
+  });
+  return totals;
+}
+
+// The top items, largest amount first, and the cost of everything sold at today's
+// purchase prices (0 for an item that is no product, such as a service).
+TopItems topItems(StorvellaDatabase& db, QList<ItemTotal> totals) {
+  QSet<QByteArray> sold;
+  sold.reserve(totals.size());
+  for (const ItemTotal& item : totals) sold.insert(item.itemId);
   TopItems result;
   if (totals.isEmpty()) return result;
   QHash<QByteArray, double> purchasePrices;
-  purchasePrices.reserve(firstOfItem.size());
+  purchasePrices.reserve(sold.size());
   db.query("SELECT local_id, purchase_price FROM pos_products", {}, [&](const SQLite::Statement& row) {
     const SQLite::Column id = row.getColumn(0);
     const QByteArray key = QByteArray::fromRawData(id.getText(), id.getBytes());
-    if (firstOfItem.contains(key)) purchasePrices.insert(QByteArray(key.constData(), key.size()), row.getColumn(1).getDouble());
+    if (sold.contains(key)) purchasePrices.insert(QByteArray(key.constData(), key.size()), row.getColumn(1).getDouble());
   });
   for (const ItemTotal& item : totals) result.costOfGoods += item.quantity * purchasePrices.value(item.itemId, 0);
 
@@ -281,34 +297,44 @@ QList<InventoryAlertRow> inventoryAlerts(StorvellaDatabase& db, BusinessTemplate
 DashboardReport DriftReportsReadRepository::loadDashboardReport(const OfflineDatabaseState& state,
                                                                 std::optional<DateTime> start,
                                                                 std::optional<DateTime> end) {
+  return database_.transaction([&] {
+    drift_report_cache::refresh(database_);
+    return loadReport(state, start, end);
+  });
+}
+
+DashboardReport DriftReportsReadRepository::loadReport(const OfflineDatabaseState& state,
+                                                       const std::optional<DateTime>& start,
+                                                       const std::optional<DateTime>& end) {
   const DateTime now = clock_.now();
   const DateTime todayStart = now.toLocal().startOfDay();
-  const DateFilter invoices("created_at", start, end);
+  const DateFilter range("created_at", start, end);
 
   DashboardReport report;
-  const InvoicePass pass = invoicePass(database_, invoices, todayStart);
+  const InvoicePass pass = invoicePass(database_, range, todayStart);
   report.totalSales = pass.total;
   report.todaySales = pass.today;
   report.creditSales = pass.credit;
   report.invoiceCount = pass.count;
   if (pass.count > 0) {
-    const bool wholeHistory =
-        (!start && !end) || pass.count == integerOf(database_.queryValue("SELECT count(*) FROM pos_invoices"));
-    const TopItems items = topItems(database_, start, end, wholeHistory);
+    // A range that holds every invoice sums every line, as all time does.
+    const bool wholeHistory = (!start && !end) ||
+                              pass.count == integerOf(database_.queryValue("SELECT count(*) FROM temp.sv_report_invoices"));
+    const TopItems items =
+        topItems(database_, wholeHistory ? allTimeItemTotals(database_) : rangeItemTotals(database_, range));
     report.topItems = items.rows;
     report.costOfGoods = items.costOfGoods;
     report.recentInvoices = recentInvoices(database_, pass.newest);
     report.dailySales = dailySales(pass.days);
   }
 
-  const DateFilter payments("created_at", start, end);
   report.collected = realOf(database_.queryValue(
-      "SELECT CAST(coalesce(sum(amount), 0) AS REAL) AS total FROM pos_payments WHERE " + payments.condition,
-      payments.params));
+      "SELECT CAST(coalesce(sum(amount), 0) AS REAL) AS total FROM temp.sv_report_payments WHERE " + range.condition,
+      range.params));
   // The figure counts every expense of the range; the list shows the newest 200.
-  report.expenses = realOf(database_.queryValue(
-      "SELECT total(amount) FROM pos_expenses WHERE " + payments.condition, payments.params));
-  report.expenseRows = expenseRows(database_, payments);
+  report.expenses =
+      realOf(database_.queryValue("SELECT total(amount) FROM pos_expenses WHERE " + range.condition, range.params));
+  report.expenseRows = expenseRows(database_, range);
   report.totalOutstanding = realOf(database_.queryValue(
       "SELECT CAST(coalesce(sum(outstanding_balance), 0) AS REAL) AS total FROM pos_customers"));
   report.productCount = integerOf(database_.queryValue("SELECT count(*) AS count FROM pos_products"));

@@ -9,8 +9,9 @@
 class StorvellaDatabase;
 
 // The reports dashboard's figures for an optional range (start inclusive, end
-// exclusive), computed by aggregate statements over the tables: nothing of the
-// catalogue or the invoice list is read beyond what the report shows. Writes nothing.
+// exclusive): the sales figures from the connection's report cache (drift_report_cache.h),
+// the rest by aggregate statements over the tables; nothing of the catalogue or the
+// invoice list is read beyond what the report shows. Writes nothing to the file.
 class DriftReportsReadRepository {
  public:
   static constexpr qsizetype recentInvoiceLimit = 8;
@@ -27,6 +28,9 @@ class DriftReportsReadRepository {
                                       std::optional<DateTime> end);
 
  private:
+  DashboardReport loadReport(const OfflineDatabaseState& state, const std::optional<DateTime>& start,
+                             const std::optional<DateTime>& end);
+
   StorvellaDatabase& database_;
   const Clock& clock_;
 };
