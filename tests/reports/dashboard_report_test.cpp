@@ -334,6 +334,47 @@ TEST_F(DashboardReportCacheTest, FiguresFollowSalesChangesBetweenReports) {
   expectAsFresh("sale after a delete");
 }
 
+// The cost of goods prices every item at its product's purchase price of today: each
+// change of the products between two reports must show in the kept report too.
+TEST_F(DashboardReportCacheTest, CostOfGoodsFollowsProductChangesBetweenReports) {
+  expectAsFresh("first report");
+  const double firstCost = report(std::nullopt, std::nullopt).costOfGoods;
+  EXPECT_DOUBLE_EQ(firstCost, 10 * 10 + 15 * 20);
+  // Compares with a fresh connection and gives the all-time cost, which the step moved.
+  const auto costAfter = [&](const char* step) {
+    expectAsFresh(step);
+    const double cost = report(std::nullopt, std::nullopt).costOfGoods;
+    EXPECT_NE(cost, firstCost) << step;
+    return cost;
+  };
+
+  run("UPDATE pos_products SET purchase_price = 12.5 WHERE local_id = 'prod-1'");
+  EXPECT_DOUBLE_EQ(costAfter("product repriced"), 10 * 12.5 + 15 * 20);
+  run("UPDATE pos_products SET name = 'Green apple', sale_price = 35 WHERE local_id = 'prod-1'");
+  expectAsFresh("product changed but not its price");
+
+  const LocalProduct repairKit{.localId = "svc-1", .name = "Repair kit", .unit = "piece", .salePrice = 60,
+                               .purchasePrice = 7.5};
+  world.database.posProducts().insert(drift_mapping::valueSet(repairKit));
+  EXPECT_DOUBLE_EQ(costAfter("product added for a sold service"), 10 * 12.5 + 15 * 20 + 1 * 7.5);
+
+  run("DELETE FROM pos_products WHERE local_id = 'prod-2'");
+  EXPECT_DOUBLE_EQ(costAfter("product deleted"), 10 * 12.5 + 7.5);
+  run("UPDATE pos_products SET local_id = 'prod-2' WHERE local_id = 'prod-1'");
+  EXPECT_DOUBLE_EQ(costAfter("product re-keyed onto another sold item"), 15 * 12.5 + 7.5);
+
+  sell("inv-n1", 30, LocalPaymentMethod::cash, at(3, 20, 10), {lineOf("item-n1", "inv-n1", "prod-2", "Loaf", 2, 30)});
+  EXPECT_DOUBLE_EQ(costAfter("new item of a repriced product"), 17 * 12.5 + 7.5);
+
+  EXPECT_THROW(world.database.transaction([&] {
+                 run("UPDATE pos_products SET purchase_price = 1000 WHERE local_id = 'prod-2'");
+                 EXPECT_DOUBLE_EQ(report(std::nullopt, std::nullopt).costOfGoods, 17 * 1000 + 7.5);
+                 throw std::runtime_error("refused");
+               }),
+               std::runtime_error);
+  EXPECT_DOUBLE_EQ(costAfter("repricing rolled back"), 17 * 12.5 + 7.5);
+}
+
 TEST_F(DashboardReportCacheTest, RolledBackChangesAndOtherConnectionsCommits) {
   expectAsFresh("first report");
   EXPECT_THROW(world.database.transaction([&] {

@@ -90,8 +90,10 @@ void DriftConnection::open() {
   if (!QDir().mkpath(directory)) {
     throw DatabaseUnavailableError("Could not create the data directory " + directory.toStdString());
   }
-  auto db =
-      std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  // A connection and its statement cache serve one thread, so SQLite's own per-call
+  // locking of the connection only costs time (two mutex calls for every column read).
+  auto db = std::make_unique<SQLite::Database>(path.toStdString(),
+                                               SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
   prepareOnOpen(*db);
   database_ = std::move(db);
 }

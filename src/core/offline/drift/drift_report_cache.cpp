@@ -11,6 +11,11 @@ namespace {
 
 const char* const markStale = "UPDATE sv_report_state SET stale = 1 WHERE stale = 0;";
 
+// Today's purchase price of an item id (0 when it is no product, such as a service).
+std::string purchasePriceOf(const std::string& itemId) {
+  return "coalesce((SELECT purchase_price FROM main.pos_products WHERE local_id = " + itemId + "), 0)";
+}
+
 const std::string installStatements[] = {
     "CREATE TEMP TABLE sv_report_state (data_version INTEGER, stale INTEGER NOT NULL)",
     "INSERT INTO sv_report_state VALUES (NULL, 1)",
@@ -19,7 +24,8 @@ const std::string installStatements[] = {
     "CREATE TEMP TABLE sv_report_payments (created_at INTEGER NOT NULL, local_id TEXT NOT NULL, "
     "amount REAL NOT NULL, PRIMARY KEY (created_at, local_id)) WITHOUT ROWID",
     "CREATE TEMP TABLE sv_report_items (key INTEGER PRIMARY KEY, item_local_id TEXT NOT NULL, "
-    "item_name TEXT NOT NULL, quantity REAL NOT NULL, amount REAL NOT NULL, UNIQUE (item_local_id, item_name))",
+    "item_name TEXT NOT NULL, quantity REAL NOT NULL, amount REAL NOT NULL, purchase_price REAL NOT NULL, "
+    "UNIQUE (item_local_id, item_name))",
     "CREATE TEMP TABLE sv_report_lines (created_at INTEGER NOT NULL, line_rowid INTEGER NOT NULL, "
     "item_key INTEGER NOT NULL, quantity REAL NOT NULL, amount REAL NOT NULL, "
     "PRIMARY KEY (created_at, line_rowid)) WITHOUT ROWID",
@@ -58,8 +64,8 @@ const std::string installStatements[] = {
     // a fresh sum over the table does; taking a line away cannot be undone exactly in
     // floating point, so a deleted or changed line makes the cache stale.
     "CREATE TEMP TRIGGER sv_report_line_insert AFTER INSERT ON main.pos_invoice_items BEGIN "
-    "INSERT OR IGNORE INTO sv_report_items (item_local_id, item_name, quantity, amount) "
-    "VALUES (new.item_local_id, new.item_name, 0, 0); "
+    "INSERT OR IGNORE INTO sv_report_items (item_local_id, item_name, quantity, amount, purchase_price) "
+    "VALUES (new.item_local_id, new.item_name, 0, 0, " + purchasePriceOf("new.item_local_id") + "); "
     "UPDATE sv_report_items SET quantity = quantity + new.quantity, amount = amount + new.total_price "
     "WHERE item_local_id = new.item_local_id AND item_name = new.item_name; "
     "INSERT INTO sv_report_lines SELECT i.created_at, new.rowid, s.key, new.quantity, new.total_price "
@@ -72,6 +78,20 @@ const std::string installStatements[] = {
     "CREATE TEMP TRIGGER sv_report_line_update AFTER UPDATE OF invoice_local_id, item_local_id, item_name, "
     "quantity, total_price ON main.pos_invoice_items BEGIN " +
         std::string(markStale) + " END",
+
+    // Products: each cached item carries its product's purchase price for the cost of
+    // goods. The UNIQUE (item_local_id, item_name) index finds an id's items.
+    "CREATE TEMP TRIGGER sv_report_product_insert AFTER INSERT ON main.pos_products BEGIN "
+    "UPDATE sv_report_items SET purchase_price = coalesce(new.purchase_price, 0) "
+    "WHERE item_local_id = new.local_id; END",
+    "CREATE TEMP TRIGGER sv_report_product_delete AFTER DELETE ON main.pos_products BEGIN "
+    "UPDATE sv_report_items SET purchase_price = 0 WHERE item_local_id = old.local_id; END",
+    "CREATE TEMP TRIGGER sv_report_product_update AFTER UPDATE OF local_id, purchase_price ON main.pos_products "
+    "BEGIN "
+    "UPDATE sv_report_items SET purchase_price = 0 "
+    "WHERE item_local_id = old.local_id AND old.local_id IS NOT new.local_id; "
+    "UPDATE sv_report_items SET purchase_price = coalesce(new.purchase_price, 0) "
+    "WHERE item_local_id = new.local_id; END",
 };
 
 void install(StorvellaDatabase& db) {
@@ -142,7 +162,8 @@ void rebuildItemsAndLines(StorvellaDatabase& db) {
            });
 
   DriftConnection::StatementLease insertItem =
-      db.prepare("INSERT INTO sv_report_items (key, item_local_id, item_name, quantity, amount) VALUES (?, ?, ?, ?, ?)");
+      db.prepare("INSERT INTO sv_report_items (key, item_local_id, item_name, quantity, amount, purchase_price) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, " + purchasePriceOf("?2") + ")");
   for (qsizetype i = 0; i < totals.size(); ++i) {
     insertItem->bind(1, static_cast<int64_t>(i + 1));
     insertItem->bindNoCopy(2, totals[i].itemId.constData());

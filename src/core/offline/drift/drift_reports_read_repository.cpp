@@ -1,10 +1,9 @@
 #include "core/offline/drift/drift_reports_read_repository.h"
 
-#include <QHash>
 #include <QMap>
-#include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_report_cache.h"
@@ -138,83 +137,98 @@ struct TopItems {
   double costOfGoods = 0;
 };
 
-struct ItemTotal {
-  QByteArray itemId;
-  QByteArray name;
-  double quantity = 0;
-  double amount = 0;
+// The sold items by their cache key, in the order a fresh pass over the lines meets them,
+// with their totals and today's purchase price; names are read only for the top.
+struct ItemTotals {
+  std::vector<qint64> keys;
+  std::vector<double> quantities;
+  std::vector<double> amounts;
+  std::vector<double> purchasePrices;
 };
 
 // Every item sold of all time, in the order of its first line, from the connection's
 // cache (kept in line order, as a fresh pass over the lines sums them).
-QList<ItemTotal> allTimeItemTotals(StorvellaDatabase& db) {
-  QList<ItemTotal> totals;
-  db.query("SELECT item_local_id, item_name, quantity, amount FROM temp.sv_report_items ORDER BY key", {},
+ItemTotals allTimeItemTotals(StorvellaDatabase& db) {
+  ItemTotals totals;
+  db.query("SELECT key, quantity, amount, purchase_price FROM temp.sv_report_items ORDER BY key", {},
            [&](const SQLite::Statement& row) {
-             const SQLite::Column id = row.getColumn(0);
-             const SQLite::Column name = row.getColumn(1);
-             totals.append({QByteArray(id.getText(), id.getBytes()), QByteArray(name.getText(), name.getBytes()),
-                            row.getColumn(2).getDouble(), row.getColumn(3).getDouble()});
+             totals.keys.push_back(row.getColumn(0).getInt64());
+             totals.quantities.push_back(row.getColumn(1).getDouble());
+             totals.amounts.push_back(row.getColumn(2).getDouble());
+             totals.purchasePrices.push_back(row.getColumn(3).getDouble());
            });
   return totals;
 }
 
 // The items sold in the range, in the order of their first line there: the cached lines
 // carry their invoice's creation time, so the range is one stretch of their key.
-QList<ItemTotal> rangeItemTotals(StorvellaDatabase& db, const DateFilter& filter) {
-  std::vector<qsizetype> indexOfKey;  // item key -> its total in `totals`, or -1
-  std::vector<qint64> keyOfTotal;
-  QList<ItemTotal> totals;
+ItemTotals rangeItemTotals(StorvellaDatabase& db, const DateFilter& filter) {
+  std::vector<qsizetype> indexOfKey;  // item key -> its place in `totals`, or -1
+  ItemTotals totals;
   db.query("SELECT item_key, quantity, amount FROM temp.sv_report_lines WHERE " + filter.condition, filter.params,
            [&](const SQLite::Statement& row) {
              const qint64 key = row.getColumn(0).getInt64();
              if (key >= qint64(indexOfKey.size())) indexOfKey.resize(key + 1, -1);
              qsizetype& index = indexOfKey[key];
              if (index < 0) {
-               index = totals.size();
-               totals.append(ItemTotal{});
-               keyOfTotal.push_back(key);
+               index = qsizetype(totals.keys.size());
+               totals.keys.push_back(key);
+               totals.quantities.push_back(0);
+               totals.amounts.push_back(0);
              }
-             totals[index].quantity += row.getColumn(1).getDouble();
-             totals[index].amount += row.getColumn(2).getDouble();
+             totals.quantities[index] += row.getColumn(1).getDouble();
+             totals.amounts[index] += row.getColumn(2).getDouble();
            });
-  if (totals.isEmpty()) return totals;
-  db.query("SELECT key, item_local_id, item_name FROM temp.sv_report_items", {}, [&](const SQLite::Statement& row) {
-    const qint64 key = row.getColumn(0).getInt64();
-    if (key >= qint64(indexOfKey.size()) || indexOfKey[key] < 0) return;
-    ItemTotal& total = totals[indexOfKey[key]];
-    const SQLite::Column id = row.getColumn(1);
-    const SQLite::Column name = row.getColumn(2);
-    total.itemId = QByteArray(id.getText(), id.getBytes());
-    total.name = QByteArray(name.getText(), name.getBytes());
-  });
+  if (totals.keys.empty()) return totals;
+  totals.purchasePrices.resize(totals.keys.size(), 0);
+  db.query("SELECT key, purchase_price FROM temp.sv_report_items WHERE key < ?", {qint64(indexOfKey.size())},
+           [&](const SQLite::Statement& row) {
+             const qsizetype index = indexOfKey[row.getColumn(0).getInt64()];
+             if (index >= 0) totals.purchasePrices[index] = row.getColumn(1).getDouble();
+           });
   return totals;
 }
 
-// The top items, largest amount first, and the cost of everything sold at today's
-// purchase prices (0 for an item that is no product, such as a service).
-TopItems topItems(StorvellaDatabase& db, QList<ItemTotal> totals) {
-  QSet<QByteArray> sold;
-  sold.reserve(totals.size());
-  for (const ItemTotal& item : totals) sold.insert(item.itemId);
-  TopItems result;
-  if (totals.isEmpty()) return result;
-  QHash<QByteArray, double> purchasePrices;
-  purchasePrices.reserve(sold.size());
-  db.query("SELECT local_id, purchase_price FROM pos_products", {}, [&](const SQLite::Statement& row) {
-    const SQLite::Column id = row.getColumn(0);
-    const QByteArray key = QByteArray::fromRawData(id.getText(), id.getBytes());
-    if (sold.contains(key)) purchasePrices.insert(QByteArray(key.constData(), key.size()), row.getColumn(1).getDouble());
-  });
-  for (const ItemTotal& item : totals) result.costOfGoods += item.quantity * purchasePrices.value(item.itemId, 0);
+struct NamedItem {
+  QByteArray itemId;
+  QByteArray name;
+  double quantity;
+  double amount;
+};
 
-  const qsizetype shown = std::min<qsizetype>(totals.size(), DriftReportsReadRepository::topItemLimit);
-  std::partial_sort(totals.begin(), totals.begin() + shown, totals.end(), [](const ItemTotal& a, const ItemTotal& b) {
+// The top items, largest amount first (ties by name, then item id), and the cost of
+// everything sold at today's purchase prices. Only the items whose amount reaches the
+// eighth largest can be shown, so only theirs are named.
+TopItems topItems(StorvellaDatabase& db, const ItemTotals& totals) {
+  TopItems result;
+  if (totals.keys.empty()) return result;
+  for (size_t i = 0; i < totals.keys.size(); ++i) result.costOfGoods += totals.quantities[i] * totals.purchasePrices[i];
+
+  const size_t shown = std::min<size_t>(totals.keys.size(), DriftReportsReadRepository::topItemLimit);
+  std::vector<double> amounts = totals.amounts;
+  std::nth_element(amounts.begin(), amounts.begin() + (shown - 1), amounts.end(), std::greater<>());
+  const double lowestShown = amounts[shown - 1];
+
+  std::vector<NamedItem> candidates;
+  DriftConnection::StatementLease nameOf =
+      db.prepare("SELECT item_local_id, item_name FROM temp.sv_report_items WHERE key = ?");
+  for (size_t i = 0; i < totals.keys.size(); ++i) {
+    if (!(totals.amounts[i] >= lowestShown)) continue;
+    nameOf->bind(1, static_cast<int64_t>(totals.keys[i]));
+    if (nameOf->executeStep()) {
+      const SQLite::Column id = nameOf->getColumn(0);
+      const SQLite::Column name = nameOf->getColumn(1);
+      candidates.push_back({QByteArray(id.getText(), id.getBytes()), QByteArray(name.getText(), name.getBytes()),
+                            totals.quantities[i], totals.amounts[i]});
+    }
+    nameOf->reset();
+  }
+  std::sort(candidates.begin(), candidates.end(), [](const NamedItem& a, const NamedItem& b) {
     if (a.amount != b.amount) return a.amount > b.amount;
     return a.name != b.name ? a.name < b.name : a.itemId < b.itemId;
   });
-  for (qsizetype i = 0; i < shown; ++i) {
-    result.rows.append({QString::fromUtf8(totals[i].name), totals[i].quantity, totals[i].amount});
+  for (size_t i = 0; i < std::min(shown, candidates.size()); ++i) {
+    result.rows.append({QString::fromUtf8(candidates[i].name), candidates[i].quantity, candidates[i].amount});
   }
   return result;
 }
