@@ -1,5 +1,7 @@
 #include "core/offline/drift/drift_connection.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -62,6 +64,37 @@ SqlValue DriftConnection::queryValue(const std::string& sql, const SqlParams& pa
     first = false;
   });
   return value;
+}
+
+namespace {
+
+void bindRawSqlValue(sqlite3_stmt* statement, int index, const SqlValue& value) {
+  if (const qint64* number = std::get_if<qint64>(&value)) {
+    sqlite3_bind_int64(statement, index, *number);
+  } else if (const double* real = std::get_if<double>(&value)) {
+    sqlite3_bind_double(statement, index, *real);
+  } else if (const QString* text = std::get_if<QString>(&value)) {
+    const QByteArray utf8 = text->toUtf8();
+    sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+  } else {
+    sqlite3_bind_null(statement, index);
+  }
+}
+
+}  // namespace
+
+void DriftConnection::queryRows(const std::string& sql, const SqlParams& params,
+                                const std::function<void(sqlite3_stmt*)>& onRow) {
+  sqlite3* handle = database().getHandle();
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+    throw SQLite::Exception(handle);
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(raw, sqlite3_finalize);
+  for (std::size_t i = 0; i < params.size(); ++i) bindRawSqlValue(raw, static_cast<int>(i) + 1, params[i]);
+  int result = SQLITE_ROW;
+  while ((result = sqlite3_step(raw)) == SQLITE_ROW) onRow(raw);
+  if (result != SQLITE_DONE) throw SQLite::Exception(handle, result);
 }
 
 void DriftConnection::close() {

@@ -1,5 +1,7 @@
 #pragma once
 
+struct sqlite3_stmt;
+
 #include <QString>
 
 #include <SQLiteCpp/Database.h>
@@ -78,6 +80,9 @@ class DriftConnection {
   }
   // The first column of the first row, or NULL when there is no row.
   SqlValue queryValue(const std::string& sql, const SqlParams& params = {});
+  // For loops over very many rows: `onRow` reads the columns straight from the statement
+  // handle (sqlite3_column_*), without a Column object (and a shared handle copy) per value.
+  void queryRows(const std::string& sql, const SqlParams& params, const std::function<void(sqlite3_stmt*)>& onRow);
 
   // Ends the connection for good: later statements fail. Does nothing when it never opened.
   void close();

@@ -1,5 +1,7 @@
 #include "core/offline/drift/drift_reports_read_repository.h"
 
+#include <sqlite3.h>
+
 #include <QMap>
 
 #include <algorithm>
@@ -70,21 +72,24 @@ bool isNewer(qint64 second, const QByteArray& id, const std::pair<qint64, QByteA
 }
 
 // The invoices of the range come from the connection's cache, ordered by creation time:
-// the figures, the days and the newest rows come from one pass over that stretch.
+// the figures, the days and the newest rows come from one pass over that stretch. The
+// hot loops here read columns straight from the statement: a SQLite::Column per value
+// copies a shared handle, which costs more than the value on a stretch of 100,000 rows.
 InvoicePass invoicePass(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart) {
   const qsizetype recentLimit = DriftReportsReadRepository::recentInvoiceLimit;
   const qint64 todaySecond = todayStart.secondsSinceEpoch();
   InvoicePass pass;
   DateTime dayStart, dayEnd;  // the day of the row before, so most rows need no calendar work
   std::pair<DateTime, double>* day = nullptr;
-  db.query("SELECT created_at, total_amount, credit, local_id FROM temp.sv_report_invoices WHERE " + filter.condition,
-           filter.params, [&](const SQLite::Statement& row) {
-             const qint64 second = row.getColumn(0).getInt64();
-             const double amount = row.getColumn(1).getDouble();
+  db.queryRows("SELECT created_at, total_amount, credit, local_id FROM temp.sv_report_invoices WHERE " +
+                   filter.condition,
+               filter.params, [&](sqlite3_stmt* statement) {
+             const qint64 second = sqlite3_column_int64(statement, 0);
+             const double amount = sqlite3_column_double(statement, 1);
              ++pass.count;
              pass.total += amount;
              if (second >= todaySecond) pass.today += amount;
-             if (row.getColumn(2).getInt() != 0) pass.credit += amount;
+             if (sqlite3_column_int(statement, 2) != 0) pass.credit += amount;
 
              const DateTime at = DateTime::fromSeconds(second);
              if (day == nullptr || at < dayStart || at >= dayEnd) {
@@ -96,8 +101,8 @@ InvoicePass invoicePass(StorvellaDatabase& db, const DateFilter& filter, const D
              day->second += amount;
 
              if (pass.newest.size() == recentLimit && second < pass.newest.last().first) return;
-             const SQLite::Column idColumn = row.getColumn(3);
-             const QByteArray id(idColumn.getText(), idColumn.getBytes());
+             const QByteArray id(reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)),
+                                 sqlite3_column_bytes(statement, 3));
              if (pass.newest.size() == recentLimit && !isNewer(second, id, pass.newest.last())) return;
              auto place = std::find_if(pass.newest.begin(), pass.newest.end(),
                                        [&](const auto& other) { return isNewer(second, id, other); });
@@ -165,9 +170,9 @@ ItemTotals allTimeItemTotals(StorvellaDatabase& db) {
 ItemTotals rangeItemTotals(StorvellaDatabase& db, const DateFilter& filter) {
   std::vector<qsizetype> indexOfKey;  // item key -> its place in `totals`, or -1
   ItemTotals totals;
-  db.query("SELECT item_key, quantity, amount FROM temp.sv_report_lines WHERE " + filter.condition, filter.params,
-           [&](const SQLite::Statement& row) {
-             const qint64 key = row.getColumn(0).getInt64();
+  db.queryRows("SELECT item_key, quantity, amount FROM temp.sv_report_lines WHERE " + filter.condition,
+               filter.params, [&](sqlite3_stmt* statement) {
+             const qint64 key = sqlite3_column_int64(statement, 0);
              if (key >= qint64(indexOfKey.size())) indexOfKey.resize(key + 1, -1);
              qsizetype& index = indexOfKey[key];
              if (index < 0) {
@@ -176,8 +181,8 @@ ItemTotals rangeItemTotals(StorvellaDatabase& db, const DateFilter& filter) {
                totals.quantities.push_back(0);
                totals.amounts.push_back(0);
              }
-             totals.quantities[index] += row.getColumn(1).getDouble();
-             totals.amounts[index] += row.getColumn(2).getDouble();
+             totals.quantities[index] += sqlite3_column_double(statement, 1);
+             totals.amounts[index] += sqlite3_column_double(statement, 2);
            });
   if (totals.keys.empty()) return totals;
   totals.purchasePrices.resize(totals.keys.size(), 0);
