@@ -306,6 +306,15 @@ TEST_F(DashboardReportCacheTest, FiguresFollowSalesChangesBetweenReports) {
        {lineOf("item-n1", "inv-n1", "prod-1", "Apple", 2, 60.25), lineOf("item-n2", "inv-n1", "svc-2", "Polish", 1, 15.25)});
   sell("inv-n2", 40, LocalPaymentMethod::cash, at(4, 1, 10), {lineOf("item-n3", "inv-n2", "prod-2", "Bread (new)", 1, 40)});
   expectAsFresh("sales added");
+  // More sales in the second of inv-n1, one with an id sorting before it.
+  sell("inv-n1b", 5.5, LocalPaymentMethod::cash, at(3, 20, 10), {lineOf("item-n1b", "inv-n1b", "prod-2", "Bread", 1, 5.5)});
+  sell("inv-a0", 7.5, LocalPaymentMethod::credit, at(3, 20, 10), {});
+  expectAsFresh("sales in one second");
+  run("UPDATE pos_invoices SET total_amount = 9.5, payment_method = 'upi' WHERE local_id = 'inv-a0'");
+  expectAsFresh("one of a second's invoices amended");
+  run("DELETE FROM pos_payments WHERE invoice_local_id = 'inv-a0'");
+  run("DELETE FROM pos_invoices WHERE local_id = 'inv-a0'");
+  expectAsFresh("one of a second's invoices deleted");
 
   run("UPDATE pos_invoices SET total_amount = 90.25, payment_method = 'cash' WHERE local_id = 'inv-b'");
   run("UPDATE pos_payments SET amount = 30.5, created_at = ? WHERE local_id = 'pay-x'", {at(2, 1).secondsSinceEpoch()});

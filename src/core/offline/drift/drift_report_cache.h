@@ -1,16 +1,30 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+namespace SQLite {
+class Database;
+}
 class StorvellaDatabase;
 
 // The dashboard's sales figures read, for any date range, the invoices, payments and
 // invoice lines of that range, and the tables have no index on creation time. So the
 // connection keeps in its temporary database (never in the file):
-//   temp.sv_report_invoices  (created_at, local_id) -> total_amount, credit (1 or 0)
+//   temp.sv_report_seconds   created_at -> the invoices created in that second (packed,
+//                            by local id) and their lines (packed, in line rowid order)
 //   temp.sv_report_payments  (created_at, local_id) -> amount
 //   temp.sv_report_items     key -> item_local_id, item_name, the all-time quantity and
 //                            amount, and the product's purchase price (0 for no product);
 //                            keys follow the first line of each (id, name)
-//   temp.sv_report_lines     (invoice created_at, line rowid) -> item key, quantity, amount
+//   temp.sv_report_state     the invoice count, and whether the cache is current
+// A range of the report is one stretch of sv_report_seconds, a row per second with sales
+// rather than a row per invoice and per line.
+//
 // Temporary triggers on the main tables keep them as lines and invoices are added and
 // amended and as products are added, removed or repriced, and a transaction's rollback
 // takes their changes back with it. Deleting or re-keying lines, invoices or payments
@@ -18,7 +32,64 @@ class StorvellaDatabase;
 // moves). A stale cache is rebuilt at the next refresh.
 namespace drift_report_cache {
 
+// Registers the functions the cache's triggers pack entries with; run on every newly
+// opened connection (they are private to it, as the triggers are).
+void registerFunctions(SQLite::Database& database);
+
 // Makes the tables current. Run inside the transaction that then reads them.
 void refresh(StorvellaDatabase& database);
+
+// How many invoices the cache holds (every invoice of the file once refreshed).
+qint64 invoiceCount(StorvellaDatabase& database);
+
+// One invoice of a second: [u32 id length][id bytes][f64 total][u8 credit].
+struct InvoiceEntry {
+  std::string_view localId;
+  double total;
+  bool credit;
+};
+
+// One line of a second: [u32 item key][f64 quantity][f64 amount].
+struct LineEntry {
+  qint64 itemKey;
+  double quantity;
+  double amount;
+};
+inline constexpr int lineEntrySize = 4 + 8 + 8;
+
+[[noreturn]] void damaged();
+
+// Calls `onEntry` for each packed invoice of a second's blob, in local id order.
+template <class F>
+void forEachInvoice(const void* blob, int size, F&& onEntry) {
+  const char* at = static_cast<const char*>(blob);
+  const char* const end = at + size;
+  while (at != end) {
+    std::uint32_t idSize;
+    if (end - at < 4) damaged();
+    std::memcpy(&idSize, at, 4);
+    if (std::uint64_t(end - at) < 4ull + idSize + 9) damaged();
+    InvoiceEntry entry{std::string_view(at + 4, idSize), 0, at[4 + idSize + 8] != 0};
+    std::memcpy(&entry.total, at + 4 + idSize, 8);
+    onEntry(entry);
+    at += 4 + idSize + 9;
+  }
+}
+
+// Calls `onEntry` for each packed line of a second's blob, in the order they were written.
+template <class F>
+void forEachLine(const void* blob, int size, F&& onEntry) {
+  if (size % lineEntrySize != 0) damaged();
+  const char* at = static_cast<const char*>(blob);
+  for (const char* const end = at + size; at != end; at += lineEntrySize) {
+    std::uint32_t key;
+    LineEntry entry;
+    std::memcpy(&key, at, 4);
+    std::memcpy(&entry.quantity, at + 4, 8);
+    std::memcpy(&entry.amount, at + 12, 8);
+    entry.itemKey = key;
+    onEntry(entry);
+  }
+}
 
 }  // namespace drift_report_cache

@@ -5,6 +5,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "core/offline/drift/drift_record_mapping.h"
@@ -55,61 +56,108 @@ std::optional<QString> optionalText(const SQLite::Column& column) {
   return readSqlText(column);
 }
 
-// What one pass over the invoices of the range gives: the figures, the sales of every
-// local calendar day and the ids of the newest invoices.
-struct InvoicePass {
+// The sold items by their cache key, in the order a fresh pass over the lines meets them,
+// with their totals and today's purchase price; names are read only for the top.
+struct ItemTotals {
+  std::vector<qint64> keys;
+  std::vector<double> quantities;
+  std::vector<double> amounts;
+  std::vector<double> purchasePrices;
+};
+
+// What one pass over the range's seconds of the cache gives: the invoice figures, the
+// sales of every local calendar day, the ids of the newest invoices and the items sold
+// (in the order of their first line in the range, summed in line order).
+struct RangePass {
   qint64 count = 0;
   double total = 0;
   double today = 0;
   double credit = 0;
   QMap<qint64, std::pair<DateTime, double>> days;  // by the day's first second
-  // The newest invoices so far, newest first (same second: local id descending).
+  // The newest invoices, newest first (same second: local id descending).
   QList<std::pair<qint64, QByteArray>> newest;
+  ItemTotals items;
 };
 
-bool isNewer(qint64 second, const QByteArray& id, const std::pair<qint64, QByteArray>& other) {
-  return second != other.first ? second > other.first : id > other.second;
+// Invoices come ordered by creation time, each second's by local id, so the sums run in
+// the order of a statement over the invoices by (created_at, local_id), and the newest
+// are the last ones met; the lines of each second come in rowid order. The loop reads
+// columns straight from the statement.
+RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart, bool withItems) {
+  const qint64 todaySecond = todayStart.secondsSinceEpoch();
+  RangePass pass;
+  qint64 dayStart = 0, dayEnd = 0;  // the day of the invoice before, so most need no calendar work
+  std::pair<DateTime, double>* day = nullptr;
+  std::vector<qsizetype> indexOfKey;  // item key -> its place in `pass.items`, or -1
+  ItemTotals& items = pass.items;
+  std::array<std::pair<qint64, std::string>, DriftReportsReadRepository::recentInvoiceLimit> latest;
+  size_t seen = 0;
+
+  const auto addInvoice = [&](qint64 second, const drift_report_cache::InvoiceEntry& invoice) {
+    ++pass.count;
+    pass.total += invoice.total;
+    if (second >= todaySecond) pass.today += invoice.total;
+    if (invoice.credit) pass.credit += invoice.total;
+    if (day == nullptr || second < dayStart || second >= dayEnd) {
+      const DateTime start = DateTime::fromSeconds(second).startOfDay();
+      dayStart = start.secondsSinceEpoch();
+      dayEnd = start.addDays(1).secondsSinceEpoch();
+      day = &pass.days[dayStart];
+      day->first = start;
+    }
+    day->second += invoice.total;
+    // Each invoice is newer than every one before it: keep the last few.
+    auto& slot = latest[seen++ % latest.size()];
+    slot.first = second;
+    slot.second.assign(invoice.localId);
+  };
+  const auto addLine = [&](const drift_report_cache::LineEntry& line) {
+    if (line.itemKey >= qint64(indexOfKey.size())) indexOfKey.resize(line.itemKey + 1, -1);
+    qsizetype& index = indexOfKey[line.itemKey];
+    if (index < 0) {
+      index = qsizetype(items.keys.size());
+      items.keys.push_back(line.itemKey);
+      items.quantities.push_back(0);
+      items.amounts.push_back(0);
+    }
+    items.quantities[index] += line.quantity;
+    items.amounts[index] += line.amount;
+  };
+
+  db.queryRows(std::string("SELECT created_at, invoices, ") + (withItems ? "lines" : "x''") +
+                   " FROM temp.sv_report_seconds WHERE " + filter.condition,
+               filter.params, [&](sqlite3_stmt* statement) {
+                 const qint64 second = sqlite3_column_int64(statement, 0);
+                 const void* invoices = sqlite3_column_blob(statement, 1);
+                 drift_report_cache::forEachInvoice(invoices, sqlite3_column_bytes(statement, 1),
+                                                    [&](const auto& invoice) { addInvoice(second, invoice); });
+                 const void* lines = sqlite3_column_blob(statement, 2);
+                 drift_report_cache::forEachLine(lines, sqlite3_column_bytes(statement, 2), addLine);
+               });
+
+  for (size_t n = 0; n < std::min(seen, latest.size()); ++n) {
+    const auto& [second, id] = latest[(seen - 1 - n) % latest.size()];
+    pass.newest.append({second, QByteArray(id.data(), qsizetype(id.size()))});
+  }
+
+  if (!items.keys.empty()) {
+    items.purchasePrices.resize(items.keys.size(), 0);
+    db.queryRows("SELECT key, purchase_price FROM temp.sv_report_items WHERE key < ?", {qint64(indexOfKey.size())},
+                 [&](sqlite3_stmt* row) {
+                   const qsizetype index = indexOfKey[sqlite3_column_int64(row, 0)];
+                   if (index >= 0) items.purchasePrices[index] = sqlite3_column_double(row, 1);
+                 });
+  }
+  return pass;
 }
 
-// The invoices of the range come from the connection's cache, ordered by creation time:
-// the figures, the days and the newest rows come from one pass over that stretch. The
-// hot loops here read columns straight from the statement: a SQLite::Column per value
-// copies a shared handle, which costs more than the value on a stretch of 100,000 rows.
-InvoicePass invoicePass(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart) {
-  const qsizetype recentLimit = DriftReportsReadRepository::recentInvoiceLimit;
-  const qint64 todaySecond = todayStart.secondsSinceEpoch();
-  InvoicePass pass;
-  DateTime dayStart, dayEnd;  // the day of the row before, so most rows need no calendar work
-  std::pair<DateTime, double>* day = nullptr;
-  db.queryRows("SELECT created_at, total_amount, credit, local_id FROM temp.sv_report_invoices WHERE " +
-                   filter.condition,
-               filter.params, [&](sqlite3_stmt* statement) {
-             const qint64 second = sqlite3_column_int64(statement, 0);
-             const double amount = sqlite3_column_double(statement, 1);
-             ++pass.count;
-             pass.total += amount;
-             if (second >= todaySecond) pass.today += amount;
-             if (sqlite3_column_int(statement, 2) != 0) pass.credit += amount;
-
-             const DateTime at = DateTime::fromSeconds(second);
-             if (day == nullptr || at < dayStart || at >= dayEnd) {
-               dayStart = at.startOfDay();
-               dayEnd = dayStart.addDays(1);
-               day = &pass.days[dayStart.secondsSinceEpoch()];
-               day->first = dayStart;
-             }
-             day->second += amount;
-
-             if (pass.newest.size() == recentLimit && second < pass.newest.last().first) return;
-             const QByteArray id(reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)),
-                                 sqlite3_column_bytes(statement, 3));
-             if (pass.newest.size() == recentLimit && !isNewer(second, id, pass.newest.last())) return;
-             auto place = std::find_if(pass.newest.begin(), pass.newest.end(),
-                                       [&](const auto& other) { return isNewer(second, id, other); });
-             pass.newest.insert(place, {second, id});
-             if (pass.newest.size() > recentLimit) pass.newest.removeLast();
-           });
-  return pass;
+// Whether the range holds every second of the cache, and so every invoice: then the
+// items come from the all-time totals and the pass need not read any line.
+bool holdsEverySecond(StorvellaDatabase& db, const std::optional<DateTime>& start, const std::optional<DateTime>& end) {
+  if (start && start->secondsSinceEpoch() > integerOf(db.queryValue("SELECT min(created_at) FROM temp.sv_report_seconds"))) {
+    return false;
+  }
+  return !end || end->secondsSinceEpoch() > integerOf(db.queryValue("SELECT max(created_at) FROM temp.sv_report_seconds"));
 }
 
 QList<ReportInvoiceRow> recentInvoices(StorvellaDatabase& db, const QList<std::pair<qint64, QByteArray>>& newest) {
@@ -142,55 +190,17 @@ struct TopItems {
   double costOfGoods = 0;
 };
 
-// The sold items by their cache key, in the order a fresh pass over the lines meets them,
-// with their totals and today's purchase price; names are read only for the top.
-struct ItemTotals {
-  std::vector<qint64> keys;
-  std::vector<double> quantities;
-  std::vector<double> amounts;
-  std::vector<double> purchasePrices;
-};
-
 // Every item sold of all time, in the order of its first line, from the connection's
 // cache (kept in line order, as a fresh pass over the lines sums them).
 ItemTotals allTimeItemTotals(StorvellaDatabase& db) {
   ItemTotals totals;
-  db.query("SELECT key, quantity, amount, purchase_price FROM temp.sv_report_items ORDER BY key", {},
-           [&](const SQLite::Statement& row) {
-             totals.keys.push_back(row.getColumn(0).getInt64());
-             totals.quantities.push_back(row.getColumn(1).getDouble());
-             totals.amounts.push_back(row.getColumn(2).getDouble());
-             totals.purchasePrices.push_back(row.getColumn(3).getDouble());
-           });
-  return totals;
-}
-
-// The items sold in the range, in the order of their first line there: the cached lines
-// carry their invoice's creation time, so the range is one stretch of their key.
-ItemTotals rangeItemTotals(StorvellaDatabase& db, const DateFilter& filter) {
-  std::vector<qsizetype> indexOfKey;  // item key -> its place in `totals`, or -1
-  ItemTotals totals;
-  db.queryRows("SELECT item_key, quantity, amount FROM temp.sv_report_lines WHERE " + filter.condition,
-               filter.params, [&](sqlite3_stmt* statement) {
-             const qint64 key = sqlite3_column_int64(statement, 0);
-             if (key >= qint64(indexOfKey.size())) indexOfKey.resize(key + 1, -1);
-             qsizetype& index = indexOfKey[key];
-             if (index < 0) {
-               index = qsizetype(totals.keys.size());
-               totals.keys.push_back(key);
-               totals.quantities.push_back(0);
-               totals.amounts.push_back(0);
-             }
-             totals.quantities[index] += sqlite3_column_double(statement, 1);
-             totals.amounts[index] += sqlite3_column_double(statement, 2);
-           });
-  if (totals.keys.empty()) return totals;
-  totals.purchasePrices.resize(totals.keys.size(), 0);
-  db.query("SELECT key, purchase_price FROM temp.sv_report_items WHERE key < ?", {qint64(indexOfKey.size())},
-           [&](const SQLite::Statement& row) {
-             const qsizetype index = indexOfKey[row.getColumn(0).getInt64()];
-             if (index >= 0) totals.purchasePrices[index] = row.getColumn(1).getDouble();
-           });
+  db.queryRows("SELECT key, quantity, amount, purchase_price FROM temp.sv_report_items ORDER BY key", {},
+               [&](sqlite3_stmt* row) {
+                 totals.keys.push_back(sqlite3_column_int64(row, 0));
+                 totals.quantities.push_back(sqlite3_column_double(row, 1));
+                 totals.amounts.push_back(sqlite3_column_double(row, 2));
+                 totals.purchasePrices.push_back(sqlite3_column_double(row, 3));
+               });
   return totals;
 }
 
@@ -330,17 +340,16 @@ DashboardReport DriftReportsReadRepository::loadReport(const OfflineDatabaseStat
   const DateFilter range("created_at", start, end);
 
   DashboardReport report;
-  const InvoicePass pass = invoicePass(database_, range, todayStart);
+  const bool everySecond = holdsEverySecond(database_, start, end);
+  const RangePass pass = rangePass(database_, range, todayStart, !everySecond);
   report.totalSales = pass.total;
   report.todaySales = pass.today;
   report.creditSales = pass.credit;
   report.invoiceCount = pass.count;
   if (pass.count > 0) {
     // A range that holds every invoice sums every line, as all time does.
-    const bool wholeHistory = (!start && !end) ||
-                              pass.count == integerOf(database_.queryValue("SELECT count(*) FROM temp.sv_report_invoices"));
-    const TopItems items =
-        topItems(database_, wholeHistory ? allTimeItemTotals(database_) : rangeItemTotals(database_, range));
+    const bool wholeHistory = everySecond || pass.count == drift_report_cache::invoiceCount(database_);
+    const TopItems items = topItems(database_, wholeHistory ? allTimeItemTotals(database_) : pass.items);
     report.topItems = items.rows;
     report.costOfGoods = items.costOfGoods;
     report.recentInvoices = recentInvoices(database_, pass.newest);

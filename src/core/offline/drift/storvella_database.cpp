@@ -1,5 +1,6 @@
 #include "core/offline/drift/storvella_database.h"
 
+#include "core/offline/drift/drift_report_cache.h"
 #include "core/offline/drift/drift_search_functions.h"
 
 #include <QDir>
@@ -160,7 +161,12 @@ void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
   }
   database.exec("PRAGMA foreign_keys = ON");
   database.exec("PRAGMA journal_mode = WAL");
+  // The connection's temporary tables (the caches of the reports, the credit list and
+  // the sync queue count) are read on every refresh of a screen: keep them in memory
+  // rather than in a temporary file whose pages are read back again and again.
+  database.exec("PRAGMA temp_store = MEMORY");
   registerSearchFunctions(database);
+  drift_report_cache::registerFunctions(database);
   // A file from a newer program keeps its version: writing 6 over it would make that
   // program run its own upgrade steps again on its next start.
   if (stored < schemaVersion) database.exec("PRAGMA user_version = " + std::to_string(schemaVersion) + ";");
