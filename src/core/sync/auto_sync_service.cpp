@@ -46,7 +46,7 @@ void AutoSyncService::startPullTimer() {
 void AutoSyncService::notifyLocalMutation() { QCoro::Task<> attempt = triggerUpload(true); }
 
 void AutoSyncService::updateSyncInterval(int seconds) {
-  const int clamped = std::clamp(seconds, kMinSyncIntervalSeconds, kMaxSyncIntervalSeconds);
+  const int clamped = sync_interval::clampSeconds(seconds);
   if (clamped == syncIntervalSeconds_) return;
   syncIntervalSeconds_ = clamped;
   // Before the first run the pull timer does not exist yet; it will use the new value.

@@ -12,6 +12,7 @@
 #include "core/network/network_status_service.h"
 #include "core/support/timer_scheduler.h"
 #include "core/sync/auto_sync_target.h"
+#include "core/sync/sync_interval.h"
 
 // Keeps local changes flowing to the cloud and the cloud's product and customer
 // changes flowing back: a first run 3 s after start, an upload every 20 s, a pull at
@@ -24,9 +25,9 @@ class AutoSyncService final : public QObject {
   static constexpr std::chrono::milliseconds kFirstRunDelay{3000};
   static constexpr std::chrono::milliseconds kUploadPeriod{20000};
   static constexpr std::chrono::seconds kOfflineWait{30};
-  static constexpr int kMinSyncIntervalSeconds = 20;
-  static constexpr int kMaxSyncIntervalSeconds = 300;
-  static constexpr int kDefaultSyncIntervalSeconds = 60;
+  static constexpr int kMinSyncIntervalSeconds = sync_interval::kMinSeconds;
+  static constexpr int kMaxSyncIntervalSeconds = sync_interval::kMaxSeconds;
+  static constexpr int kDefaultSyncIntervalSeconds = sync_interval::kDefaultSeconds;
 
   // Where one direction stands.
   struct Direction {

@@ -6,13 +6,11 @@
 #include "core/offline/drift/drift_sync_read_repository.h"
 #include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/storvella_database.h"
+#include "core/sync/sync_interval.h"
 
 namespace {
 
 const char* const kSyncPreferencesKey = "syncPreferences";
-constexpr int kDefaultSyncIntervalSeconds = 60;
-constexpr int kMinSyncIntervalSeconds = 20;
-constexpr int kMaxSyncIntervalSeconds = 300;
 
 }  // namespace
 
@@ -170,13 +168,13 @@ AutoSyncSummary SyncRepository::loadAutoSyncSummary() {
 int SyncRepository::loadSyncIntervalSeconds() {
   const std::optional<Json> record = store_.loadRecord(kSyncPreferencesKey);
   if (!record || !record->is_object() || !record->contains("syncIntervalSeconds")) {
-    return kDefaultSyncIntervalSeconds;
+    return sync_interval::kDefaultSeconds;
   }
   const qint64 seconds = json::readInt((*record)["syncIntervalSeconds"]);
-  return static_cast<int>(std::clamp<qint64>(seconds, kMinSyncIntervalSeconds, kMaxSyncIntervalSeconds));
+  return sync_interval::clampSeconds(seconds);
 }
 
 void SyncRepository::saveSyncIntervalSeconds(int seconds) {
-  const int clamped = std::clamp(seconds, kMinSyncIntervalSeconds, kMaxSyncIntervalSeconds);
+  const int clamped = sync_interval::clampSeconds(seconds);
   store_.saveRecord(kSyncPreferencesKey, Json{{"syncIntervalSeconds", clamped}});
 }
