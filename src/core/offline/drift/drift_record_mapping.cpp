@@ -69,30 +69,30 @@ Json readJsonMap(const QString& text) {
 // ---- Typed tables ------------------------------------------------------------------
 
 DriftCustomer toRow(const LocalCustomer& r) {
-  return {r.localId,
-          r.name,
-          r.phone,
-          r.email,
-          r.address,
-          r.city,
-          r.pincode,
-          r.gstNumber,
-          r.outstandingBalance,
-          r.cloudVersion,
-          syncStatusName(r.syncStatus)};
+  return {.localId = r.localId,
+          .name = r.name,
+          .phone = r.phone,
+          .email = r.email,
+          .address = r.address,
+          .city = r.city,
+          .pincode = r.pincode,
+          .gstNumber = r.gstNumber,
+          .outstandingBalance = r.outstandingBalance,
+          .cloudVersion = r.cloudVersion,
+          .syncStatus = syncStatusName(r.syncStatus)};
 }
 LocalCustomer fromRow(const DriftCustomer& r) {
-  return {r.localId,
-          r.name,
-          r.phone,
-          r.email,
-          r.address,
-          r.city,
-          r.pincode,
-          r.gstNumber,
-          r.outstandingBalance,
-          r.cloudVersion,
-          readSyncStatus(r.syncStatus)};
+  return {.localId = r.localId,
+          .name = r.name,
+          .phone = r.phone,
+          .email = r.email,
+          .address = r.address,
+          .city = r.city,
+          .pincode = r.pincode,
+          .gstNumber = r.gstNumber,
+          .outstandingBalance = r.outstandingBalance,
+          .cloudVersion = r.cloudVersion,
+          .syncStatus = readSyncStatus(r.syncStatus)};
 }
 
 DriftProduct toRow(const LocalProduct& r) {
@@ -141,109 +141,188 @@ LocalProduct fromRow(const DriftProduct& r) {
 }
 
 DriftProductVariant toRow(const LocalProductVariant& r) {
-  return {r.localId, r.productLocalId, r.name, r.value, syncStatusName(r.syncStatus)};
+  return {.localId = r.localId,
+          .productLocalId = r.productLocalId,
+          .name = r.name,
+          .value = r.value,
+          .syncStatus = syncStatusName(r.syncStatus)};
 }
 LocalProductVariant fromRow(const DriftProductVariant& r) {
-  return {r.localId, r.productLocalId, r.name, r.value, readSyncStatus(r.syncStatus)};
+  return {.localId = r.localId,
+          .productLocalId = r.productLocalId,
+          .name = r.name,
+          .value = r.value,
+          .syncStatus = readSyncStatus(r.syncStatus)};
 }
 
 DriftProductBatch toRow(const LocalProductBatch& r) {
-  return {r.localId, r.productLocalId, r.batchNumber, r.expiryDate, r.quantity, syncStatusName(r.syncStatus)};
+  return {.localId = r.localId,
+          .productLocalId = r.productLocalId,
+          .batchNumber = r.batchNumber,
+          .expiryDate = r.expiryDate,
+          .quantity = r.quantity,
+          .syncStatus = syncStatusName(r.syncStatus)};
 }
 LocalProductBatch fromRow(const DriftProductBatch& r) {
-  return {r.localId, r.productLocalId, r.batchNumber, r.expiryDate, r.quantity, readSyncStatus(r.syncStatus)};
+  return {.localId = r.localId,
+          .productLocalId = r.productLocalId,
+          .batchNumber = r.batchNumber,
+          .expiryDate = r.expiryDate,
+          .quantity = r.quantity,
+          .syncStatus = readSyncStatus(r.syncStatus)};
 }
 
 DriftInvoice toRow(const LocalInvoice& r) {
-  return {r.localId,       r.invoiceNumber,  r.customerLocalId, r.subtotal,
-          r.gstAmount,     r.discountAmount, r.totalAmount,     enumName(r.paymentMethod),
-          r.paymentStatus, r.dueDate,        r.notes,           syncStatusName(r.syncStatus),
-          r.createdAt};
+  return {.localId = r.localId,
+          .invoiceNumber = r.invoiceNumber,
+          .customerLocalId = r.customerLocalId,
+          .subtotal = r.subtotal,
+          .gstAmount = r.gstAmount,
+          .discountAmount = r.discountAmount,
+          .totalAmount = r.totalAmount,
+          .paymentMethod = enumName(r.paymentMethod),
+          .paymentStatus = r.paymentStatus,
+          .dueDate = r.dueDate,
+          .notes = r.notes,
+          .syncStatus = syncStatusName(r.syncStatus),
+          .createdAt = r.createdAt};
 }
 LocalInvoice fromRow(const DriftInvoice& r) {
-  return {r.localId,       r.invoiceNumber,  r.customerLocalId, r.subtotal,
-          r.gstAmount,     r.discountAmount, r.totalAmount,     readPaymentMethod(r.paymentMethod),
-          r.paymentStatus, r.dueDate,        r.notes,           readSyncStatus(r.syncStatus),
-          r.createdAt};
+  return {.localId = r.localId,
+          .invoiceNumber = r.invoiceNumber,
+          .customerLocalId = r.customerLocalId,
+          .subtotal = r.subtotal,
+          .gstAmount = r.gstAmount,
+          .discountAmount = r.discountAmount,
+          .totalAmount = r.totalAmount,
+          .paymentMethod = readPaymentMethod(r.paymentMethod),
+          .paymentStatus = r.paymentStatus,
+          .dueDate = r.dueDate,
+          .notes = r.notes,
+          .syncStatus = readSyncStatus(r.syncStatus),
+          .createdAt = r.createdAt};
 }
 
 DriftInvoiceItem toRow(const LocalInvoiceItem& r) {
-  return {r.localId,   r.invoiceLocalId, r.itemLocalId, r.itemName, r.hsnCode,   r.quantity,
-          r.unitPrice, r.gstRate,        r.gstAmount,   r.discount, r.totalPrice};
+  return {.localId = r.localId,
+          .invoiceLocalId = r.invoiceLocalId,
+          .itemLocalId = r.itemLocalId,
+          .itemName = r.itemName,
+          .hsnCode = r.hsnCode,
+          .quantity = r.quantity,
+          .unitPrice = r.unitPrice,
+          .gstRate = r.gstRate,
+          .gstAmount = r.gstAmount,
+          .discount = r.discount,
+          .totalPrice = r.totalPrice};
 }
 LocalInvoiceItem fromRow(const DriftInvoiceItem& r) {
-  return {r.localId,   r.invoiceLocalId, r.itemLocalId, r.itemName, r.hsnCode,   r.quantity,
-          r.unitPrice, r.gstRate,        r.gstAmount,   r.discount, r.totalPrice};
+  return {.localId = r.localId,
+          .invoiceLocalId = r.invoiceLocalId,
+          .itemLocalId = r.itemLocalId,
+          .itemName = r.itemName,
+          .hsnCode = r.hsnCode,
+          .quantity = r.quantity,
+          .unitPrice = r.unitPrice,
+          .gstRate = r.gstRate,
+          .gstAmount = r.gstAmount,
+          .discount = r.discount,
+          .totalPrice = r.totalPrice};
 }
 
 DriftPayment toRow(const LocalPayment& r) {
-  return {r.localId,  r.invoiceLocalId, r.amount, enumName(r.method), syncStatusName(r.syncStatus),
-          r.createdAt};
+  return {.localId = r.localId,
+          .invoiceLocalId = r.invoiceLocalId,
+          .amount = r.amount,
+          .method = enumName(r.method),
+          .syncStatus = syncStatusName(r.syncStatus),
+          .createdAt = r.createdAt};
 }
 LocalPayment fromRow(const DriftPayment& r) {
-  return {r.localId,  r.invoiceLocalId, r.amount, readPaymentMethod(r.method), readSyncStatus(r.syncStatus),
-          r.createdAt};
+  return {.localId = r.localId,
+          .invoiceLocalId = r.invoiceLocalId,
+          .amount = r.amount,
+          .method = readPaymentMethod(r.method),
+          .syncStatus = readSyncStatus(r.syncStatus),
+          .createdAt = r.createdAt};
 }
 
 DriftStockLedgerEntry toRow(const LocalStockLedgerEntry& r) {
-  return {r.localId,  r.productLocalId, r.changeType, r.quantityChange, syncStatusName(r.syncStatus),
-          r.createdAt};
+  return {.localId = r.localId,
+          .productLocalId = r.productLocalId,
+          .changeType = r.changeType,
+          .quantityChange = r.quantityChange,
+          .syncStatus = syncStatusName(r.syncStatus),
+          .createdAt = r.createdAt};
 }
 LocalStockLedgerEntry fromRow(const DriftStockLedgerEntry& r) {
-  return {r.localId,  r.productLocalId, r.changeType, r.quantityChange, readSyncStatus(r.syncStatus),
-          r.createdAt};
+  return {.localId = r.localId,
+          .productLocalId = r.productLocalId,
+          .changeType = r.changeType,
+          .quantityChange = r.quantityChange,
+          .syncStatus = readSyncStatus(r.syncStatus),
+          .createdAt = r.createdAt};
 }
 
 DriftCreditLedgerEntry toRow(const LocalCreditLedgerEntry& r) {
-  return {r.localId,
-          r.customerLocalId,
-          r.type,
-          r.amount,
-          nullableMethodName(r.paymentMethod),
-          r.notes,
-          syncStatusName(r.syncStatus),
-          r.createdAt};
+  return {.localId = r.localId,
+          .customerLocalId = r.customerLocalId,
+          .type = r.type,
+          .amount = r.amount,
+          .paymentMethod = nullableMethodName(r.paymentMethod),
+          .notes = r.notes,
+          .syncStatus = syncStatusName(r.syncStatus),
+          .createdAt = r.createdAt};
 }
 LocalCreditLedgerEntry fromRow(const DriftCreditLedgerEntry& r) {
-  return {r.localId,
-          r.customerLocalId,
-          r.type,
-          r.amount,
-          readNullablePaymentMethod(r.paymentMethod),
-          r.notes,
-          readSyncStatus(r.syncStatus),
-          r.createdAt};
+  return {.localId = r.localId,
+          .customerLocalId = r.customerLocalId,
+          .type = r.type,
+          .amount = r.amount,
+          .paymentMethod = readNullablePaymentMethod(r.paymentMethod),
+          .notes = r.notes,
+          .syncStatus = readSyncStatus(r.syncStatus),
+          .createdAt = r.createdAt};
 }
 
 DriftExpense toRow(const LocalExpense& r) {
-  return {r.localId,
-          r.category,
-          r.amount,
-          r.vendorName,
-          r.description,
-          enumName(r.paymentMethod),
-          syncStatusName(r.syncStatus),
-          r.createdAt};
+  return {.localId = r.localId,
+          .category = r.category,
+          .amount = r.amount,
+          .vendorName = r.vendorName,
+          .description = r.description,
+          .paymentMethod = enumName(r.paymentMethod),
+          .syncStatus = syncStatusName(r.syncStatus),
+          .createdAt = r.createdAt};
 }
 LocalExpense fromRow(const DriftExpense& r) {
-  return {r.localId,
-          r.category,
-          r.amount,
-          r.vendorName,
-          r.description,
-          readPaymentMethod(r.paymentMethod),
-          readSyncStatus(r.syncStatus),
-          r.createdAt};
+  return {.localId = r.localId,
+          .category = r.category,
+          .amount = r.amount,
+          .vendorName = r.vendorName,
+          .description = r.description,
+          .paymentMethod = readPaymentMethod(r.paymentMethod),
+          .syncStatus = readSyncStatus(r.syncStatus),
+          .createdAt = r.createdAt};
 }
 
 DriftSyncQueueItem toRow(const LocalSyncQueueItem& r) {
-  return {r.localId,   r.operationType, r.idempotencyKey, json::dump(r.payload), syncStatusName(r.status),
-          r.createdAt, r.errorMessage};
+  return {.localId = r.localId,
+          .operationType = r.operationType,
+          .idempotencyKey = r.idempotencyKey,
+          .payloadJson = json::dump(r.payload),
+          .status = syncStatusName(r.status),
+          .createdAt = r.createdAt,
+          .errorMessage = r.errorMessage};
 }
 LocalSyncQueueItem fromRow(const DriftSyncQueueItem& r) {
-  return {
-      r.localId,   r.operationType, r.idempotencyKey, readJsonMap(r.payloadJson), readSyncStatus(r.status),
-      r.createdAt, r.errorMessage};
+  return {.localId = r.localId,
+          .operationType = r.operationType,
+          .idempotencyKey = r.idempotencyKey,
+          .payload = readJsonMap(r.payloadJson),
+          .status = readSyncStatus(r.status),
+          .createdAt = r.createdAt,
+          .errorMessage = r.errorMessage};
 }
 
 // ---- Tables used through SQL text ---------------------------------------------------
@@ -334,13 +413,19 @@ const char* const selectPrintJobsSql =
     "ORDER BY created_at, local_id";
 
 LocalServiceItem readService(const SQLite::Statement& s) {
-  return {requiredText(s, 0), requiredText(s, 1), requiredText(s, 2), requiredColumn(s, 3).getDouble(),
-          readSyncStatus(requiredText(s, 4))};
+  return {.localId = requiredText(s, 0),
+          .name = requiredText(s, 1),
+          .category = requiredText(s, 2),
+          .rate = requiredColumn(s, 3).getDouble(),
+          .syncStatus = readSyncStatus(requiredText(s, 4))};
 }
 
 LocalProductSerial readProductSerial(const SQLite::Statement& s) {
-  return {requiredText(s, 0), requiredText(s, 1), requiredText(s, 2), requiredColumn(s, 3).getInt64(),
-          readSyncStatus(requiredText(s, 4))};
+  return {.localId = requiredText(s, 0),
+          .productLocalId = requiredText(s, 1),
+          .serialNumber = requiredText(s, 2),
+          .warrantyMonths = requiredColumn(s, 3).getInt64(),
+          .syncStatus = readSyncStatus(requiredText(s, 4))};
 }
 
 LocalPrintJob readPrintJob(const SQLite::Statement& s) {
