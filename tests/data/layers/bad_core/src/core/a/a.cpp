@@ -1,0 +1,2 @@
+#include "features/billing/billing_screen.h"
+int a();

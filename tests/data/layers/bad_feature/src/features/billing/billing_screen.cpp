@@ -1,0 +1,1 @@
+#include "features/stock/stock_screen.h"

@@ -1,0 +1,3 @@
+#include "core/a/a.h"
+#include "features/billing/billing_state.h"
+#include <QString>

@@ -1,0 +1,35 @@
+# Keeps the layers one way: code under src/core never includes a screen, and one
+# feature's screens never include another feature's.
+#   cmake -DROOT=<folder holding src/> -P check_layers.cmake
+# Exits with an error listing every offending include.
+if(NOT DEFINED ROOT)
+  message(FATAL_ERROR "check_layers: set ROOT to the folder that holds src/")
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+
+set(violations "")
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/src/*.cpp ${ROOT}/src/*.h)
+foreach(source ${sources})
+  file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
+  set(feature "")
+  if(source MATCHES "^src/features/([^/]+)/")
+    set(feature ${CMAKE_MATCH_1})
+  endif()
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" target "${line}")
+    if(NOT target MATCHES "^features/([^/]+)/")
+      continue()
+    endif()
+    set(target_feature ${CMAKE_MATCH_1})
+    if(source MATCHES "^src/core/")
+      list(APPEND violations "${source}: the core includes the screen header ${target}")
+    elseif(feature AND NOT feature STREQUAL target_feature)
+      list(APPEND violations "${source}: feature '${feature}' includes feature '${target_feature}' (${target})")
+    endif()
+  endforeach()
+endforeach()
+
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Layer check failed:\n  ${text}")
+endif()
