@@ -70,6 +70,79 @@ TEST_F(SyncPull, RowsWithLocalChangesAreSkippedAndTheCountIsReported) {
   EXPECT_EQ(world.storedSession().lastErrorMessage, std::nullopt);
 }
 
+std::string repeated(char c, int n) { return std::string(std::size_t(n), c); }
+
+// One unusable record must neither stop the good ones of its page nor hold the pull
+// cursor back: before, a NaN price failed the whole merge, and every later pull with it.
+TEST_F(SyncPull, UnusableRecordsAreCountedAndSkippedAndTheRestOfThePageLands) {
+  struct Bad {
+    const char* label;    // what makes it unusable
+    std::string product;  // JSON object text; empty when the case is a customer
+    std::string customer;
+  };
+  const std::string name201 = repeated('n', 201);
+  const std::vector<Bad> bad = {
+      {"NaN price", R"({"id":"b1","name":"X","salePrice":"NaN"})", ""},
+      {"infinite stock", R"({"id":"b2","name":"X","currentStock":"inf"})", ""},
+      {"out-of-range cost", R"({"id":"b3","name":"X","purchasePrice":"1e999"})", ""},
+      {"negative infinity alert", R"({"id":"b4","name":"X","minimumStock":"-Infinity"})", ""},
+      {"no id", R"({"name":"X"})", ""},
+      {"blank name", R"({"id":"b6","name":"  "})", ""},
+      {"no name", R"({"id":"b7"})", ""},
+      {"long name", R"({"id":"b8","name":")" + name201 + R"("})", ""},
+      {"long barcode", R"({"id":"b9","name":"X","barcode":")" + repeated('9', 65) + R"("})", ""},
+      {"long category", R"({"id":"b10","name":"X","category":")" + repeated('c', 101) + R"("})", ""},
+      {"long unit", R"({"id":"b11","name":"X","unit":")" + repeated('u', 41) + R"("})", ""},
+      {"long id", R"({"id":")" + repeated('i', 129) + R"(","name":"X"})", ""},
+      {"mapped to an empty local id", R"({"id":"b13","name":"X"})", ""},
+      {"NaN balance", "", R"({"id":"k1","name":"X","outstandingBalance":"nan"})"},
+      {"long phone", "", R"({"id":"k2","name":"X","phone":")" + repeated('7', 65) + R"("})"},
+      {"no customer name", "", R"({"id":"k3","phone":"9"})"},
+      {"long customer name", "", R"({"id":"k4","name":")" + name201 + R"("})"},
+  };
+  // At every cap exactly, and next to the bad ones in the same page.
+  const std::string goodProduct = R"({"id":"g1","name":")" + repeated('n', 200) + R"(","barcode":")" +
+                                  repeated('9', 64) + R"(","category":")" + repeated('c', 100) +
+                                  R"(","unit":")" + repeated('u', 40) + R"(","salePrice":"1e3"})";
+  const std::string goodCustomer = R"({"id":"g2","name":"Asha","phone":")" + repeated('7', 64) + R"("})";
+
+  std::string products = goodProduct, customers = goodCustomer;
+  for (const Bad& b : bad) {
+    if (!b.product.empty()) products += "," + b.product;
+    if (!b.customer.empty()) customers += "," + b.customer;
+  }
+  scriptPull(R"({"serverTime":"2025-04-01T06:00:00.000Z","products":[)" + products + R"(],"customers":[)" +
+             customers + R"(],"mappings":[{"entityType":"product","localId":"","cloudId":"b13"}]})");
+
+  const CloudPullMergeResult result = runTask(world.repository.pullCloudChanges());
+  EXPECT_EQ(result, (CloudPullMergeResult{1, 0, 1, 0, 0, int(bad.size())}));
+  // On failure the ids name the case that got in.
+  EXPECT_EQ(world.database.queryValue("SELECT group_concat(local_id, ' ') FROM pos_products"),
+            SqlValue(QStringLiteral("cloud-prod-g1")));
+  EXPECT_EQ(world.database.queryValue("SELECT group_concat(local_id, ' ') FROM pos_customers"),
+            SqlValue(QStringLiteral("cloud-cust-g2")));
+  EXPECT_DOUBLE_EQ(product("cloud-prod-g1").salePrice, 1000);
+  EXPECT_EQ(world.storedSession().lastErrorMessage,
+            QString::number(bad.size()) + QStringLiteral(" unusable cloud record skipped during pull."));
+
+  // The cursor moved past the page: the next pull asks only for what came after it.
+  scriptPull(R"({"serverTime":"2025-04-01T07:00:00.000Z","products":[]})");
+  EXPECT_EQ(runTask(world.repository.pullCloudChanges()), CloudPullMergeResult{});
+  EXPECT_EQ(lastPullBody()["since"], "2025-04-01T06:00:00.000Z");
+  EXPECT_EQ(world.storedSession().lastErrorMessage, std::nullopt);
+}
+
+TEST_F(SyncPull, BothSkipCountsShareTheSessionErrorText) {
+  world.database.posProducts().insert(drift_mapping::valueSet(
+      LocalProduct{.localId = "prod-9", .name = "Local edit", .category = "Grocery", .unit = "kg"}));
+  scriptPull(R"({"products":[{"id":"p9","name":"Cloud"},{"id":"p10","name":"Bad","salePrice":"NaN"}],)"
+             R"("mappings":[{"entityType":"product","localId":"prod-9","cloudId":"p9"}]})");
+  EXPECT_EQ(runTask(world.repository.pullCloudChanges()), (CloudPullMergeResult{0, 0, 0, 0, 1, 1}));
+  EXPECT_EQ(world.storedSession().lastErrorMessage,
+            QStringLiteral("1 local pending item skipped during pull. "
+                           "1 unusable cloud record skipped during pull."));
+}
+
 TEST_F(SyncPull, UpdatesKeepTheColumnsTheCloudDoesNotSend) {
   LocalProduct rice{.localId = "prod-1",
                     .name = "Rice",

@@ -107,10 +107,74 @@ TEST_F(SyncPush, ReplyStatusesMarkRowsAndCloudResultsJoinThePayload) {
   EXPECT_EQ(a.payload, (Json{{"name", "A"}, {"cloudResult", {{"cloudId", "c-1"}}}}));
   EXPECT_EQ(world.queueRow("b").status, LocalSyncStatus::synced);
   EXPECT_EQ(world.queueRow("b").errorMessage, std::nullopt);
-  EXPECT_EQ(world.queueRow("c").status, LocalSyncStatus::synced);
+  EXPECT_EQ(world.queueRow("c").status, LocalSyncStatus::pending);  // no status: no verdict
   EXPECT_EQ(world.queueRow("d").status, LocalSyncStatus::pending);  // no result: next push
   // The reply's own failed count decides the session's error, not the item results.
   EXPECT_EQ(world.storedSession().lastErrorMessage, std::nullopt);
+}
+
+// A malformed reply must not pass for a verdict: a result without a status leaves its row
+// exactly as it was (cloud result included), and the next push sends it again.
+TEST_F(SyncPush, ResultsWithoutAStatusLeaveTheirRowsToBeSentAgain) {
+  world.connect();
+  struct Case {
+    const char* localId;
+    LocalSyncStatus status;  // before the push
+    const char* result;      // the item result's fields after its key
+  };
+  const Case cases[] = {
+      {"missing", LocalSyncStatus::pending, R"("cloudResult":{"id":"1"})"},
+      {"empty", LocalSyncStatus::pending, R"("status":"","message":"x")"},
+      {"blank", LocalSyncStatus::pending, R"("status":"  ")"},
+      {"not-text", LocalSyncStatus::pending, R"("status":1)"},
+      {"null", LocalSyncStatus::pending, R"("status":null)"},
+      {"retried", LocalSyncStatus::failed, R"("status":"","cloudResult":{"id":"2"})"},
+  };
+  std::string results = "[";
+  for (const Case& c : cases) {
+    world.queue(
+        c.localId, c.status, 0,
+        c.status == LocalSyncStatus::failed ? std::optional(QStringLiteral("Earlier")) : std::nullopt);
+    if (results.size() > 1) results += ",";
+    results += R"({"idempotencyKey":"key-)" + std::string(c.localId) + R"(",)" + c.result + "}";
+  }
+  world.server.script("POST", "/api/pos/sync/push", pushReply(6, 0, results + "]"));
+
+  runTask(world.repository.runOnlineSync());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.localId);
+    const LocalSyncQueueItem row = world.queueRow(c.localId);
+    EXPECT_EQ(row.status, c.status);
+    EXPECT_EQ(row.payload, (Json{{"n", 1}}));
+  }
+  EXPECT_EQ(world.queueRow("retried").errorMessage, QStringLiteral("Earlier"));
+
+  world.server.script("POST", "/api/pos/sync/push", pushReply(0, 0, "[]"));
+  runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(world.pushedIds().size(), std::size(cases));
+}
+
+// What the cloud says about a row is stored with it and sent back with it: a huge message
+// or cloud result must not grow the queue (and every later push) without bound.
+TEST_F(SyncPush, StoredMessagesAreCutAndHugeCloudResultsAreNotKept) {
+  world.connect();
+  world.queue("a");
+  world.queue("b");
+  const std::string message = "CONFLICT_STOCK_INSUFFICIENT " + std::string(100'000, 'm');
+  const std::string big = std::string(20'000, 'x');
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(1, 1,
+                                R"([{"idempotencyKey":"key-a","status":"conflict","message":")" + message +
+                                    R"("},{"idempotencyKey":"key-b","status":"synced","cloudResult":{"x":")" +
+                                    big + R"("}}])"));
+
+  runTask(world.repository.runOnlineSync());
+  const LocalSyncQueueItem a = world.queueRow("a");
+  EXPECT_EQ(a.status, LocalSyncStatus::failed);
+  EXPECT_EQ(a.errorMessage, QString::fromStdString(message.substr(0, 500)));
+  const LocalSyncQueueItem b = world.queueRow("b");
+  EXPECT_EQ(b.status, LocalSyncStatus::synced);  // the verdict still counts
+  EXPECT_EQ(b.payload, (Json{{"n", 1}}));
 }
 
 TEST_F(SyncPush, ReplyFailedCountSetsTheSessionErrorAndZeroClearsIt) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "core/offline/local_enums.h"
 #include "core/values/json.h"
 #include "core/values/state_error.h"
@@ -13,9 +16,9 @@ TEST(JsonReaders, IntegersParseOnlyWholeDecimalNumbers) {
     const char* json;
     qint64 expected;
   };
-  const Case cases[] = {{"12", 12},    {"-3", -3},   {"\"12\"", 12}, {"\"-3\"", -3}, {"2.0", 0},
-                        {"\"2.5\"", 0}, {"\"abc\"", 0}, {"null", 0},   {"true", 0},    {"[1]", 0},
-                        {"\"0x10\"", 0}, {"\"\"", 0}};
+  const Case cases[] = {{"12", 12},  {"-3", -3},     {"\"12\"", 12},  {"\"-3\"", -3},
+                        {"2.0", 0},  {"\"2.5\"", 0}, {"\"abc\"", 0},  {"null", 0},
+                        {"true", 0}, {"[1]", 0},     {"\"0x10\"", 0}, {"\"\"", 0}};
   for (const Case& c : cases) EXPECT_EQ(json::readInt(parse(c.json)), c.expected) << c.json;
 }
 
@@ -26,6 +29,26 @@ TEST(JsonReaders, RealsTakeNumbersAndNumericTextElseTheFallback) {
   EXPECT_DOUBLE_EQ(json::readDouble(parse("\"abc\""), 4.0), 4.0);
   EXPECT_DOUBLE_EQ(json::readDouble(parse("null"), 3.0), 3.0);
   EXPECT_DOUBLE_EQ(json::readDouble(parse("true")), 0.0);
+}
+
+// A stored real must be finite: SQLite stores NaN as NULL, which a NOT NULL column refuses.
+TEST(JsonReaders, RealsNeverComeOutNonFinite) {
+  const Json nan = std::numeric_limits<double>::quiet_NaN();
+  const Json infinity = std::numeric_limits<double>::infinity();
+  for (const Json& value :
+       {parse("\"NaN\""), parse("\"nan\""), parse("\"inf\""), parse("\" -inf \""), parse("\"Infinity\""),
+        parse("\"-infinity\""), parse("\"1e999\""), parse("\"-1e999\""), nan, infinity}) {
+    SCOPED_TRACE(value.dump());
+    EXPECT_DOUBLE_EQ(json::readDouble(value, 2.5), 2.5);
+    // The raw reader still tells them from a missing or non-numeric value.
+    const std::optional<double> raw = json::readReal(value);
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_FALSE(std::isfinite(*raw));
+  }
+  EXPECT_EQ(json::readReal(parse("\"abc\"")), std::nullopt);
+  EXPECT_EQ(json::readReal(parse("null")), std::nullopt);
+  EXPECT_EQ(json::readReal(parse("\" 1e3 \"")), 1000.0);
+  EXPECT_DOUBLE_EQ(json::readDouble(parse("\"1e-999\""), 2.5), 2.5);  // underflow is no number either
 }
 
 TEST(JsonReaders, BooleansAreTrueOnlyForTrueInAnyCase) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace json {
 
@@ -66,11 +67,26 @@ qint64 readInt(const Json& value) {
   return result;
 }
 
-double readDouble(const Json& value, double fallback) {
+std::optional<double> readReal(const Json& value) {
   if (value.is_number()) return value.get<double>();
+  const QString text = textForm(value).trimmed();
   bool ok = false;
-  const double result = textForm(value).trimmed().toDouble(&ok);
-  return ok ? result : fallback;
+  const double result = text.toDouble(&ok);
+  // An overflow fails but yields the infinity of its sign.
+  if (ok || std::isinf(result)) return result;
+  // The spelling JavaScript gives an infinity.
+  QStringView digits(text);
+  const bool negative = digits.startsWith(u'-');
+  if (negative || digits.startsWith(u'+')) digits = digits.mid(1);
+  if (digits.compare(u"infinity", Qt::CaseInsensitive) == 0) {
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  return std::nullopt;
+}
+
+double readDouble(const Json& value, double fallback) {
+  const std::optional<double> result = readReal(value);
+  return result && std::isfinite(*result) ? *result : fallback;
 }
 
 bool readBool(const Json& value) {

@@ -45,7 +45,12 @@ QString readText(const Json& value, const QString& fallback = QString());
 std::optional<QString> readNullableString(const Json& value);
 // An integer unchanged; anything else by its text form as a whole decimal number, else 0.
 qint64 readInt(const Json& value);
-// Any number as a real; anything else by its text form as a decimal real, else `fallback`.
+// A number, or the text form of anything else, as a real; none when it names no number.
+// NaN, the infinities and values beyond a double's range come back as NaN or an infinity,
+// so a reader can tell them from a missing value and refuse them.
+std::optional<double> readReal(const Json& value);
+// Any finite number as a real; anything else by its text form as a decimal real, else
+// `fallback`. Never NaN or an infinity: those, and values out of range, give `fallback`.
 double readDouble(const Json& value, double fallback = 0.0);
 // True for true, or for a value whose text form lower-cased is "true".
 bool readBool(const Json& value);

@@ -20,6 +20,17 @@ MergeStep stepFor(StorvellaDatabase& database, const char* statusSql, const QStr
   return text && *text == QLatin1String("synced") ? MergeStep::updated : MergeStep::skipped;
 }
 
+// The local row a record goes to: its mapping's, else one named after the cloud id. None
+// when the mapping names no usable local id, so the record cannot land on a wrong row.
+std::optional<QString> localIdFor(const QHash<QString, QString>& mapped, const QString& cloudId,
+                                  QLatin1String prefix) {
+  const auto found = mapped.find(cloudId);
+  if (found == mapped.end()) return prefix + cloudId;
+  const QString& localId = found.value();
+  if (localId.trimmed().isEmpty() || localId.size() > cloud_pull_caps::kId) return std::nullopt;
+  return localId;
+}
+
 QHash<QString, QString> localIdsByCloudId(const QList<CloudPullMapping>& mappings, const char* entityType) {
   QHash<QString, QString> ids;
   for (const CloudPullMapping& mapping : mappings) {
@@ -57,11 +68,19 @@ QCoro::Task<DriftSyncPullMutation> DriftSyncWriteRepository::pullCloudChanges(Of
     state.cloudSession =
         session.copyWith({.lastErrorMessage = syncErrorText(outcome.error), .updatedAt = now});
   } else {
-    std::optional<QString> error;
+    QStringList skipped;
     if (outcome.result->skippedLocalPending > 0) {
-      error = QString::number(outcome.result->skippedLocalPending) +
-              QStringLiteral(" local pending item skipped during pull.");
+      skipped << QString::number(outcome.result->skippedLocalPending) +
+                     QStringLiteral(" local pending item skipped during pull.");
     }
+    if (outcome.result->skippedUnusable > 0) {
+      skipped << QString::number(outcome.result->skippedUnusable) +
+                     QStringLiteral(" unusable cloud record skipped during pull.");
+    }
+    // The last pull time still moves on: a record the cloud keeps sending unusable must
+    // not hold back every later change.
+    std::optional<QString> error;
+    if (!skipped.isEmpty()) error = skipped.join(u' ');
     state.cloudSession =
         session.copyWith({.lastPulledAt = serverTime, .lastErrorMessage = error, .updatedAt = now});
   }
@@ -73,21 +92,31 @@ CloudPullMergeResult DriftSyncWriteRepository::mergeCloudPullResult(const CloudP
   const QHash<QString, QString> productIds = localIdsByCloudId(pull.mappings, "product");
   const QHash<QString, QString> customerIds = localIdsByCloudId(pull.mappings, "customer");
   CloudPullMergeResult result;
+  // In reply order; an unusable record is counted and passed over, the rest of the page
+  // is merged.
+  const auto mergeAll = [&](const auto& records, const QHash<QString, QString>& localIds,
+                            QLatin1String prefix, const char* statusSql, int& inserted, int& updated,
+                            const auto& upsert) {
+    for (const auto& record : records) {
+      const std::optional<QString> localId = localIdFor(localIds, record.id, prefix);
+      if (!localId || !record.isStorable()) {
+        ++result.skippedUnusable;
+        continue;
+      }
+      const MergeStep step = stepFor(database_, statusSql, *localId);
+      count(step, inserted, updated, result.skippedLocalPending);
+      if (step != MergeStep::skipped) upsert(*localId, record);
+    }
+  };
   database_.transaction([&] {
-    for (const CloudPullProduct& product : pull.products) {
-      const QString localId = productIds.value(product.id, QStringLiteral("cloud-prod-") + product.id);
-      const MergeStep step =
-          stepFor(database_, "SELECT sync_status FROM pos_products WHERE local_id = ?", localId);
-      count(step, result.productsInserted, result.productsUpdated, result.skippedLocalPending);
-      if (step != MergeStep::skipped) upsertCloudProduct(localId, product);
-    }
-    for (const CloudPullCustomer& customer : pull.customers) {
-      const QString localId = customerIds.value(customer.id, QStringLiteral("cloud-cust-") + customer.id);
-      const MergeStep step =
-          stepFor(database_, "SELECT sync_status FROM pos_customers WHERE local_id = ?", localId);
-      count(step, result.customersInserted, result.customersUpdated, result.skippedLocalPending);
-      if (step != MergeStep::skipped) upsertCloudCustomer(localId, customer);
-    }
+    mergeAll(pull.products, productIds, QLatin1String("cloud-prod-"),
+             "SELECT sync_status FROM pos_products WHERE local_id = ?", result.productsInserted,
+             result.productsUpdated,
+             [this](const QString& localId, const CloudPullProduct& p) { upsertCloudProduct(localId, p); });
+    mergeAll(pull.customers, customerIds, QLatin1String("cloud-cust-"),
+             "SELECT sync_status FROM pos_customers WHERE local_id = ?", result.customersInserted,
+             result.customersUpdated,
+             [this](const QString& localId, const CloudPullCustomer& c) { upsertCloudCustomer(localId, c); });
   });
   return result;
 }

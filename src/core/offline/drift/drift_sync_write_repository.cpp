@@ -30,9 +30,29 @@ const char* const kMarkResultSql =
     "UPDATE pos_sync_queue SET status = ?, error_message = ?, payload_json = ? "
     "WHERE idempotency_key = ? AND operation_type = ? AND payload_json = ?";
 
-bool countsAsFailed(const QString& status) {
+// The cloud's word on one pushed row. A result without a status is no verdict: the row
+// stays as it was and goes again with the next push, which the idempotency key makes safe.
+enum class Verdict { none, synced, failed };
+
+Verdict verdictOf(const QString& status) {
   const QString normalized = status.trimmed().toLower();
-  return normalized == QLatin1String("failed") || normalized == QLatin1String("conflict");
+  if (normalized.isEmpty()) return Verdict::none;
+  if (normalized == QLatin1String("failed") || normalized == QLatin1String("conflict"))
+    return Verdict::failed;
+  return Verdict::synced;
+}
+
+// What of a result is kept on the row is what the sync queue screen shows and the next
+// push sends back: a longer message is cut, a larger cloud result is not kept.
+constexpr qsizetype kMaxStoredMessage = 500;
+constexpr std::size_t kMaxStoredCloudResult = 16 * 1024;  // bytes of compact JSON
+
+// The message cut to the cap, never between the two halves of a character.
+QString storedMessage(const QString& message) {
+  if (message.size() <= kMaxStoredMessage) return message;
+  const qsizetype end =
+      message.at(kMaxStoredMessage - 1).isHighSurrogate() ? kMaxStoredMessage - 1 : kMaxStoredMessage;
+  return message.left(end);
 }
 
 }  // namespace
@@ -127,15 +147,20 @@ void DriftSyncWriteRepository::markPushResults(const CloudSyncPushResult& result
       if (found == sentByKey.end()) continue;  // not sent by this push: not ours to mark
       PendingItem& item = found.value();
 
+      const Verdict verdict = verdictOf(itemResult.status);
+      if (verdict == Verdict::none) continue;
+
       QString payloadText = item.payloadText;
-      if (itemResult.cloudResult.is_object() && !itemResult.cloudResult.empty()) {
+      if (itemResult.cloudResult.is_object() && !itemResult.cloudResult.empty() &&
+          itemResult.cloudResult.dump().size() <= kMaxStoredCloudResult) {
         Json payload = decodeSyncPayload(item.payloadText);
         payload["cloudResult"] = itemResult.cloudResult;
         payloadText = json::dump(payload);
       }
-      const bool failed = countsAsFailed(itemResult.status);
+      const bool failed = verdict == Verdict::failed;
       const SqlValue status = failed ? QStringLiteral("failed") : QStringLiteral("synced");
-      const SqlValue error = failed ? SqlValue(itemResult.message) : SqlValue(std::monostate{});
+      const SqlValue error =
+          failed ? SqlValue(storedMessage(itemResult.message)) : SqlValue(std::monostate{});
       const int changed = database_.executeUpdate(
           kMarkResultSql,
           {status, error, payloadText, item.item.idempotencyKey, item.item.operationType, item.payloadText});

@@ -46,12 +46,15 @@ class DriftSyncWriteRepository {
 
   // Sends up to 50 rows (pending ones first, then failed ones that are not stock
   // conflicts, oldest first within each) and records the cloud's verdict per row. Only
-  // rows whose content is still what was sent are marked. `state` carries the restored
+  // rows whose content is still what was sent are marked; a result without a status is no
+  // verdict and leaves its row to be sent again. `state` carries the restored
   // cookie. A failing selection throws; every later failure comes back in the outcome.
   QCoro::Task<DriftSyncPushMutation> runOnlineSync(OfflineDatabaseState state);
 
   // Brings up to 100 product and customer changes since the last pull into the tables,
-  // leaving rows with local changes alone. Never throws.
+  // leaving rows with local changes alone. Records that cannot be stored (no id or name,
+  // a number that is not finite, a text over its cap) are counted and skipped, and the
+  // last pull time still moves past them. Never throws.
   QCoro::Task<DriftSyncPullMutation> pullCloudChanges(OfflineDatabaseState state);
 
   // Puts a stock-conflict row back to pending, marked to be retried after restocking.

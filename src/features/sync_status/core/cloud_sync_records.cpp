@@ -1,9 +1,27 @@
 #include "features/sync_status/core/cloud_sync_records.h"
 
+#include <cmath>
+
 #include "features/sync_status/core/cloud_transport.h"
 
 using cloud::listOf;
 using cloud::textAt;
+
+namespace {
+
+// A number field of a pulled record, read leniently; one that names NaN, an infinity or
+// a value out of range clears `finite`, so the record is refused rather than stored as 0.
+double realAt(const Json& object, const char* key, bool& finite) {
+  const Json& value = json::field(object, key);
+  const std::optional<double> number = json::readReal(value);
+  if (number && !std::isfinite(*number)) finite = false;
+  return cloud::real(value);
+}
+
+bool within(const QString& text, qsizetype cap) { return text.size() <= cap; }
+bool present(const QString& text, qsizetype cap) { return !text.trimmed().isEmpty() && within(text, cap); }
+
+}  // namespace
 
 Json CloudSyncPushItem::toJson() const {
   Json object = Json::object();
@@ -31,20 +49,36 @@ CloudPullProduct CloudPullProduct::fromJson(const Json& object) {
   product.name = textAt(object, "name");
   product.category = textAt(object, "category", QStringLiteral("General"));
   product.unit = textAt(object, "unit", QStringLiteral("piece"));
-  product.salePrice = cloud::real(json::field(object, "salePrice"));
-  product.purchasePrice = cloud::real(json::field(object, "purchasePrice"));
-  product.currentStock = cloud::real(json::field(object, "currentStock"));
-  product.minimumStock = cloud::real(json::field(object, "minimumStock"));
+  bool& finite = product.numbersFinite;
+  product.salePrice = realAt(object, "salePrice", finite);
+  product.purchasePrice = realAt(object, "purchasePrice", finite);
+  product.currentStock = realAt(object, "currentStock", finite);
+  product.minimumStock = realAt(object, "minimumStock", finite);
   product.barcode = cloud::nonEmptyText(json::field(object, "barcode"));
   product.updatedAt = cloud::dateOrEpoch(json::field(object, "updatedAt"));
   product.version = cloud::integer(json::field(object, "version"));
   return product;
 }
 
+bool CloudPullProduct::isStorable() const {
+  using namespace cloud_pull_caps;
+  return numbersFinite && present(id, kId) && present(name, kName) && within(category, kCategory) &&
+         within(unit, kUnit) && within(barcode.value_or(QString()), kBarcode);
+}
+
 CloudPullCustomer CloudPullCustomer::fromJson(const Json& object) {
-  return {textAt(object, "id"), textAt(object, "name"), textAt(object, "phone"),
-          cloud::real(json::field(object, "outstandingBalance")),
-          cloud::integer(json::field(object, "version"))};
+  CloudPullCustomer customer;
+  customer.id = textAt(object, "id");
+  customer.name = textAt(object, "name");
+  customer.phone = textAt(object, "phone");
+  customer.outstandingBalance = realAt(object, "outstandingBalance", customer.numbersFinite);
+  customer.version = cloud::integer(json::field(object, "version"));
+  return customer;
+}
+
+bool CloudPullCustomer::isStorable() const {
+  using namespace cloud_pull_caps;
+  return numbersFinite && present(id, kId) && present(name, kName) && within(phone, kPhone);
 }
 
 CloudPullMapping CloudPullMapping::fromJson(const Json& object) {

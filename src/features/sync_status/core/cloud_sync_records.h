@@ -38,6 +38,18 @@ struct CloudSyncPushResult {
   static CloudSyncPushResult fromJson(const Json& data);
 };
 
+// The longest texts a pulled record may bring into the local tables, in UTF-16 code
+// units: beyond these no screen, receipt or search can use them. A record over any cap
+// is not stored (an id is never cut, and a cut name would pass for the real one).
+namespace cloud_pull_caps {
+constexpr qsizetype kId = 128;  // the record's cloud id and a mapped local id
+constexpr qsizetype kName = 200;
+constexpr qsizetype kCategory = 100;
+constexpr qsizetype kUnit = 40;
+constexpr qsizetype kBarcode = 64;  // the longest code a scan looks up
+constexpr qsizetype kPhone = 64;
+}  // namespace cloud_pull_caps
+
 struct CloudPullProduct {
   QString id;
   QString name;
@@ -50,6 +62,11 @@ struct CloudPullProduct {
   std::optional<QString> barcode;
   DateTime updatedAt;
   qint64 version = 0;
+  // False when a number field named NaN, an infinity or a value out of range.
+  bool numbersFinite = true;
+
+  // An id and a name, finite numbers and every text within its cap.
+  bool isStorable() const;
 
   static CloudPullProduct fromJson(const Json& object);
 };
@@ -60,6 +77,9 @@ struct CloudPullCustomer {
   QString phone;
   double outstandingBalance = 0;
   qint64 version = 0;
+  bool numbersFinite = true;  // as for products
+
+  bool isStorable() const;
 
   static CloudPullCustomer fromJson(const Json& object);
 };
@@ -88,6 +108,8 @@ struct CloudPullMergeResult {
   int customersInserted = 0;
   int customersUpdated = 0;
   int skippedLocalPending = 0;  // left alone: the local row has unsynced changes
+  // Not stored: no id or name, a number that is not finite, or a text over its cap.
+  int skippedUnusable = 0;
 
   friend bool operator==(const CloudPullMergeResult&, const CloudPullMergeResult&) = default;
 };
