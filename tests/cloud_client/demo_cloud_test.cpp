@@ -84,4 +84,40 @@ TEST(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
   EXPECT_TRUE(runTask(client.fetchWalletTransactions(session)).items.isEmpty());
 }
 
+// Demo requests carry passwords and one-time codes: the demo cloud keeps none of them,
+// while a scripted server keeps the newest requests up to its limit for tests to read.
+TEST(DemoCloud, KeepsNoRequestsWhileAScriptedServerKeepsTheNewest) {
+  auto http = cloud::makeNetworkAccessManager();
+  HttpCloudSyncClient client{*http, nullptr};
+  LocalDeviceProfile device;
+  device.deviceId = QStringLiteral("device-1");
+
+  devcloud::DevCloudServer demo;
+  devcloud::DemoAccountOptions options;
+  devcloud::installDemoAccount(demo, options);
+  ASSERT_GT(demo.start(), 0);
+  const QString demoUrl = QString::fromStdString(demo.baseUrl());
+  runTask(client.login(demoUrl, device, QString::fromStdString(options.email),
+                       QString::fromStdString(options.password)));
+  runTask(client.verifyOtpLogin(demoUrl, device, QString::fromStdString(options.mobile),
+                                QString::fromStdString(options.otp), QStringLiteral("login")));
+  EXPECT_TRUE(demo.requests().empty());
+
+  devcloud::DevCloudServer scripted;
+  ASSERT_GT(scripted.start(), 0);
+  scripted.keepRequests(2);
+  scripted.script("POST", "/api/auth/logout", devcloud::dataReply("{}"));
+  LocalCloudSession session;
+  session.baseUrl = QString::fromStdString(scripted.baseUrl());
+  session.isConnected = true;
+  for (const char* cookie : {"sid=1", "sid=2", "sid=3"}) {
+    session.authCookie = QString::fromLatin1(cookie);
+    runTask(client.logout(device, session));
+  }
+  const std::vector<devcloud::RecordedRequest> kept = scripted.requests();
+  ASSERT_EQ(kept.size(), 2);
+  EXPECT_EQ(kept[0].header("cookie"), "sid=2");
+  EXPECT_EQ(kept[1].header("cookie"), "sid=3");
+}
+
 }  // namespace

@@ -422,6 +422,8 @@ void installDemoAccount(DevCloudServer& server, const DemoAccountOptions& option
                                     options.mobile, options.businessName, options.ownerName, options.mobile,
                                     "Pune", "Maharashtra"});
   seedBusiness(*state);
+  // Sign-in requests carry passwords and one-time codes: the demo keeps none of them.
+  server.keepRequests(0);
   installSessionRoutes(server, state);
   installUpdateRoutes(server, UpdateRelease{});
 
