@@ -84,4 +84,70 @@ TEST(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
   EXPECT_TRUE(runTask(client.fetchWalletTransactions(session)).items.isEmpty());
 }
 
+// A pull cut short by its limit serves the rest to the next pull: the server time it
+// hands back is that of the last record served, not the present.
+TEST(DemoCloud, PullsCutShortByTheLimitContinueWhereTheyStopped) {
+  devcloud::DevCloudServer server;
+  devcloud::DemoAccountOptions options;
+  devcloud::installDemoAccount(server, options);
+  ASSERT_GT(server.start(), 0);
+  auto http = cloud::makeNetworkAccessManager();
+  HttpCloudSyncClient client{*http, nullptr};
+  LocalDeviceProfile device;
+  device.deviceId = QStringLiteral("device-1");
+  LocalCloudSession session;
+  session.baseUrl = QString::fromStdString(server.baseUrl());
+  session.isConnected = true;
+  session.authCookie = runTask(client.login(session.baseUrl, device, QString::fromStdString(options.email),
+                                            QString::fromStdString(options.password)))
+                           .authCookie;
+
+  QStringList productIds;
+  std::optional<DateTime> since;
+  for (int pull = 0; pull < 5; ++pull) {
+    const CloudPullResult page = runTask(client.pullLatest(device, 1, session, since));
+    EXPECT_LE(page.products.size(), 1);
+    for (const CloudPullProduct& product : page.products) productIds.append(product.id);
+    if (page.products.isEmpty() && page.customers.isEmpty()) break;
+    since = page.serverTime;
+  }
+  EXPECT_EQ(productIds, (QStringList{QStringLiteral("cp-1"), QStringLiteral("cp-2")}));
+}
+
+// Demo requests carry passwords and one-time codes: the demo cloud keeps none of them,
+// while a scripted server keeps the newest requests up to its limit for tests to read.
+TEST(DemoCloud, KeepsNoRequestsWhileAScriptedServerKeepsTheNewest) {
+  auto http = cloud::makeNetworkAccessManager();
+  HttpCloudSyncClient client{*http, nullptr};
+  LocalDeviceProfile device;
+  device.deviceId = QStringLiteral("device-1");
+
+  devcloud::DevCloudServer demo;
+  devcloud::DemoAccountOptions options;
+  devcloud::installDemoAccount(demo, options);
+  ASSERT_GT(demo.start(), 0);
+  const QString demoUrl = QString::fromStdString(demo.baseUrl());
+  runTask(client.login(demoUrl, device, QString::fromStdString(options.email),
+                       QString::fromStdString(options.password)));
+  runTask(client.verifyOtpLogin(demoUrl, device, QString::fromStdString(options.mobile),
+                                QString::fromStdString(options.otp), QStringLiteral("login")));
+  EXPECT_TRUE(demo.requests().empty());
+
+  devcloud::DevCloudServer scripted;
+  ASSERT_GT(scripted.start(), 0);
+  scripted.keepRequests(2);
+  scripted.script("POST", "/api/auth/logout", devcloud::dataReply("{}"));
+  LocalCloudSession session;
+  session.baseUrl = QString::fromStdString(scripted.baseUrl());
+  session.isConnected = true;
+  for (const char* cookie : {"sid=1", "sid=2", "sid=3"}) {
+    session.authCookie = QString::fromLatin1(cookie);
+    runTask(client.logout(device, session));
+  }
+  const std::vector<devcloud::RecordedRequest> kept = scripted.requests();
+  ASSERT_EQ(kept.size(), 2);
+  EXPECT_EQ(kept[0].header("cookie"), "sid=2");
+  EXPECT_EQ(kept[1].header("cookie"), "sid=3");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "demo_account.h"
 
+#include "demo_sync_records.h"
 #include "update_release.h"
 
 #include <openssl/rand.h>
@@ -41,9 +42,7 @@ struct DemoState {
   std::map<std::string, std::size_t> sessions;  // cookie value -> account index
   int nextId = 2;
   // The demo business's data, changed by the session routes.
-  std::map<std::string, Json> pushed;  // idempotency key -> item as received
-  Json products = Json::array();
-  Json customers = Json::array();
+  DemoSyncRecords sync;
   Json notifications = Json::array();
   Json preferences = Json::object();
   Json staff = Json::array();
@@ -113,64 +112,10 @@ std::string cookieValue(const RecordedRequest& request) {
                        end == std::string::npos ? std::string::npos : end - at - name.size());
 }
 
-std::string nowText() {
-  const auto now = std::chrono::system_clock::now();
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  char fraction[8];
-  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(millis % 1000));
-  return std::string(text) + fraction;
-}
-
 Reply dataOf(const Json& data) { return jsonReply(200, Json{{"data", data}}); }
 
-// ISO-8601 UTC texts of one shape compare in time order as plain text.
-bool changedSince(const Json& record, const std::string& since) {
-  return since.empty() || textOf(record, "updatedAt") > since;
-}
-
-Json changedRecords(const Json& records, const std::string& since, std::size_t limit) {
-  Json out = Json::array();
-  for (const Json& record : records) {
-    if (out.size() >= limit) break;
-    if (changedSince(record, since)) out.push_back(record);
-  }
-  return out;
-}
-
 void seedBusiness(DemoState& state) {
-  const std::string now = nowText();
-  state.products = Json::array({Json{{"id", "cp-1"},
-                                     {"name", "Basmati Rice 1kg"},
-                                     {"category", "Grocery"},
-                                     {"unit", "piece"},
-                                     {"salePrice", 120},
-                                     {"purchasePrice", 100},
-                                     {"currentStock", 40},
-                                     {"minimumStock", 5},
-                                     {"barcode", "8901234567890"},
-                                     {"updatedAt", now},
-                                     {"version", 1}},
-                                Json{{"id", "cp-2"},
-                                     {"name", "Toor Dal 1kg"},
-                                     {"category", "Grocery"},
-                                     {"unit", "piece"},
-                                     {"salePrice", 160},
-                                     {"purchasePrice", 140},
-                                     {"currentStock", 25},
-                                     {"minimumStock", 5},
-                                     {"updatedAt", now},
-                                     {"version", 1}}});
-  state.customers = Json::array({Json{{"id", "cc-1"},
-                                      {"name", "Asha Patil"},
-                                      {"phone", "9800000001"},
-                                      {"outstandingBalance", 0},
-                                      {"version", 1},
-                                      {"updatedAt", now}}});
+  const std::string now = nowUtcText();
   state.notifications = Json::array({Json{{"id", "cn-1"},
                                           {"type", "announcement"},
                                           {"severity", "info"},
@@ -227,41 +172,9 @@ void sessionRoute(DevCloudServer& server, const std::shared_ptr<DemoState>& stat
   });
 }
 
-Reply pushItems(DemoState& state, const Json& body) {
-  int synced = 0;
-  int failed = 0;
-  Json results = Json::array();
-  const auto items = body.find("items");
-  for (const Json& item : items != body.end() && items->is_array() ? *items : Json::array()) {
-    const std::string key = textOf(item, "idempotencyKey");
-    Json result{{"idempotencyKey", key}};
-    if (key.empty() || textOf(item, "operationType").empty()) {
-      result["status"] = "failed";
-      result["message"] = "Missing operation type or idempotency key.";
-      ++failed;
-    } else {
-      state.pushed.emplace(key, item);  // a repeated key is accepted again, not applied twice
-      result["status"] = "synced";
-      result["message"] = "";
-      result["cloudResult"] = Json{{"cloudId", "cloud-" + key}};
-      ++synced;
-    }
-    results.push_back(result);
-  }
-  return dataOf(Json{{"synced", synced}, {"failed", failed}, {"results", results}});
-}
+Reply pushItems(DemoState& state, const Json& body) { return dataOf(state.sync.push(body)); }
 
-Reply pullChanges(DemoState& state, const Json& body) {
-  const std::string since = textOf(body, "since");
-  const auto limitField = body.find("limit");
-  const std::size_t limit = limitField != body.end() && limitField->is_number_integer()
-                                ? std::clamp<long>(limitField->get<long>(), 1, 200)
-                                : 100;
-  return dataOf(Json{{"serverTime", nowText()},
-                     {"products", changedRecords(state.products, since, limit)},
-                     {"customers", changedRecords(state.customers, since, limit)},
-                     {"mappings", Json::array()}});
-}
+Reply pullChanges(DemoState& state, const Json& body) { return dataOf(state.sync.pull(body)); }
 
 Reply reconcileSummary(DemoState& state, const Json&) {
   return dataOf(Json{{"status", "completed"},
@@ -270,7 +183,7 @@ Reply reconcileSummary(DemoState& state, const Json&) {
                      {"repairedMappingCount", 0},
                      {"negativeStockCount", 0},
                      {"outstandingMismatchCount", 0},
-                     {"receivedItemCount", state.pushed.size()}});
+                     {"receivedItemCount", state.sync.receivedCount()}});
 }
 
 Json* findById(Json& records, const std::string& id) {
@@ -291,7 +204,7 @@ void installSessionRoutes(DevCloudServer& server, const std::shared_ptr<DemoStat
   sessionRoute(server, state, "PATCH", "/api/pos/notifications", [](DemoState& s, const Json& body) {
     Json* notification = findById(s.notifications, textOf(body, "notificationId"));
     if (notification == nullptr) return messageReply(404, "Notification not found.");
-    if (body.value("dismissed", false)) (*notification)["dismissedAt"] = nowText();
+    if (body.value("dismissed", false)) (*notification)["dismissedAt"] = nowUtcText();
     return dataOf(Json::object());
   });
   sessionRoute(server, state, "POST", "/api/pos/notification-preferences",
@@ -422,6 +335,8 @@ void installDemoAccount(DevCloudServer& server, const DemoAccountOptions& option
                                     options.mobile, options.businessName, options.ownerName, options.mobile,
                                     "Pune", "Maharashtra"});
   seedBusiness(*state);
+  // Sign-in requests carry passwords and one-time codes: the demo keeps none of them.
+  server.keepRequests(0);
   installSessionRoutes(server, state);
   installUpdateRoutes(server, UpdateRelease{});
 

@@ -41,8 +41,16 @@ DevCloudServer::DevCloudServer() : server_(std::make_unique<httplib::Server>()) 
     recorded.path = request.target.empty() ? request.path : request.target;
     recorded.body = request.body;
     for (const auto& [name, value] : request.headers) recorded.headers.emplace(lower(name), value);
-    const Reply reply = dispatch(recorded);
+    bool dropReply = false;
+    const Reply reply = dispatch(recorded, dropReply);
     response.status = reply.status;
+    if (dropReply) {
+      // The status line and headers go out, then a body that never comes: the library
+      // closes the connection when the provider fails.
+      response.set_content_provider(reply.body.size() + 1, "application/json",
+                                    [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+      return;
+    }
     for (const std::string& cookie : reply.setCookies) response.headers.emplace("Set-Cookie", cookie);
     if (reply.contentType.empty()) {
       response.body = reply.body;
@@ -62,7 +70,8 @@ DevCloudServer::DevCloudServer() : server_(std::make_unique<httplib::Server>()) 
 DevCloudServer::~DevCloudServer() { stop(); }
 
 int DevCloudServer::start(int port) {
-  port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+  port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1")
+                    : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
   if (port_ <= 0) return port_;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -89,7 +98,7 @@ void DevCloudServer::script(const std::string& method, const std::string& path, 
 
 std::vector<RecordedRequest> DevCloudServer::requests() const {
   std::lock_guard lock(mutex_);
-  return requests_;
+  return {requests_.begin(), requests_.end()};
 }
 
 void DevCloudServer::clearRequests() {
@@ -97,14 +106,30 @@ void DevCloudServer::clearRequests() {
   requests_.clear();
 }
 
-Reply DevCloudServer::dispatch(const RecordedRequest& request) {
+void DevCloudServer::keepRequests(std::size_t limit) {
+  std::lock_guard lock(mutex_);
+  requestLimit_ = limit;
+  while (requests_.size() > requestLimit_) requests_.pop_front();
+}
+
+void DevCloudServer::dropNextReply(const std::string& method, const std::string& path) {
+  std::lock_guard lock(mutex_);
+  dropNext_ = routeKey(method, path);
+}
+
+Reply DevCloudServer::dispatch(const RecordedRequest& request, bool& dropReply) {
   Handler handler;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back(request);
-    const std::string path = request.path.substr(0, request.path.find('?'));
-    const auto it = routes_.find(routeKey(request.method, path));
+    if (requestLimit_ > 0) {
+      if (requests_.size() >= requestLimit_) requests_.pop_front();
+      requests_.push_back(request);
+    }
+    const std::string key = routeKey(request.method, request.path.substr(0, request.path.find('?')));
+    const auto it = routes_.find(key);
     if (it != routes_.end()) handler = it->second;
+    dropReply = !dropNext_.empty() && dropNext_ == key;
+    if (dropReply) dropNext_.clear();
   }
   if (!handler) return messageReply(404, "Not found.");
   return handler(request);

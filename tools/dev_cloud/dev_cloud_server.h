@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,7 +36,8 @@ struct Reply {
 };
 
 // An HTTP server bound to 127.0.0.1 only, on its own thread. Routes answer from a
-// handler; unknown routes answer 404 with a JSON message. Every request is recorded.
+// handler; unknown routes answer 404 with a JSON message. Scripted tests read back the
+// requests it received: the newest ones are kept, up to a limit.
 class DevCloudServer {
  public:
   using Handler = std::function<Reply(const RecordedRequest&)>;
@@ -56,15 +59,29 @@ class DevCloudServer {
   std::vector<RecordedRequest> requests() const;
   void clearRequests();
 
+  // How many received requests are kept, the oldest dropped first; 0 keeps none (the
+  // demo account: its requests carry passwords and one-time codes).
+  void keepRequests(std::size_t limit);
+
+  // One-shot fault: the next "METHOD path" request is handled as usual (whatever its
+  // handler changes stays changed), then the connection closes before the reply is
+  // complete, as when a reply is lost on its way back.
+  void dropNextReply(const std::string& method, const std::string& path);
+
+  static constexpr std::size_t kDefaultRequestLimit = 1000;
+
  private:
-  Reply dispatch(const RecordedRequest& request);
+  // The handler's reply; `dropReply` tells whether the fault switch took this request.
+  Reply dispatch(const RecordedRequest& request, bool& dropReply);
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, Handler> routes_;
-  std::vector<RecordedRequest> requests_;
+  std::deque<RecordedRequest> requests_;
+  std::size_t requestLimit_ = kDefaultRequestLimit;
+  std::string dropNext_;  // route key of the reply to drop, empty when none
 };
 
 // Helpers for handlers: {"data": data} with 200, and {"message": text} with a status.

@@ -1,0 +1,1 @@
+set(AREA_LINKS storvella_dev_cloud_lib)
