@@ -67,10 +67,11 @@ qint64 readInt(const Json& value) {
 }
 
 double readDouble(const Json& value, double fallback) {
-  if (value.is_number()) return value.get<double>();
-  bool ok = false;
-  const double result = textForm(value).trimmed().toDouble(&ok);
-  return ok ? result : fallback;
+  bool ok = true;
+  const double result = value.is_number() ? value.get<double>() : textForm(value).trimmed().toDouble(&ok);
+  // Text such as "nan" or "inf" reads as a number; stored as it is it spoils every
+  // total and cannot be written to a table column that requires a value.
+  return ok && std::isfinite(result) ? result : fallback;
 }
 
 bool readBool(const Json& value) {

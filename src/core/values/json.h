@@ -46,6 +46,7 @@ std::optional<QString> readNullableString(const Json& value);
 // An integer unchanged; anything else by its text form as a whole decimal number, else 0.
 qint64 readInt(const Json& value);
 // Any number as a real; anything else by its text form as a decimal real, else `fallback`.
+// A value that is not finite (text such as "nan", "inf" or "1e999") gives `fallback`.
 double readDouble(const Json& value, double fallback = 0.0);
 // True for true, or for a value whose text form lower-cased is "true".
 bool readBool(const Json& value);
