@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include <limits>
+
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/values/state_error.h"
 #include "support/business_fixture.h"
@@ -153,6 +155,69 @@ TEST_F(BillingDriftTest, EveryRefusalComesInItsOrderAndWritesNothing) {
   EXPECT_ANY_THROW(world.repository.createLocalInvoice({.customerLocalId = "cust-1", .lines = {rice(1), rice(1)}}));
   EXPECT_EQ(product("prod-1").currentStock, 40);
   EXPECT_EQ(allRows(), rows);
+}
+
+TEST_F(BillingDriftTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  // A balance so large that one more credit sale overflows it.
+  LocalCustomer rich = customer("cust-2");
+  rich.outstandingBalance = 1e308;
+  world.database.posCustomers().insertOrUpdate(drift_mapping::valueSet(rich));
+  const qint64 rows = allRows();
+  const auto line = [](double quantity, double price, double gst) {
+    return CreateLocalInvoiceLine{BillingItemType::service, "svc-1", "Repair", std::nullopt, quantity, price, gst};
+  };
+  const QString quantity = "Item quantity must be greater than zero.";
+  const QString price = "Item price must be greater than zero.";
+  const QString gst = "GST rate cannot be negative.";
+  const QString discount = "Enter a valid discount.";
+  const QString total = "Invoice total is too large.";
+  struct Case {
+    const char* what;
+    QList<CreateLocalInvoiceLine> lines;
+    double discount;
+    QString message;
+  };
+  const QList<Case> cases = {
+      {"quantity NaN", {line(nan, 300, 0)}, 0, quantity},
+      {"quantity inf", {line(inf, 300, 0)}, 0, quantity},
+      {"quantity -inf", {line(-inf, 300, 0)}, 0, quantity},
+      {"price NaN", {line(1, nan, 0)}, 0, price},
+      {"price inf", {line(1, inf, 0)}, 0, price},
+      {"price -inf", {line(1, -inf, 0)}, 0, price},
+      {"GST NaN", {line(1, 300, nan)}, 0, gst},
+      {"GST inf", {line(1, 300, inf)}, 0, gst},
+      {"GST -inf", {line(1, 300, -inf)}, 0, gst},
+      {"discount NaN", {line(1, 300, 0)}, nan, discount},
+      {"discount inf", {line(1, 300, 0)}, inf, discount},
+      {"discount -inf", {line(1, 300, 0)}, -inf, discount},
+      {"one line overflows", {line(1e200, 1e200, 0)}, 0, total},
+      {"lines overflow together", {line(1, 1e308, 0), line(1, 1e308, 0)}, 0, total},
+      {"GST overflows", {line(1, 1e300, 1e20)}, 0, total},
+      {"price and GST overflow together", {line(1, 1e308, 90)}, 0, total},
+      // A discount cannot bring an overflowed total back.
+      {"overflow with a full discount", {line(1e200, 1e200, 0)}, 1e308, total},
+  };
+  for (const Case& c : cases) {
+    for (const LocalPaymentMethod method : {LocalPaymentMethod::cash, LocalPaymentMethod::credit}) {
+      EXPECT_EQ(errorOf({.customerLocalId = "cust-1", .paymentMethod = method, .lines = c.lines,
+                         .discount = c.discount}),
+                c.message)
+          << c.what;
+    }
+  }
+  // The total itself is fine, but the customer's balance would overflow.
+  EXPECT_EQ(errorOf({.customerLocalId = "cust-2", .paymentMethod = LocalPaymentMethod::credit,
+                     .lines = {line(1, 1e308, 0)}}),
+            "Customer balance is too large.");
+  EXPECT_EQ(customer("cust-2").outstandingBalance, 1e308);
+  EXPECT_EQ(product("prod-1").currentStock, 40);
+  EXPECT_EQ(allRows(), rows);
+
+  // The largest totals that fit are still sold and paid in full.
+  EXPECT_EQ(errorOf({.customerLocalId = "cust-1", .lines = {line(1, 1e308, 0)}}), "<no error>");
+  EXPECT_EQ(count("SELECT count(*) FROM pos_payments WHERE amount = 1e308"), 1);
 }
 
 TEST_F(BillingDriftTest, NumbersCountPerYearAndCounterAndKeepGoingPastSixDigits) {

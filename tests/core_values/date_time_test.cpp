@@ -55,6 +55,50 @@ TEST(DateTimeIso, RejectsWhatIsNotADate) {
   }
 }
 
+TEST(DateTimeIso, HostileTextsGiveNoValueWithoutOverflow) {
+  const QString manyDigits(100000, QLatin1Char('9'));
+  const QString refused[] = {
+      // Years far out of range overflow the microsecond count if they are let through.
+      "+999999-12-31T23:59:59.999999Z",
+      "-999999-01-01T00:00:00-99:59",
+      "+292278-01-01",
+      "-292278-12-31T23:59:59+99:59",
+      "+010000-01-01",
+      "+000000-01-01",
+      "0000-01-01",
+      "-000001-12-31",
+      // Digit runs where a field allows a fixed number of digits.
+      manyDigits + "-01-01",
+      "2024-05-01T10:20:30+" + manyDigits,
+      "2024-05-01T" + manyDigits,
+      "2024-05-01T10:20:30+1:00",
+      "2024-05-01T10:20:30+05:60",
+      // Digits of other scripts read as 0, so they are not digits here.
+      QString::fromUtf8("२०२४-०५-०१"),
+      QString::fromUtf8("2024-05-01T10:20:30.١٢٣"),
+  };
+  for (const QString& text : refused) {
+    EXPECT_FALSE(DateTime::parseIso8601(text).has_value()) << text.left(40).toStdString();
+  }
+
+  struct Accepted {
+    QString text;
+    DateTime expected;
+  };
+  const Accepted accepted[] = {
+      {"0001-01-01T00:00:00-99:59", DateTime::utc(1, 1, 1).addSeconds(99 * 3600 + 59 * 60)},
+      {"+009999-12-31T23:59:59.999999+00:00", DateTime::utc(9999, 12, 31, 23, 59, 59, 999999)},
+      {"9999-12-31T23:59:59-99:59", DateTime::utc(9999, 12, 31, 23, 59, 59).addSeconds(99 * 3600 + 59 * 60)},
+      // A long fraction is cut to microseconds, however long.
+      {"2024-05-01T10:20:30." + manyDigits + "Z", DateTime::utc(2024, 5, 1, 10, 20, 30, 999999)},
+  };
+  for (const Accepted& a : accepted) {
+    const auto parsed = DateTime::parseIso8601(a.text);
+    ASSERT_TRUE(parsed.has_value()) << a.text.left(40).toStdString();
+    EXPECT_EQ(*parsed, a.expected) << a.text.left(40).toStdString();
+  }
+}
+
 TEST(DateTimeIso, RoundTripsEveryWrittenForm) {
   for (const DateTime value : {DateTime::local(2023, 12, 31, 23, 59, 59, 999999),
                                DateTime::utc(2024, 2, 29, 0, 0, 0, 1000), DateTime::epoch()}) {

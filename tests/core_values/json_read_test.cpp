@@ -29,6 +29,12 @@ TEST(JsonReaders, RealsTakeNumbersAndNumericTextElseTheFallback) {
   EXPECT_DOUBLE_EQ(json::readDouble(parse("\"abc\""), 4.0), 4.0);
   EXPECT_DOUBLE_EQ(json::readDouble(parse("null"), 3.0), 3.0);
   EXPECT_DOUBLE_EQ(json::readDouble(parse("true")), 0.0);
+  // Text that reads as a number but not a finite one would spoil the row it lands in.
+  for (const char* text : {"\"nan\"", "\"NaN\"", "\"inf\"", "\"-inf\"", "\"Infinity\"", "\"1e999\"", "\"-1e400\""}) {
+    EXPECT_DOUBLE_EQ(json::readDouble(parse(text), 2.0), 2.0) << text;
+  }
+  EXPECT_DOUBLE_EQ(json::readDouble(Json(std::numeric_limits<double>::quiet_NaN()), 5.0), 5.0);
+  EXPECT_DOUBLE_EQ(json::readDouble(parse("\"1e300\"")), 1e300);
 }
 
 // A stored real must be finite: SQLite stores NaN as NULL, which a NOT NULL column refuses.

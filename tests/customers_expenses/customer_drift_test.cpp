@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <limits>
+
 #include <stdexcept>
 
 #include "core/offline/offline_helpers.h"
@@ -126,6 +128,29 @@ TEST_F(CustomerDriftTest, CollectionUpdatesBalanceAndAddsLedgerAndItsOwnQueueRow
   EXPECT_EQ(messageOf([&] { repo.recordCustomerPayment({"cust-x", 1, LocalPaymentMethod::cash, ""}); }),
             "Customer not found.");
   EXPECT_EQ(written(), before);
+}
+
+TEST_F(CustomerDriftTest, AmountsThatAreNotFiniteAreRefusedAndWriteNothing) {
+  start();
+  addCustomer({.localId = "cust-1", .name = "Anil", .phone = "9000000001", .outstandingBalance = 500});
+  const auto before = written();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+    CreateCustomerInput input;
+    input.name = "Bina";
+    input.phone = "9123456789";
+    input.openingBalance = bad;
+    EXPECT_EQ(messageOf([&] { repo.createCustomer(input); }), "Enter a valid opening balance.") << bad;
+    for (const LocalPaymentMethod method : {LocalPaymentMethod::cash, LocalPaymentMethod::upi}) {
+      EXPECT_EQ(messageOf([&] { repo.recordCustomerPayment({"cust-1", bad, method, ""}); }),
+                "Enter payment amount.")
+          << bad;
+    }
+  }
+  EXPECT_EQ(written(), before);
+  const LocalCustomer stored =
+      drift_mapping::fromRow(world.database.posCustomers().selectSingle("local_id = ?", {"cust-1"}));
+  EXPECT_EQ(stored.outstandingBalance, 500);
 }
 
 TEST_F(CustomerDriftTest, ChangesNeedAStoredBusinessReadsDoNot) {

@@ -52,9 +52,9 @@ TEST(CreateCustomerRule, ChecksInOrderWithTheirMessages) {
       {"GST thirteenth is 0", [](auto& in) { in.gstNumber = "27ABCDE1234F0Z5"; },
        "Enter a valid 15 character GST number."},
       {"negative opening", [](auto& in) { in.openingBalance = -1; }, "Opening balance cannot be negative."},
-      {"opening not a number", [](auto& in) { in.openingBalance = std::nan(""); },
-       "Opening balance cannot be negative."},
-      {"infinite opening", [](auto& in) { in.openingBalance = INFINITY; }, "Opening balance cannot be negative."},
+      {"opening not a number", [](auto& in) { in.openingBalance = std::nan(""); }, "Enter a valid opening balance."},
+      {"infinite opening", [](auto& in) { in.openingBalance = INFINITY; }, "Enter a valid opening balance."},
+      {"minus infinite opening", [](auto& in) { in.openingBalance = -INFINITY; }, "Enter a valid opening balance."},
       {"phone of a customer stored with blanks", [](auto& in) { in.phone = " 9876543210"; },
        "A customer with this phone already exists."},
       {"opening checked before duplicate", [](auto& in) { in.phone = "9876543210"; in.openingBalance = -5; },
@@ -119,6 +119,8 @@ TEST(RecordCustomerPaymentRule, ChecksInOrderWithTheirMessages) {
   EXPECT_EQ(paymentError({"cust-1", 0, cash, ""}), "Enter payment amount.");
   EXPECT_EQ(paymentError({"cust-1", -5, LocalPaymentMethod::credit, ""}), "Enter payment amount.");
   EXPECT_EQ(paymentError({"cust-1", std::nan(""), cash, ""}), "Enter payment amount.");
+  EXPECT_EQ(paymentError({"cust-1", INFINITY, cash, ""}), "Enter payment amount.");
+  EXPECT_EQ(paymentError({"cust-1", -INFINITY, cash, ""}), "Enter payment amount.");
   EXPECT_EQ(paymentError({"cust-9", 10, LocalPaymentMethod::credit, ""}),
             "Credit cannot be used for credit collection.");
   EXPECT_EQ(paymentError({"cust-9", 10, cash, ""}), "Customer not found.");

@@ -4,6 +4,7 @@
 #include "customers_expenses/message_of.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/usecases/expense_rules.h"
@@ -152,6 +153,25 @@ TEST_F(ExpenseDriftTest, UnknownIdsAreRefusedWithoutTouchingTheQueue) {
   EXPECT_EQ(world.count("pos_sync_queue"), 2);
   // Every pending row of the queue is counted, not only the expense rows.
   EXPECT_EQ(edit(id, 20), 2);
+}
+
+TEST_F(ExpenseDriftTest, AmountsThatAreNotFiniteAreRefusedAndWriteNothing) {
+  const QString id = add(100);
+  const auto expenseRow = [&] { return world.database.posExpenses().selectSingle("local_id = ?", {id}); };
+  const auto before = expenseRow();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+    AddExpenseInput in = input(bad);
+    EXPECT_EQ(messageOf([&] { repo.addExpense(in); }), "Enter expense category and amount.") << bad;
+    EXPECT_EQ(messageOf([&] {
+                repo.updateExpense({id, in.category, bad, in.paymentMethod, in.expenseDate, "", ""});
+              }),
+              "Enter expense category and amount.")
+        << bad;
+  }
+  EXPECT_EQ(world.count("pos_expenses"), 1);
+  EXPECT_EQ(world.count("pos_sync_queue"), 1);
+  EXPECT_EQ(expenseRow().amount, before.amount);
 }
 
 TEST_F(ExpenseDriftTest, ChangesNeedAStoredBusiness) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+#include <string>
+
 #include "core/offline/drift/drift_barcode_lookup.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/offline_helpers.h"
@@ -455,4 +459,72 @@ TEST_F(InventoryTest, ABadRowOrBarcodeClashRollsTheWholeImportBack) {
     EXPECT_EQ(world.count("pos_sync_queue"), queueBefore);
     EXPECT_EQ(product(rice).currentStock, 40);
   }
+}
+
+TEST_F(InventoryTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNothing) {
+  const QString rice = add();  // stock 40
+  AddProductInput hoardInput = riceInput();
+  hoardInput.name = "Hoard";
+  hoardInput.openingStock = 1.5e308;  // one more large delivery overflows it
+  const QString hoard = add(hoardInput);
+  const LocalProduct riceBefore = product(rice);
+  const LocalProduct hoardBefore = product(hoard);
+  const std::array<qint64, 3> rows = {world.count("pos_products"), world.count("pos_stock_ledger"),
+                                      world.count("pos_sync_queue")};
+
+  struct Field {
+    const char* name;
+    double AddProductInput::*added;
+    double UpdateProductInput::*edited;  // null: an edit has no such field
+    double InventoryProductDraft::*imported;
+    QString message;
+  };
+  const Field fields[] = {
+      {"sale price", &AddProductInput::salePrice, &UpdateProductInput::salePrice, &InventoryProductDraft::salePrice,
+       "Enter a valid selling price."},
+      {"purchase price", &AddProductInput::purchasePrice, &UpdateProductInput::purchasePrice,
+       &InventoryProductDraft::purchasePrice, "Enter a valid purchase price."},
+      {"GST rate", &AddProductInput::gstRate, &UpdateProductInput::gstRate, &InventoryProductDraft::gstRate,
+       "Enter a valid GST rate."},
+      {"opening stock", &AddProductInput::openingStock, nullptr, &InventoryProductDraft::openingStock,
+       "Enter a valid opening stock."},
+      {"minimum stock", &AddProductInput::minimumStock, &UpdateProductInput::minimumStock,
+       &InventoryProductDraft::minimumStock, "Enter a valid minimum stock."},
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+    for (const Field& f : fields) {
+      const std::string what = std::string(f.name) + " " + std::to_string(bad);
+      AddProductInput added = riceInput();
+      added.name = "Fresh";
+      added.*f.added = bad;
+      EXPECT_EQ(errorOf([&] { facade.addProduct(added); }), f.message) << "add " << what;
+      if (f.edited) {
+        UpdateProductInput edited = editOf(rice);
+        edited.*f.edited = bad;
+        EXPECT_EQ(errorOf([&] { facade.updateProduct(edited); }), f.message) << "edit " << what;
+      }
+      // A bad row after a good one rolls the good one back too.
+      InventoryProductDraft row = draft("Sugar", 12);
+      row.*f.imported = bad;
+      EXPECT_EQ(errorOf([&] { facade.applyProductImport({{createRow(2, draft("Tea", 5)), createRow(3, row)}}); }),
+                f.message)
+          << "import new " << what;
+      // An import update reads the opening stock as the new stock, so it is checked too.
+      EXPECT_EQ(errorOf([&] {
+                  facade.applyProductImport({{createRow(2, draft("Tea", 5)), updateRow(3, row, rice)}});
+                }),
+                f.message)
+          << "import update " << what;
+    }
+    EXPECT_EQ(errorOf([&] { facade.adjustStock({rice, bad, "count"}); }), "Enter a valid stock quantity.") << bad;
+  }
+  EXPECT_EQ(errorOf([&] { facade.adjustStock({hoard, 1e308, "delivery"}); }), "Stock is too large.");
+
+  EXPECT_EQ(product(rice), riceBefore);
+  EXPECT_EQ(product(hoard), hoardBefore);
+  EXPECT_EQ(rows, (std::array<qint64, 3>{world.count("pos_products"), world.count("pos_stock_ledger"),
+                                         world.count("pos_sync_queue")}));
+  // Large finite values are still taken.
+  EXPECT_EQ(facade.adjustStock({hoard, 1e307, "delivery"}).currentStock, 1.5e308 + 1e307);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/offline/offline_helpers.h"
 #include "core/offline/stock_list_item.h"
 #include "core/offline/usecases/product_rules.h"
@@ -71,6 +73,18 @@ TEST(ValidateProductValues, EachRuleInOrderWithItsBoundaries) {
       {"update ignores opening stock", [](ProductValues& v) { v.openingStock = -5; }, M::update, ok},
       {"update zeros", [](ProductValues& v) { v.gstRate = 0, v.minimumStock = 0, v.purchasePrice = 0; },
        M::update, ok},
+      // Every number must be finite before the sign rules, which NaN would slip through.
+      {"names before numbers", [](ProductValues& v) { v.name = "A", v.salePrice = NAN; }, M::create,
+       namesMessage},
+      {"numbers before negatives", [](ProductValues& v) { v.salePrice = -1, v.purchasePrice = NAN; }, M::create,
+       "Enter a valid purchase price."},
+      {"first bad number wins", [](ProductValues& v) { v.gstRate = INFINITY, v.minimumStock = NAN; }, M::update,
+       "Enter a valid GST rate."},
+      {"update with an opening stock given", [](ProductValues& v) { v.openingStock = -INFINITY; }, M::update,
+       "Enter a valid opening stock."},
+      {"update with no opening stock", [](ProductValues& v) { v.openingStock = std::nullopt; }, M::update, ok},
+      {"largest finite values", [](ProductValues& v) { v.salePrice = v.purchasePrice = v.gstRate = 1.7e308; },
+       M::create, ok},
   };
   for (const ValidationCase& c : cases) {
     ProductValues values = validValues();

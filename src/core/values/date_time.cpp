@@ -6,6 +6,8 @@
 namespace {
 
 constexpr qint64 kMicrosPerMilli = 1000;
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
 
 qint64 floorDivide(qint64 value, qint64 divisor) {
   const qint64 quotient = value / divisor;
@@ -81,14 +83,18 @@ QString DateTime::toIso8601() const {
 }
 
 std::optional<DateTime> DateTime::parseIso8601(QStringView text) {
+  // ASCII digits only: \d would also take other scripts' digits, which read as 0.
   static const QRegularExpression pattern(QStringLiteral(
-      R"(^([+-]\d{6}|\d{4})-?(\d\d)-?(\d\d))"                            // date
-      R"((?:[Tt ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"        // time
-      R"(\s?([zZ]|[+-]\d\d(?::?\d\d)?)?)?$)"));                         // zone
+      R"(^([+-][0-9]{6}|[0-9]{4})-?([0-9]{2})-?([0-9]{2}))"                       // date
+      R"((?:[Tt ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?)"  // time
+      R"(\s?([zZ]|[+-][0-9]{2}(?::?[0-9]{2})?)?)?$)"));                         // zone
   const QRegularExpressionMatch match = pattern.match(text.toString());
   if (!match.hasMatch()) return std::nullopt;
 
+  // Years outside these would overflow the microsecond count far out, and no record of
+  // this system is dated there.
   const int year = match.capturedView(1).toInt();
+  if (year < kFirstYear || year > kLastYear) return std::nullopt;
   const int month = match.capturedView(2).toInt();
   const int day = match.capturedView(3).toInt();
   const int hour = match.capturedView(4).isEmpty() ? 0 : match.capturedView(4).toInt();

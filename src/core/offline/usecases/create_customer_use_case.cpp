@@ -41,7 +41,8 @@ void check(const CleanInput& in, const QList<LocalCustomer>& customers) {
     fail("Enter a valid 15 character GST number.");
   }
   // Not a number or infinite would be stored as the balance and spoil every total after it.
-  if (in.openingBalance < 0 || !std::isfinite(in.openingBalance)) fail("Opening balance cannot be negative.");
+  if (!std::isfinite(in.openingBalance)) fail("Enter a valid opening balance.");
+  if (in.openingBalance < 0) fail("Opening balance cannot be negative.");
   for (const LocalCustomer& customer : customers) {
     if (customer.phone.trimmed() == in.phone) fail("A customer with this phone already exists.");
   }

@@ -69,6 +69,12 @@ void validateInvoiceInput(const CreateLocalInvoiceInput& input, const OfflineDat
       throw StateError(QStringLiteral("Service not found: ") + line.itemName);
     }
   }
+  // Not a number would pass the clamp untouched and reach the invoice as its total.
+  if (!std::isfinite(input.discount)) throw StateError(invoice_messages::invalidDiscount);
+  // Finite lines can still add up past the largest double; an infinite total would be
+  // stored, paid and sent as it is.
+  const InvoiceTotals totals = calculateInvoiceTotals(input);
+  if (!std::isfinite(totals.subtotal + totals.gstAmount)) throw StateError(invoice_messages::totalTooLarge);
 }
 
 LocalCustomer findInvoiceCustomer(const OfflineDatabaseState& state, const QString& customerLocalId) {
@@ -168,7 +174,9 @@ InvoicePaymentMutation applyInvoicePaymentMutation(const CreateLocalInvoiceInput
   }
   for (LocalCustomer& entry : result.customers) {
     if (entry.localId == customer.localId) {
-      entry = entry.copyWith(entry.outstandingBalance + total);
+      const double balance = entry.outstandingBalance + total;
+      if (!std::isfinite(balance)) throw StateError(invoice_messages::balanceTooLarge);
+      entry = entry.copyWith(balance);
       break;
     }
   }

@@ -63,10 +63,14 @@ struct InvoicePaymentMutation {
 
 namespace invoice_messages {
 inline const QString noLines = QStringLiteral("Add at least one item before billing.");
+inline const QString invalidDiscount = QStringLiteral("Enter a valid discount.");
+inline const QString totalTooLarge = QStringLiteral("Invoice total is too large.");
+inline const QString balanceTooLarge = QStringLiteral("Customer balance is too large.");
 }
 
 // Every line in order: quantity, price, GST rate, name and id, and a service line's
-// service. Product lines are checked by the stock rule.
+// service; then the discount, which must be finite, and the total before the discount,
+// which must not overflow. Product lines are checked by the stock rule.
 void validateInvoiceInput(const CreateLocalInvoiceInput& input, const OfflineDatabaseState& state);
 
 // The first customer whose local id equals the given one exactly.
@@ -94,7 +98,7 @@ InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLin
                                                const QList<LocalStockLedgerEntry>& stockLedger);
 
 // A payment for cash, UPI and card, a raised balance and a credit entry for credit;
-// nothing when the total is 0.
+// nothing when the total is 0. A balance that would overflow is refused.
 InvoicePaymentMutation applyInvoicePaymentMutation(const CreateLocalInvoiceInput& input,
                                                    const QString& invoiceLocalId, const DateTime& now,
                                                    const LocalCustomer& customer, const OfflineDatabaseState& state,

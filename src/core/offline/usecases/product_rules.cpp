@@ -1,5 +1,8 @@
 #include "core/offline/usecases/product_rules.h"
 
+#include <cmath>
+#include <utility>
+
 #include "core/values/state_error.h"
 
 namespace {
@@ -10,6 +13,21 @@ constexpr qsizetype maxTemplateValueLength = 120;
 std::optional<QString> presentOrNone(const QString& trimmed) {
   if (trimmed.isEmpty()) return std::nullopt;
   return trimmed;
+}
+
+// Not a number passes every comparison below and an infinite price or stock would be
+// stored as it is, so each value must first be a finite number.
+void checkFinite(const ProductValues& v) {
+  const std::pair<double, const char*> fields[] = {
+      {v.salePrice, "Enter a valid selling price."},
+      {v.purchasePrice, "Enter a valid purchase price."},
+      {v.gstRate, "Enter a valid GST rate."},
+      {v.openingStock.value_or(0), "Enter a valid opening stock."},
+      {v.minimumStock, "Enter a valid minimum stock."},
+  };
+  for (const auto& [value, message] : fields) {
+    if (!std::isfinite(value)) throw StateError(QString::fromUtf8(message));
+  }
 }
 
 void checkCreatePrices(const ProductValues& v) {
@@ -43,6 +61,7 @@ ValidatedProductValues validateProductValues(const ProductValues& values, Produc
   if (hsnCode.size() > 8 || description.size() > 1000 || sku.size() > 50 || barcode.size() > 50) {
     throw StateError(QStringLiteral("Check HSN, description, SKU, and barcode length."));
   }
+  checkFinite(values);
   if (mode == ProductValidationMode::create) {
     checkCreatePrices(values);
   } else {

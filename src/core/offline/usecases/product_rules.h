@@ -69,7 +69,7 @@ struct ProductValues {
   double salePrice = 0;
   double purchasePrice = 0;
   double gstRate = 0;
-  std::optional<double> openingStock;  // read in create mode only
+  std::optional<double> openingStock;  // checked for negatives in create mode only
   double minimumStock = 0;
 };
 
@@ -86,7 +86,9 @@ struct ValidatedProductValues {
   friend bool operator==(const ValidatedProductValues&, const ValidatedProductValues&) = default;
 };
 
-// Fails with the first broken rule's message as a StateError.
+// Fails with the first broken rule's message as a StateError. Before the price rules,
+// each number (the opening stock whenever it is given) must be finite, with a message
+// naming the field.
 ValidatedProductValues validateProductValues(const ProductValues& values, ProductValidationMode mode);
 
 // Trimmed keys and values; blank entries and keys over 40 dropped, values cut to 120;

@@ -1,5 +1,7 @@
 #include "core/offline/usecases/record_customer_payment_use_case.h"
 
+#include <cmath>
+
 #include "core/offline/offline_helpers.h"
 #include "core/values/state_error.h"
 
@@ -19,8 +21,8 @@ qsizetype indexOfCustomer(const QList<LocalCustomer>& customers, const QString& 
 RecordCustomerPaymentMutation RecordCustomerPaymentUseCase::execute(const RecordCustomerPaymentInput& input,
                                                                     const DateTime& now,
                                                                     const OfflineDatabaseState& state) const {
-  // Written so that an amount that is not a number is refused too: it would spoil the balance.
-  if (!(input.amount > 0)) fail("Enter payment amount.");
+  // An amount that is not a finite number would spoil the balance.
+  if (!(input.amount > 0) || !std::isfinite(input.amount)) fail("Enter payment amount.");
   if (input.paymentMethod == LocalPaymentMethod::credit) fail("Credit cannot be used for credit collection.");
   const qsizetype index = indexOfCustomer(state.customers, input.customerLocalId);
   if (index < 0) fail("Customer not found.");
