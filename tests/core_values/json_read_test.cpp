@@ -96,6 +96,52 @@ TEST(JsonReaders, EnumNamesAreExactWithFallbacks) {
   EXPECT_EQ(enumDescribe(LocalSyncStatus::pending), QStringLiteral("LocalSyncStatus.pending"));
 }
 
+std::string nested(int levels, const std::string& open = "[", const std::string& close = "]") {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += open;
+  for (int i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
+TEST(JsonParse, NestingBeyondTheLimitIsRefusedBeforeParsing) {
+  using json::ParseFailure;
+  struct Case {
+    std::string text;
+    ParseFailure expected;
+  };
+  const int limit = json::kMaxDepth;
+  const Case cases[] = {
+      {nested(limit), ParseFailure::none},
+      {nested(limit + 1), ParseFailure::tooDeep},
+      {nested(limit + 1, "{\"a\":", "}"), ParseFailure::tooDeep},
+      {"{\"a\":" + nested(limit - 1) + "}", ParseFailure::none},
+      {nested(1000000), ParseFailure::tooDeep},
+      {std::string(100000, '['), ParseFailure::tooDeep},  // never closed: refused all the same
+      // Brackets inside texts, also after escaped quotes and backslashes, are not nesting.
+      {"[\"" + std::string(1000, '[') + "\"]", ParseFailure::none},
+      {R"(["\"[[[[", "\\", "{{{{"])", ParseFailure::none},
+      {"{not json", ParseFailure::notJson},
+      {"", ParseFailure::notJson},
+  };
+  for (const Case& c : cases) {
+    ParseFailure failure = ParseFailure::none;
+    const std::optional<Json> value = json::parseUtf8(c.text, &failure);
+    const std::string shown = c.text.substr(0, 40);
+    EXPECT_EQ(failure, c.expected) << shown;
+    EXPECT_EQ(value.has_value(), c.expected == ParseFailure::none) << shown;
+    EXPECT_EQ(json::parse(QString::fromStdString(c.text)).has_value(), value.has_value()) << shown;
+    if (c.expected == ParseFailure::tooDeep) {
+      EXPECT_THROW(json::parseOrThrow(c.text), json::NestingTooDeep) << shown;
+    } else if (c.expected == ParseFailure::notJson) {
+      EXPECT_THROW(json::parseOrThrow(c.text), Json::parse_error) << shown;
+    } else {
+      EXPECT_EQ(json::parseOrThrow(c.text), *value) << shown;
+    }
+  }
+  // Readers that only handle nlohmann's errors catch the nesting failure too.
+  EXPECT_THROW(json::parseOrThrow(nested(limit + 1)), Json::exception);
+}
+
 TEST(StateError, TextFormCarriesThePrefix) {
   const StateError error(QStringLiteral("Cloud sync is not connected."));
   EXPECT_EQ(error.message(), QStringLiteral("Cloud sync is not connected."));

@@ -5,10 +5,12 @@
 #include <QCoroSignal>
 
 #include "core/network/network_status_service.h"
+#include "core/support/app_config.h"
 #include "dev_cloud_server.h"
 #include "support/manual_scheduler.h"
 #include "support/raw_tcp_server.h"
 #include "support/run_task.h"
+#include "support/scoped_env.h"
 
 using namespace std::chrono_literals;
 
@@ -191,6 +193,45 @@ TEST_F(NetworkProbeTest, TheStepsFallThroughToTcpAndTheConfiguredFallback) {
 TEST_F(NetworkProbeTest, ASilentServerRunsOutOfTime) {
   RawTcpServer silent;
   EXPECT_FALSE(runTask(network_probe::httpProbe(QUrl(silent.url(QStringLiteral("/m.json"))), 150ms, "HEAD")));
+}
+
+TEST(ProbeFallback, WithoutOneConfiguredTheCloudsOwnHostAndPortServe) {
+  struct Case {
+    std::optional<QByteArray> fallback;
+    QByteArray cloud;
+    QString expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, "https://cloud.example.invalid", QStringLiteral("cloud.example.invalid:443")},
+      {std::nullopt, "http://cloud.example.invalid/", QStringLiteral("cloud.example.invalid:80")},
+      {std::nullopt, " https://cloud.example.invalid:8443/base// ",
+       QStringLiteral("cloud.example.invalid:8443")},
+      {std::nullopt, "http://[::1]:8787", QStringLiteral("[::1]:8787")},
+      {"  ", "http://127.0.0.1:8787", QStringLiteral("127.0.0.1:8787")},  // blank is unset
+      {"127.0.0.1:5353", "http://127.0.0.1:8787", QStringLiteral("127.0.0.1:5353")},
+      {std::nullopt, "no address", QString()},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv fallback("STORVELLA_PROBE_FALLBACK", c.fallback);
+    ScopedEnv cloud("STORVELLA_CLOUD_URL", c.cloud);
+    EXPECT_EQ(AppConfig::probeFallback(), c.expected) << c.cloud.constData();
+  }
+}
+
+TEST(ProbeFallback, ACounterWhoseUpdateHostIsDownIsOnlineWhileItsCloudAnswers) {
+  RawTcpServer cloudHost("x");
+  ScopedEnv manifest("STORVELLA_UPDATE_MANIFEST_URL",
+                     QStringLiteral("http://127.0.0.1:%1/m.json").arg(RawTcpServer::closedPort()).toUtf8());
+  ScopedEnv cloud("STORVELLA_CLOUD_URL", cloudHost.url(QString()).toUtf8());
+  ScopedEnv fallback("STORVELLA_PROBE_FALLBACK", std::nullopt);
+  NetworkStatusService& shared = NetworkStatusService::instance();
+  EXPECT_TRUE(runTask(shared.checkNow(true)));
+  EXPECT_EQ(shared.status(), InternetStatus::online);
+
+  // With the cloud down as well, the answer is offline.
+  ScopedEnv deadCloud("STORVELLA_CLOUD_URL",
+                      QStringLiteral("http://127.0.0.1:%1").arg(RawTcpServer::closedPort()).toUtf8());
+  EXPECT_FALSE(runTask(shared.checkNow(true)));
 }
 
 }  // namespace

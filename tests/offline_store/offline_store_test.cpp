@@ -159,6 +159,11 @@ TEST_F(OfflineStoreTest, RowsThatAreNotObjectsAreSkippedAndBrokenJsonFails) {
 
   execRaw("UPDATE offline_entities SET payload = ? WHERE local_id = ?", {"{not json", "c-0"});
   EXPECT_ANY_THROW(store.load());
+
+  // A row nested far beyond any record fails like broken JSON instead of exhausting the stack.
+  const std::string deep = "{\"name\":" + std::string(500000, '[') + std::string(500000, ']') + "}";
+  execRaw("UPDATE offline_entities SET payload = ? WHERE local_id = ?", {deep.c_str(), "c-0"});
+  EXPECT_THROW(store.load(), Json::exception);
 }
 
 TEST_F(OfflineStoreTest, MissingBusinessProfileLoadsAsNone) {

@@ -12,6 +12,7 @@
 #include "features/sync_status/core/cloud_transport.h"
 #include "support/raw_tcp_server.h"
 #include "support/run_task.h"
+#include "support/streaming_http_server.h"
 #include "support/temp_data_dir.h"
 #include "update_release.h"
 
@@ -131,6 +132,11 @@ TEST_F(UpdateServiceTest, EveryCheckProblemBecomesItsResultText) {
       {200,
        R"({"version":"1.0.15","artifacts":{"windowsSetup":{"path":"file:///etc/passwd","fileName":"s.exe","sha256":"ab"}}})",
        invalid},
+      // Nested deep enough to exhaust the stack of a naive reader, inside the part that is read.
+      {200,
+       R"({"version":"1.0.15","artifacts":{"windowsSetup":{"path":"s.exe","fileName":"s.exe","sha256":"ab","x":)" +
+           std::string(100000, '[') + std::string(100000, ']') + "}}}",
+       invalid},
   };
   for (const Case& c : cases) {
     manifest(c.status, "application/json", c.body);
@@ -246,6 +252,41 @@ TEST_F(UpdateServiceTest, DownloadRefusalsAreReportedWithTheirTexts) {
   EXPECT_EQ(download(result), QStringLiteral("Update download address is invalid."));
   EXPECT_TRUE(updateFiles().isEmpty());
   EXPECT_FALSE(QFile::exists(data.filePath(QStringLiteral("escape.exe"))));
+  EXPECT_TRUE(launcher.started.isEmpty());
+}
+
+TEST_F(UpdateServiceTest, AnEndlessManifestIsCutOffWhileItArrives) {
+  for (const bool announced : {false, true}) {
+    const qint64 size = 64 * 1024 * 1024;
+    StreamingHttpServer endless(
+        {StreamingHttpServer::okHead("application/json", announced ? size : -1), size, 64 * 1024, 0ms});
+    UpdateService updates(*http, QUrl(endless.url(QStringLiteral("/m.json"))), launcher);
+    EXPECT_EQ(runTask(updates.checkForUpdate()).errorMessage,
+              QStringLiteral("Update manifest is too large."));
+    EXPECT_LT(endless.bodyBytesWritten(), size / 2);
+  }
+}
+
+TEST_F(UpdateServiceTest, ADownloadStopsOnceItPassesThePublishedSize) {
+  const qint64 served = 64 * 1024 * 1024;
+  for (const bool announced : {false, true}) {
+    StreamingHttpServer flood(
+        {StreamingHttpServer::okHead("application/octet-stream", announced ? served : -1), served, 64 * 1024,
+         0ms});
+    UpdateCheckResult result;
+    result.currentVersion = UpdateService::builtInVersion();
+    result.latestVersion = QStringLiteral("1.0.15");
+    result.downloadUrl = flood.url(QStringLiteral("/setup.exe"));
+    result.fileName = QStringLiteral("setup.exe");
+    result.sizeBytes = 100000;
+    result.sha256 = QString(64, QLatin1Char('A'));
+    EXPECT_EQ(download(result), QStringLiteral("Downloaded update size did not match release metadata."));
+    // Stopped at the promised size, not after the server had its way with the disk.
+    EXPECT_LT(flood.bodyBytesWritten(), served / 2) << announced;
+    EXPECT_TRUE(updateFiles().isEmpty());
+    if (!progress.empty()) EXPECT_LE(progress.back().first, result.sizeBytes);
+    progress.clear();
+  }
   EXPECT_TRUE(launcher.started.isEmpty());
 }
 

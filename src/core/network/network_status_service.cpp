@@ -137,7 +137,10 @@ QCoro::Task<bool> defaultProbe(QUrl target, milliseconds limit, QString fallback
   bool portOk = false;
   const int port = fallback.mid(colon + 1).toInt(&portOk);
   if (!portOk || port <= 0 || port > 65535) co_return false;
-  QCoro::Task<bool> probing = tcpProbe(fallback.left(colon).trimmed(), static_cast<quint16>(port), limit);
+  QString host = fallback.left(colon).trimmed();
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    host = host.mid(1, host.size() - 2);
+  QCoro::Task<bool> probing = tcpProbe(host, static_cast<quint16>(port), limit);
   const bool reached = co_await probing;
   co_return reached;
 }

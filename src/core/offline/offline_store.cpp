@@ -118,7 +118,7 @@ void forEachList(ListOrder order, Visit&& visit) {
 std::string utf8(const QString& text) { return text.toStdString(); }
 
 // Decoding failures reach the caller as nlohmann's parse error.
-Json decode(const std::string& payload) { return Json::parse(payload); }
+Json decode(const std::string& payload) { return json::parseOrThrow(payload); }
 
 SQLite::Database open(const QString& path) {
   SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

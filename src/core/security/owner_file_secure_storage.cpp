@@ -15,9 +15,9 @@ Json readEntries(const QString& path) {
   QFile file(path);
   if (!file.exists()) return Json::object();
   if (!file.open(QIODevice::ReadOnly)) throw SecureStorageError("Secure storage file cannot be read.");
-  Json entries = Json::parse(file.readAll().toStdString(), nullptr, /*allow_exceptions=*/false);
-  if (!entries.is_object()) throw SecureStorageError("Secure storage file is damaged.");
-  return entries;
+  std::optional<Json> entries = json::parseUtf8(file.readAll().toStdString());
+  if (!entries || !entries->is_object()) throw SecureStorageError("Secure storage file is damaged.");
+  return std::move(*entries);
 }
 
 void writeEntries(const QString& path, const Json& entries) {

@@ -1,6 +1,7 @@
 #include "core/support/app_config.h"
 
 #include <QByteArray>
+#include <QUrl>
 
 #include "build_config.h"
 
@@ -24,7 +25,22 @@ QString updateManifestUrl() {
 }
 
 QString probeFallback() {
-  return fromEnvironment("STORVELLA_PROBE_FALLBACK", STORVELLA_BUILD_DEFAULT_PROBE_FALLBACK);
+  const QString configured =
+      fromEnvironment("STORVELLA_PROBE_FALLBACK", STORVELLA_BUILD_DEFAULT_PROBE_FALLBACK);
+  if (!configured.isEmpty()) return configured;
+  const QUrl cloud(defaultCloudBaseUrl().trimmed());
+  if (!cloud.isValid() || cloud.host().isEmpty()) return QString();
+  const int defaultPort = cloud.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443;
+  // An IPv6 address keeps its brackets, so the port still follows the last colon.
+  const QString host =
+      cloud.host().contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(cloud.host()) : cloud.host();
+  return QStringLiteral("%1:%2").arg(host).arg(cloud.port(defaultPort));
+}
+
+std::chrono::milliseconds cloudDeadline() {
+  bool ok = false;
+  const int value = qEnvironmentVariable("STORVELLA_CLOUD_DEADLINE_MS").trimmed().toInt(&ok);
+  return ok && value > 0 ? std::chrono::milliseconds(value) : kDefaultCloudDeadline;
 }
 
 QString appVersion() { return QStringLiteral(STORVELLA_APP_VERSION); }

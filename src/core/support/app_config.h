@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 // Network addresses are configuration: each comes from its environment variable
 // when that is set and not blank, else from the build's default.
 namespace AppConfig {
@@ -10,8 +12,14 @@ namespace AppConfig {
 QString defaultCloudBaseUrl();
 // STORVELLA_UPDATE_MANIFEST_URL: where the update check reads its manifest.
 QString updateManifestUrl();
-// STORVELLA_PROBE_FALLBACK: host:port of the last-resort reachability probe (empty: none).
+// STORVELLA_PROBE_FALLBACK: host:port of the last-resort reachability probe. Without
+// one, the cloud's own host and port (from defaultCloudBaseUrl): a counter whose update
+// host is down still counts as online while its cloud answers.
 QString probeFallback();
+// STORVELLA_CLOUD_DEADLINE_MS: the longest one cloud call may take, start to end
+// (this default when unset or not a positive whole number of milliseconds).
+constexpr std::chrono::milliseconds kDefaultCloudDeadline{60000};
+std::chrono::milliseconds cloudDeadline();
 // The program's version text.
 QString appVersion();
 

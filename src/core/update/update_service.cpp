@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "core/network/bounded_reply_reader.h"
 #include "core/network/http_reply_status.h"
 #include "core/storage/app_data_directory.h"
 #include "core/support/app_config.h"
@@ -23,6 +24,8 @@ namespace {
 const QString kSkipped = QStringLiteral("Update check skipped. Internet is not available.");
 const QString kInvalidManifest = QStringLiteral("Update manifest is invalid.");
 const QString kMissingArtifact = QStringLiteral("Update manifest is missing artifact details.");
+const QString kManifestTooLarge = QStringLiteral("Update manifest is too large.");
+const QString kSizeMismatch = QStringLiteral("Downloaded update size did not match release metadata.");
 
 // The manifest is read leniently: a non-object is an empty object, a blank text is
 // missing, a number is truncated and anything else is 0.
@@ -126,20 +129,29 @@ QCoro::Task<UpdateCheckResult> UpdateService::checkForUpdate() {
   QNetworkRequest request(manifestUrl_);
   QNetworkReply* reply = http_.get(request);
   std::unique_ptr<QNetworkReply, DeleteLater> owner(reply);
-  QTimer limit;  // the whole request, body included
-  limit.setSingleShot(true);
-  QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
-  limit.start(checkLimit_);
+  // The whole request, body included, has the check limit; the check runs at every
+  // start, so the body is capped as it arrives too.
+  BoundedReplyReader reader(*reply, kMaxManifestBytes, checkLimit_);
   co_await reply;
-  limit.stop();
 
+  const BoundedReplyReader::Outcome outcome = reader.finish();
+  if (outcome == BoundedReplyReader::Outcome::tooLarge)
+    co_return UpdateCheckResult::unavailable(kManifestTooLarge);
+  if (outcome == BoundedReplyReader::Outcome::pastDeadline)
+    co_return UpdateCheckResult::unavailable(kSkipped);
   const std::optional<int> status = httpStatusOf(*reply);
   if (!status) co_return UpdateCheckResult::unavailable(kSkipped);
   if (*status < 200 || *status > 299) {
     co_return UpdateCheckResult::unavailable(QStringLiteral("Update check failed (%1).").arg(*status));
   }
-  const Json manifest = Json::parse(reply->readAll().toStdString(), nullptr, /*allow_exceptions=*/false);
-  if (manifest.is_discarded()) co_return UpdateCheckResult::unavailable(kSkipped);
+  const QByteArray body = reader.takeBody();
+  json::ParseFailure failure = json::ParseFailure::none;
+  const std::optional<Json> parsed =
+      json::parseUtf8(std::string_view(body.constData(), static_cast<std::size_t>(body.size())), &failure);
+  // A page that is not JSON is what a captive portal sends; JSON nested beyond reason is a bad manifest.
+  if (failure == json::ParseFailure::tooDeep) co_return UpdateCheckResult::unavailable(kInvalidManifest);
+  if (!parsed) co_return UpdateCheckResult::unavailable(kSkipped);
+  const Json& manifest = *parsed;
   if (!manifest.is_object()) co_return UpdateCheckResult::unavailable(kInvalidManifest);
 
   const Json setup = mapOf(mapOf(manifest, "artifacts"), "windowsSetup");
@@ -187,6 +199,8 @@ QCoro::Task<UpdateInstallResult> UpdateService::downloadVerifyAndOpen(UpdateChec
     if (!failure) failure = message;
     reply->abort();
   };
+  // A server must not fill the disk: past the published size the download stops at once.
+  auto exceedsPublishedSize = [&](qint64 bytes) { return result.sizeBytes >= 1 && bytes > result.sizeBytes; };
   auto onHead = [&] {
     if (headSeen || failure) return;
     headSeen = true;
@@ -195,6 +209,8 @@ QCoro::Task<UpdateInstallResult> UpdateService::downloadVerifyAndOpen(UpdateChec
     if (!status.isValid()) return;  // a transport failure; judged when the reply finishes
     const int code = status.toInt();
     if (code < 200 || code > 299) return fail(QStringLiteral("Update download failed (%1).").arg(code));
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && exceedsPublishedSize(announced.toLongLong())) return fail(kSizeMismatch);
     try {
       const QString directory = updatesDirectory();
       if (!isBareFileName(result.fileName)) return fail(QStringLiteral("Update file name is invalid."));
@@ -211,6 +227,7 @@ QCoro::Task<UpdateInstallResult> UpdateService::downloadVerifyAndOpen(UpdateChec
     if (!file.isOpen() || failure) return;
     const QByteArray chunk = reply->readAll();
     if (chunk.isEmpty()) return;
+    if (exceedsPublishedSize(received + chunk.size())) return fail(kSizeMismatch);
     if (file.write(chunk) != chunk.size()) return fail(file.errorString());
     digest.addData(chunk);
     received += chunk.size();
@@ -241,9 +258,7 @@ QCoro::Task<UpdateInstallResult> UpdateService::downloadVerifyAndOpen(UpdateChec
   if (!httpStatusOf(*reply) || reply->error() != QNetworkReply::NoError) reject(reply->errorString());
   if (!file.fileName().isEmpty() && file.error() != QFileDevice::NoError) reject(file.errorString());
 
-  if (result.sizeBytes >= 1 && received != result.sizeBytes) {
-    reject(QStringLiteral("Downloaded update size did not match release metadata."));
-  }
+  if (result.sizeBytes >= 1 && received != result.sizeBytes) reject(kSizeMismatch);
   if (QString::fromLatin1(digest.result().toHex()).toUpper() != result.sha256.toUpper()) {
     reject(QStringLiteral("Downloaded update checksum did not match."));
   }

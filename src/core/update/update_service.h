@@ -39,6 +39,8 @@ class UpdateService {
 
   static constexpr std::chrono::milliseconds kCheckLimit{8000};
   static constexpr std::chrono::milliseconds kDownloadHeadLimit{15000};
+  // A manifest is a few hundred bytes; anything past this is not one.
+  static constexpr qint64 kMaxManifestBytes = 256 * 1024;
 
   UpdateService(QNetworkAccessManager& http, QUrl manifestUrl,
                 InstallerLauncher& launcher = InstallerLauncher::system());

@@ -14,10 +14,53 @@ Json fromStringMap(const StringMap& map) {
 
 QString dump(const Json& value) { return QString::fromStdString(value.dump()); }
 
-std::optional<Json> parse(const QString& text) {
-  Json value = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
+bool nestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character never ends the string
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '[':
+      case '{':
+        if (++depth > limit) return true;
+        break;
+      case ']':
+      case '}': --depth; break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+NestingTooDeep::NestingTooDeep()
+    : Json::exception(901, "[json.exception.nesting_too_deep] JSON is nested too deeply") {}
+
+std::optional<Json> parseUtf8(std::string_view text, ParseFailure* failure) {
+  auto fail = [&](ParseFailure why) -> std::optional<Json> {
+    if (failure) *failure = why;
+    return std::nullopt;
+  };
+  if (nestsDeeperThan(text, kMaxDepth)) return fail(ParseFailure::tooDeep);
+  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return fail(ParseFailure::notJson);
+  if (failure) *failure = ParseFailure::none;
   return value;
+}
+
+std::optional<Json> parse(const QString& text) { return parseUtf8(text.toStdString()); }
+
+Json parseOrThrow(std::string_view text) {
+  if (nestsDeeperThan(text, kMaxDepth)) throw NestingTooDeep();
+  return Json::parse(text);
 }
 
 const Json& field(const Json& object, const char* key) {

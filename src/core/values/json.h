@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string_view>
 
 #include "core/values/date_time.h"
 #include "core/values/string_map.h"
@@ -28,8 +29,31 @@ Json fromStringMap(const StringMap& map);
 
 // Compact JSON text (no spaces), as stored and sent.
 QString dump(const Json& value);
-// Parses JSON text; a parse failure gives no value.
+
+// Every JSON text the program reads, stored or received, goes through the parsers
+// below. They refuse nesting deeper than this: copying, comparing and writing a value
+// recurse once per level, so a hostile reply or manifest nested a million levels deep
+// would otherwise overflow the stack. Nothing the program writes comes near it.
+constexpr int kMaxDepth = 64;
+
+enum class ParseFailure { none, notJson, tooDeep };
+
+// Parses UTF-8 JSON text; a failure gives no value and, when asked, says why.
+std::optional<Json> parseUtf8(std::string_view text, ParseFailure* failure = nullptr);
+// The same for text already decoded.
 std::optional<Json> parse(const QString& text);
+// Parses UTF-8 JSON text or throws a Json::exception (nlohmann's parse error, or
+// NestingTooDeep), for readers whose callers already handle nlohmann's errors.
+Json parseOrThrow(std::string_view text);
+
+class NestingTooDeep : public Json::exception {
+ public:
+  NestingTooDeep();
+};
+
+// True when `text`, read as JSON, opens more than `limit` arrays and objects inside
+// one another. Brackets inside strings do not count.
+bool nestsDeeperThan(std::string_view text, int limit);
 
 // The value under `key`, or JSON null when the key is missing or `object` is not
 // an object: missing keys reach the readers like any other value.

@@ -58,11 +58,11 @@ std::optional<LocalPaymentMethod> readNullablePaymentMethod(const std::optional<
 
 StringMap readStringMap(const std::optional<QString>& text) {
   if (!text || text->isEmpty()) return {};
-  return json::readStringMap(Json::parse(text->toStdString()));
+  return json::readStringMap(json::parseOrThrow(text->toStdString()));
 }
 
 Json readJsonMap(const QString& text) {
-  Json value = Json::parse(text.toStdString());
+  Json value = json::parseOrThrow(text.toStdString());
   return value.is_object() ? value : Json::object();
 }
 

@@ -74,7 +74,7 @@ std::optional<LegacyToDriftMigrationService::MigrationMarker> LegacyToDriftMigra
   const std::optional<DriftMetaEntry> row =
       database_.posMetaEntries().selectSingleOrNull("key = ?", {QString::fromLatin1(markerKey)});
   if (!row) return std::nullopt;
-  return markerFrom(Json::parse(row->payloadJson.toStdString()), row->updatedAt);
+  return markerFrom(json::parseOrThrow(row->payloadJson.toStdString()), row->updatedAt);
 }
 
 bool LegacyToDriftMigrationService::coreTablesHoldRecords() {

@@ -23,7 +23,7 @@ std::optional<OnboardingProfile> OnboardingStore::load() const {
   if (!file.exists()) return std::nullopt;
   if (!file.open(QIODevice::ReadOnly)) throw FileSystemError("Cannot read " + pathText(file.fileName()));
   // Throws on text that is not UTF-8 or not JSON: the caller decides what follows.
-  const Json value = Json::parse(file.readAll().toStdString());
+  const Json value = json::parseOrThrow(file.readAll().toStdString());
   if (!value.is_object()) return std::nullopt;
   return OnboardingProfile::fromJson(value);
 }

@@ -11,6 +11,9 @@
 
 #include <QCoroNetworkReply>
 
+#include "core/network/bounded_reply_reader.h"
+#include "core/network/http_reply_status.h"
+#include "core/support/app_config.h"
 #include "core/values/state_error.h"
 
 namespace cloud {
@@ -31,16 +34,34 @@ QByteArray charsetOf(const QByteArray& contentType) {
   return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
-QString decodeBody(const CloudHttpReply& reply) {
+// A manager that carries the limits of the cloud calls sent through it.
+class CloudNetworkAccessManager final : public QNetworkAccessManager {
+ public:
+  explicit CloudNetworkAccessManager(Limits limits) : limits_(limits) {}
+  const Limits& limits() const { return limits_; }
+
+ private:
+  Limits limits_;
+};
+
+// The body as UTF-8 text: a UTF-8 body is parsed as it came, anything else is decoded
+// by its charset first. `converted` holds the text when a conversion was needed.
+std::string_view utf8Body(const CloudHttpReply& reply, QByteArray& converted) {
   QByteArray charset = charsetOf(reply.contentType);
   if (charset.isEmpty()) {
     charset = reply.contentType.toLower().contains("application/json") ? QByteArray("utf-8")
                                                                        : QByteArray("iso-8859-1");
   }
+  // Valid UTF-8 is parsed in place; broken UTF-8 goes through the decoder, which
+  // turns bad bytes into replacement characters instead of failing the reply.
+  if (QStringConverter::encodingForName(charset.constData()) == QStringConverter::Utf8 &&
+      reply.body.isValidUtf8()) {
+    return std::string_view(reply.body.constData(), static_cast<std::size_t>(reply.body.size()));
+  }
   QStringDecoder decoder(charset.constData());
   if (!decoder.isValid()) throw CloudTransportError(QStringLiteral("Unsupported reply charset."));
-  QString text = decoder.decode(reply.body);
-  return text;
+  converted = QString(decoder.decode(reply.body)).toUtf8();
+  return std::string_view(converted.constData(), static_cast<std::size_t>(converted.size()));
 }
 
 bool isLoopbackHost(const QString& host) {
@@ -69,10 +90,13 @@ QString nonJsonResponseMessage(const CloudHttpReply& reply) {
 }
 
 Json decodeResponse(const CloudHttpReply& reply) {
-  const std::string text = decodeBody(reply).toStdString();
-  Json body = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded()) throw StateError(nonJsonResponseMessage(reply));
-  return body.is_object() ? body : Json::object();
+  QByteArray converted;
+  json::ParseFailure failure = json::ParseFailure::none;
+  std::optional<Json> body = json::parseUtf8(utf8Body(reply, converted), &failure);
+  if (failure == json::ParseFailure::tooDeep) throw StateError(kReplyTooDeep);
+  if (!body) throw StateError(nonJsonResponseMessage(reply));
+  if (!body->is_object()) return Json::object();
+  return std::move(*body);
 }
 
 QString message(const Json& body, const QString& fallback) {
@@ -100,9 +124,11 @@ QString cookieHeader(const CloudHttpReply& reply) {
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
 Json judge(const CloudHttpReply& reply, const QString& defaultError) {
-  const Json body = decodeResponse(reply);
+  Json body = decodeResponse(reply);
   if (!isSuccess(reply.status)) throw StateError(message(body, defaultError));
-  return map(json::field(body, "data"));
+  const auto data = body.find("data");
+  if (data == body.end() || !data->is_object()) return Json::object();
+  return std::move(*data);
 }
 
 void requireConnected(const LocalCloudSession& session) {
@@ -153,8 +179,15 @@ QCoro::Task<CloudHttpReply> send(QNetworkAccessManager& http, Request request) {
     throw CloudTransportError(QStringLiteral("The cloud address must use https."));
   }
 
+  const Limits limits = limitsOf(http);
   QNetworkRequest networkRequest(request.url);
-  networkRequest.setTransferTimeout(kRequestTimeoutMs);
+  networkRequest.setTransferTimeout(static_cast<int>(limits.silence.count()));
+  // A password or a session cookie goes to the address it was meant for and nowhere
+  // else, so such a request is never repeated at the address a 3xx names.
+  if (request.carriesSecret) {
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::ManualRedirectPolicy);
+  }
   networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   if (!request.cookie.isEmpty()) networkRequest.setRawHeader("Cookie", request.cookie.toUtf8());
@@ -166,19 +199,32 @@ QCoro::Task<CloudHttpReply> send(QNetworkAccessManager& http, Request request) {
   }
 
   QNetworkReply* reply = http.sendCustomRequest(networkRequest, request.method, payload);
+  std::unique_ptr<QNetworkReply, DeleteLater> owner(reply);
+  BoundedReplyReader reader(*reply, limits.maxReplyBytes, limits.deadline);
   // Await the reply object itself: GCC 12 mishandles temporaries that live across a
   // suspension, so no co_await expression here holds one.
   co_await reply;
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply,
-                                                                 [](QNetworkReply* r) { r->deleteLater(); });
 
+  switch (reader.finish()) {
+    case BoundedReplyReader::Outcome::tooLarge: throw CloudTransportError(kReplyTooLarge);
+    case BoundedReplyReader::Outcome::pastDeadline: throw CloudTransportError(kNoAnswerInTime);
+    case BoundedReplyReader::Outcome::complete: break;
+  }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) throw CloudTransportError(reply->errorString());
+  if (!status.isValid()) {
+    // Only the silence limit cancels a reply that this code did not abort itself.
+    const bool silent = reply->error() == QNetworkReply::OperationCanceledError ||
+                        reply->error() == QNetworkReply::TimeoutError;
+    throw CloudTransportError(silent ? kNoAnswerInTime : reply->errorString());
+  }
+  if (request.carriesSecret && status.toInt() >= 300 && status.toInt() <= 399) {
+    throw CloudTransportError(kRedirected);
+  }
 
   CloudHttpReply result;
   result.status = status.toInt();
   result.contentType = reply->rawHeader("Content-Type");
-  result.body = reply->readAll();
+  result.body = reader.takeBody();
   for (const auto& [name, value] : reply->rawHeaderPairs()) {
     if (name.compare("set-cookie", Qt::CaseInsensitive) == 0) result.setCookies.append(value);
   }
@@ -215,8 +261,19 @@ QCoro::Task<Json> getData(QNetworkAccessManager& http, QString defaultError, QSt
   return sessionCall(http, "GET", std::nullopt, std::move(defaultError), std::move(path), std::move(session));
 }
 
-std::unique_ptr<QNetworkAccessManager> makeNetworkAccessManager() {
-  auto manager = std::make_unique<QNetworkAccessManager>();
+Limits Limits::configured() {
+  Limits limits;
+  limits.deadline = AppConfig::cloudDeadline();
+  return limits;
+}
+
+Limits limitsOf(const QNetworkAccessManager& http) {
+  const auto* cloudManager = dynamic_cast<const CloudNetworkAccessManager*>(&http);
+  return cloudManager ? cloudManager->limits() : Limits::configured();
+}
+
+std::unique_ptr<QNetworkAccessManager> makeNetworkAccessManager(Limits limits) {
+  auto manager = std::make_unique<CloudNetworkAccessManager>(limits);
   manager->setCookieJar(new NoCookieJar(manager.get()));
   manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
   return manager;

@@ -7,10 +7,13 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "core/offline/local_profiles.h"
+#include "core/support/app_config.h"
 #include "core/values/json.h"
 
 class QNetworkAccessManager;
@@ -45,15 +48,36 @@ inline const QString kUnableToConnect = QStringLiteral("Unable to connect. Check
 inline const QString kServiceUnavailable =
     QStringLiteral("Cloud service is not available. Please try again later.");
 
-// Requests that see no reply within this many milliseconds fail as a transport error,
+// Transport failures of a reply that broke a limit or an answer that went elsewhere.
+inline const QString kNoAnswerInTime = QStringLiteral("The cloud did not answer in time.");
+inline const QString kReplyTooLarge = QStringLiteral("The cloud reply is too large.");
+inline const QString kReplyTooDeep = QStringLiteral("The cloud reply is nested too deeply.");
+inline const QString kRedirected =
+    QStringLiteral("The cloud address answered with a redirect. Check the cloud address.");
+
+// Requests that see no byte for this many milliseconds fail as a transport error,
 // so a silent server cannot keep a sign-in screen or the sync loop waiting for ever.
 constexpr int kRequestTimeoutMs = 30000;
+// No cloud reply is anywhere near this size; a larger one is cut off as it arrives.
+constexpr qint64 kMaxReplyBytes = 8 * 1024 * 1024;
+
+// What bounds one cloud call. The overall deadline stops a server that drips a byte
+// now and then, which the silence limit alone never catches.
+struct Limits {
+  std::chrono::milliseconds silence{kRequestTimeoutMs};
+  std::chrono::milliseconds deadline = AppConfig::kDefaultCloudDeadline;
+  qint64 maxReplyBytes = kMaxReplyBytes;
+
+  // The defaults with the deadline from the configuration (STORVELLA_CLOUD_DEADLINE_MS).
+  static Limits configured();
+};
 
 // The base address trimmed, every trailing "/" removed, then the path appended.
 QUrl uri(const QString& baseUrl, const QString& path);
 
 // Decodes the body by the reply's charset and parses it as JSON. A body that is not
-// JSON fails with the non-JSON text; JSON that is not an object counts as {}.
+// JSON fails with the non-JSON text, one nested too deeply with kReplyTooDeep; JSON
+// that is not an object counts as {}.
 Json decodeResponse(const CloudHttpReply& reply);
 // The body's "message" when it is a non-empty text, else the default.
 QString message(const Json& body, const QString& fallback);
@@ -97,7 +121,10 @@ QString utcText(const DateTime& value);
 // Sends one request and returns the reply, whatever its status. `body` is sent as
 // compact JSON with "Content-Type: application/json" when present; `cookie` as the
 // "Cookie" header when not empty. A password or cookie is never sent over plain http
-// to anything but this machine.
+// to anything but this machine, and a request that carries one follows no redirect:
+// a 3xx answer fails with kRedirected. The manager's limits bound the call: past the
+// deadline or the silence limit it fails with kNoAnswerInTime, a body over the size
+// cap with kReplyTooLarge.
 struct Request {
   QByteArray method;  // "GET", "POST", "PATCH" or "HEAD"
   QUrl url;
@@ -116,7 +143,10 @@ QCoro::Task<Json> getData(QNetworkAccessManager& http, QString defaultError, QSt
                           LocalCloudSession session);
 
 // A network manager for cloud calls: no cookie jar of its own (cookies travel only as
-// the session's explicit header), TLS verified, redirects only to equally safe places.
-std::unique_ptr<QNetworkAccessManager> makeNetworkAccessManager();
+// the session's explicit header), TLS verified, redirects only to equally safe places,
+// and `limits` for every cloud call sent through it.
+std::unique_ptr<QNetworkAccessManager> makeNetworkAccessManager(Limits limits = Limits::configured());
+// The limits of a manager made above; the configured ones for any other manager.
+Limits limitsOf(const QNetworkAccessManager& http);
 
 }  // namespace cloud
