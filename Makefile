@@ -1,6 +1,7 @@
 # Storvella POS: the commands of the README.
 BUILD_DIR ?= build
-JOBS ?= $(shell nproc)
+# Compile jobs from the cores and the free memory (scripts/build-jobs); JOBS=n overrides.
+JOBS ?= $(shell ./scripts/build-jobs)
 DEV_CLOUD_PORT ?= 8787
 
 # Every address the program uses points at the local cloud on this machine.

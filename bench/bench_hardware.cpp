@@ -81,7 +81,16 @@ void BM_QueueAndDispatchOneReceipt(benchmark::State& state) {
   qint64 n = 0;
   for (auto _ : state) {
     b.repository().queuePrintJob(ids.at(n++ % ids.size()));
-    benchmark::DoNotOptimize(b.repository().dispatchPendingPrintJobs());
+    // The simulator answers at once, so the run is over when the call returns; no event
+    // loop is needed to await it.
+    PrintDispatchResult result;
+    auto dispatching = [&]() -> QCoro::Task<> {
+      QCoro::Task<PrintDispatchResult> printing = b.repository().dispatchPendingPrintJobs();
+      result = co_await printing;
+    };
+    QCoro::Task<> run = dispatching();
+    if (!run.isReady()) state.SkipWithError("the simulator printer did not answer at once");
+    benchmark::DoNotOptimize(result);
   }
 }
 BENCHMARK(BM_QueueAndDispatchOneReceipt)->Unit(benchmark::kMillisecond);

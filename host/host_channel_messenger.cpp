@@ -8,10 +8,11 @@ void HostChannelMessenger::setMethodCallHandler(const QString& channel, Handler 
   }
 }
 
-ChannelReply HostChannelMessenger::invokeMethod(const QString& channel, const ChannelCall& call) {
+QCoro::Task<ChannelReply> HostChannelMessenger::invokeMethod(QString channel, ChannelCall call) {
   const auto found = handlers_.constFind(channel);
-  if (found == handlers_.constEnd()) return ChannelReply::notImplemented();
-  // A copy: the handler may replace itself while it runs.
+  if (found == handlers_.constEnd()) co_return ChannelReply::notImplemented();
+  // A copy, kept until the reply: the handler may replace itself while it runs.
   const Handler handler = found.value();
-  return handler(call);
+  QCoro::Task<ChannelReply> replying = handler(std::move(call));
+  co_return co_await replying;
 }

@@ -1,5 +1,9 @@
 #include "host_channels.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
 #include "raw_receipt_printer.h"
 
 #ifdef Q_OS_WIN
@@ -17,6 +21,13 @@ constexpr int kBeepDurationMs = 140;
 
 ChannelReply printFailed(const QString& message) {
   return ChannelReply::error(QStringLiteral("PRINT_FAILED"), message);
+}
+
+// Runs `handle` on `worker` and answers on the awaiting thread.
+template <class Handle>
+QCoro::Task<ChannelReply> answerFromWorker(QThreadPool& worker, Handle handle) {
+  QFuture<ChannelReply> running = QtConcurrent::run(&worker, std::move(handle));
+  co_return co_await running;
 }
 
 }  // namespace
@@ -76,12 +87,19 @@ std::unique_ptr<BeepDevice> createSystemBeepDevice() {
 HostChannels::HostChannels(HostChannelMessenger& messenger, std::unique_ptr<RawPrintSpooler> spooler,
                            std::unique_ptr<BeepDevice> speaker)
     : messenger_(messenger), spooler_(std::move(spooler)), speaker_(std::move(speaker)) {
-  messenger_.setMethodCallHandler(
-      QString::fromLatin1(kHardwarePrintChannel),
-      [this](const ChannelCall& call) { return handleHardwarePrintCall(call, *spooler_); });
-  messenger_.setMethodCallHandler(
-      QString::fromLatin1(kBillingFeedbackChannel),
-      [this](const ChannelCall& call) { return handleBillingFeedbackCall(call, *speaker_); });
+  // One thread per backend: a spooler or a speaker takes one job at a time.
+  printWorker_.setMaxThreadCount(1);
+  beepWorker_.setMaxThreadCount(1);
+  messenger_.setMethodCallHandler(QString::fromLatin1(kHardwarePrintChannel), [this](ChannelCall call) {
+    return answerFromWorker(printWorker_, [call = std::move(call), spooler = spooler_.get()] {
+      return handleHardwarePrintCall(call, *spooler);
+    });
+  });
+  messenger_.setMethodCallHandler(QString::fromLatin1(kBillingFeedbackChannel), [this](ChannelCall call) {
+    return answerFromWorker(beepWorker_, [call = std::move(call), speaker = speaker_.get()] {
+      return handleBillingFeedbackCall(call, *speaker);
+    });
+  });
 }
 
 HostChannels::~HostChannels() {

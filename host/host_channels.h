@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QThreadPool>
 
 #include <memory>
 #include <string>
@@ -12,10 +13,11 @@
 
 // "printReceipt" on the printing channel: writes the receipt to the queue named by
 // "printerName" (else "printerAddress") through `spooler`, or does nothing for the
-// "simulator" connection.
+// "simulator" connection. Blocks while the spooler takes the job.
 ChannelReply handleHardwarePrintCall(const ChannelCall& call, RawPrintSpooler& spooler);
 
-// "playBillingBeep" on the feedback channel: 1800 Hz for 140 ms on `speaker`.
+// "playBillingBeep" on the feedback channel: 1800 Hz for 140 ms on `speaker`. Blocks
+// until the tone has played.
 ChannelReply handleBillingFeedbackCall(const ChannelCall& call, BeepDevice& speaker);
 
 // The text under `key`, or empty text when there is none.
@@ -29,6 +31,9 @@ std::unique_ptr<RawPrintSpooler> createSystemPrintSpooler();
 std::unique_ptr<BeepDevice> createSystemBeepDevice();
 
 // Owns the backends and serves the two channels on `messenger` for as long as it lives.
+// Each channel's handler runs on a worker thread of its own, one call after another in
+// the order they came, so the window thread never waits for a printer or a speaker; the
+// reply reaches the caller on the caller's thread.
 class HostChannels {
  public:
   HostChannels(HostChannelMessenger& messenger, std::unique_ptr<RawPrintSpooler> spooler,
@@ -41,4 +46,8 @@ class HostChannels {
   HostChannelMessenger& messenger_;
   std::unique_ptr<RawPrintSpooler> spooler_;
   std::unique_ptr<BeepDevice> speaker_;
+  // Declared after the backends: each is gone, having let its running call finish,
+  // before the backend it drives.
+  QThreadPool printWorker_;
+  QThreadPool beepWorker_;
 };

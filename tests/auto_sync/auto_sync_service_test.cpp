@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "core/network/network_status_service.h"
@@ -233,6 +235,81 @@ TEST_F(AutoSyncTest, ThePullIntervalIsClampedAndRestartsThePullTimer) {
   EXPECT_EQ(target.pullTimes.size(), 2u);
   scheduler.advance(1s);
   EXPECT_EQ(target.pullTimes, Times({48, 93, 213}));
+}
+
+// What the service tells a status line, in order.
+TEST_F(AutoSyncTest, AttemptsReportTheirStartEndBackOffAndError) {
+  QStringList events;
+  auto name = [](SyncDirection d) {
+    return d == SyncDirection::Upload ? QString("upload") : QString("pull");
+  };
+  QObject::connect(service.get(), &AutoSyncService::attemptStarted,
+                   [&](SyncDirection d) { events << "started " + name(d); });
+  QObject::connect(
+      service.get(), &AutoSyncService::attemptFailed,
+      [&](SyncDirection d, const QString& message) { events << "failed " + name(d) + ": " + message; });
+  QObject::connect(service.get(), &AutoSyncService::backingOff,
+                   [&](SyncDirection d, std::chrono::seconds delay) {
+                     events << QString("back off %1 %2 s").arg(name(d)).arg(delay.count());
+                   });
+  QObject::connect(service.get(), &AutoSyncService::attemptFinished, [&](SyncDirection d, bool succeeded) {
+    events << "finished " + name(d) + (succeeded ? " ok" : " failed");
+  });
+  QSignalSpy finished(service.get(), &AutoSyncService::attemptFinished);
+
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    std::function<QCoro::Task<>()> trigger;
+    QStringList expected;
+  };
+  const std::vector<Case> cases{
+      {"an upload with pull",
+       [] {},
+       [&] { return service->triggerUpload(true); },
+       {"started upload", "finished upload ok", "started pull", "finished pull ok"}},
+      {"a refused push",
+       [&] { target.pushFails = true; },
+       [&] { return service->triggerUpload(true); },
+       {"started upload", "failed upload: push refused", "back off upload 10 s", "finished upload failed"}},
+      {"the second refusal waits longer",
+       [&] { scheduler.advance(10s); },
+       [&] { return service->triggerUpload(); },
+       {"started upload", "failed upload: push refused", "back off upload 30 s", "finished upload failed"}},
+      {"inside the wait nothing starts", [] {}, [&] { return service->triggerUpload(); }, {}},
+      {"a refused pull",
+       [&] { target.pullFails = true; },
+       [&] { return service->triggerPull(); },
+       {"started pull", "failed pull: pull refused", "back off pull 10 s", "finished pull failed"}},
+      {"an unreadable queue",
+       [&] {
+         scheduler.advance(30s);
+         target.summaryFails = true;
+       },
+       [&] { return service->triggerUpload(); },
+       {"started upload", "failed upload: state unreadable", "back off upload 60 s",
+        "finished upload failed"}},
+      {"offline is a wait, not an attempt",
+       [&] {
+         scheduler.advance(10min);
+         online = false;
+       },
+       [&] { return service->triggerPull(); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    c.script();
+    runTask(c.trigger());
+    EXPECT_EQ(events, c.expected);
+  }
+  // The spy sees the same ends, with their direction and outcome as arguments.
+  ASSERT_EQ(finished.count(), 6);
+  EXPECT_EQ(finished[1][0].value<SyncDirection>(), SyncDirection::Pull);
+  EXPECT_TRUE(finished[1][1].toBool());
+  EXPECT_EQ(finished[4][0].value<SyncDirection>(), SyncDirection::Pull);
+  EXPECT_FALSE(finished[4][1].toBool());
 }
 
 TEST(AutoSyncBackoff, TableIsClampedAtBothEnds) {

@@ -189,17 +189,17 @@ TEST_F(HardwareDriftTest, QueueSendAndRetryThroughTheFacade) {
   EXPECT_EQ(world.count("pos_print_jobs"), 2);
 
   // Printing is off in the stored profile.
-  EXPECT_EQ(facade.dispatchPendingPrintJobs().message, "1 print job needs printer attention.");
+  EXPECT_EQ(runTask(facade.dispatchPendingPrintJobs()).message, "1 print job needs printer attention.");
   LocalPrintJob after = storedJob(jobId);
   EXPECT_EQ(after.status, LocalSyncStatus::failed);
   EXPECT_EQ(after.retryCount, 1);
   EXPECT_EQ(after.errorMessage, "Printer is disabled in hardware settings.");
-  EXPECT_EQ(facade.dispatchPendingPrintJobs().message, "No pending print job.");
+  EXPECT_EQ(runTask(facade.dispatchPendingPrintJobs()).message, "No pending print job.");
 
   enablePrinter();
   world.printGateway.answerFailure("Paper out");
   world.printGateway.answerOk();
-  EXPECT_EQ(facade.retryFailedPrintJobs().message, "1 print job sent.");
+  EXPECT_EQ(runTask(facade.retryFailedPrintJobs()).message, "1 print job sent.");
   EXPECT_EQ(world.printGateway.sent.size(), 2);
   EXPECT_EQ(storedJob("print-1").errorMessage, "Paper out");
   EXPECT_EQ(storedJob("print-1").retryCount, 3);
@@ -221,14 +221,44 @@ TEST_F(HardwareDriftTest, ReceiptsPrintedBeforeAFailingCallAreNotPrintedAgain) {
   const QString second = queue("inv-2");
   world.printGateway.answerOk();
   world.printGateway.answerThrow();
-  EXPECT_THROW(facade.dispatchPendingPrintJobs(), std::runtime_error);
+  EXPECT_THROW(runTask(facade.dispatchPendingPrintJobs()), std::runtime_error);
   EXPECT_EQ(storedJob(first).status, LocalSyncStatus::synced);
   EXPECT_EQ(storedJob(second).status, LocalSyncStatus::pending);
   EXPECT_EQ(storedJob(second).retryCount, 0);
 
-  EXPECT_EQ(facade.dispatchPendingPrintJobs().message, "1 print job sent.");
+  EXPECT_EQ(runTask(facade.dispatchPendingPrintJobs()).message, "1 print job sent.");
   ASSERT_EQ(world.printGateway.sent.size(), 2);  // the first receipt went out once
   EXPECT_EQ(world.printGateway.sent[1].value("receiptText"), storedJob(second).receiptText);
+}
+
+// A second run asked for while the first awaits the printer reads the queue only after
+// the first has stored its outcome, so no receipt goes out twice.
+TEST_F(HardwareDriftTest, PrintRunsTakeTurns) {
+  enablePrinter();
+  queue("inv-1");
+  world.printGateway.hold = true;
+  QCoro::Task<PrintDispatchResult> first = facade.dispatchPendingPrintJobs();
+  QCoro::Task<PrintDispatchResult> second = facade.dispatchPendingPrintJobs();
+  EXPECT_FALSE(first.isReady());
+  EXPECT_FALSE(second.isReady());
+  EXPECT_TRUE(world.printGateway.sent.isEmpty());
+
+  world.printGateway.hold = false;
+  world.printGateway.release();
+  EXPECT_EQ(runTask(std::move(first)).message, "1 print job sent.");
+  EXPECT_EQ(runTask(std::move(second)).message, "No pending print job.");
+  EXPECT_EQ(world.printGateway.sent.size(), 1);
+
+  // A run that failed still hands over its turn.
+  queue("inv-2");
+  world.printGateway.hold = true;
+  world.printGateway.answerThrow();
+  QCoro::Task<PrintDispatchResult> failing = facade.dispatchPendingPrintJobs();
+  QCoro::Task<PrintDispatchResult> next = facade.dispatchPendingPrintJobs();
+  world.printGateway.hold = false;
+  world.printGateway.release();
+  EXPECT_THROW(runTask(std::move(failing)), std::runtime_error);
+  EXPECT_EQ(runTask(std::move(next)).message, "1 print job sent.");
 }
 
 TEST_F(HardwareDriftTest, SummaryCountsEveryJobAndListsTheNewest20) {
@@ -305,8 +335,8 @@ TEST(HardwareWithoutBusiness, EveryOperationNeedsTheStoredState) {
   OfflineRepository& facade = world.repository;
   const QString expected = "Offline database is not initialized.";
   EXPECT_EQ(stateErrorOf([&] { facade.loadHardwareSummary(); }), expected);
-  EXPECT_EQ(stateErrorOf([&] { facade.dispatchPendingPrintJobs(); }), expected);
-  EXPECT_EQ(stateErrorOf([&] { facade.retryFailedPrintJobs(); }), expected);
+  EXPECT_EQ(stateErrorOf(facade.dispatchPendingPrintJobs()), expected);
+  EXPECT_EQ(stateErrorOf(facade.retryFailedPrintJobs()), expected);
   EXPECT_EQ(stateErrorOf([&] { facade.queuePrintJob("inv-1"); }), expected);
   EXPECT_EQ(stateErrorOf([&] { facade.loadRecentInvoicePreviews(); }), expected);
   EXPECT_EQ(stateErrorOf([&] { facade.findCatalogItemByScan("8901"); }), expected);

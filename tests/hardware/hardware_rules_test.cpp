@@ -6,6 +6,7 @@
 #include "core/offline/usecases/hardware_rules.h"
 #include "core/platform/channel_messenger.h"
 #include "support/recording_print_gateway.h"
+#include "support/run_task.h"
 #include "support/state_error_of.h"
 
 namespace {
@@ -91,10 +92,10 @@ class ScriptedMessenger : public ChannelMessenger {
   bool raise = false;
   QList<std::pair<QString, ChannelCall>> calls;
 
-  ChannelReply invokeMethod(const QString& channel, const ChannelCall& call) override {
+  QCoro::Task<ChannelReply> invokeMethod(QString channel, ChannelCall call) override {
     calls.append({channel, call});
     if (raise) throw std::runtime_error("codec broke");
-    return reply;
+    co_return reply;
   }
 };
 
@@ -124,7 +125,7 @@ LocalPrintJob job(const QString& id, LocalSyncStatus status = LocalSyncStatus::p
 TEST(HardwarePrintGateway, SimulatorAnswersWithoutTheHost) {
   ScriptedMessenger messenger;
   HardwarePrintGateway gateway(&messenger);
-  EXPECT_EQ(gateway.printReceipt(printer("simulator"), job("print-1")),
+  EXPECT_EQ(runTask(gateway.printReceipt(printer("simulator"), job("print-1"))),
             (HardwarePrintGatewayResult{true, {}}));
   EXPECT_TRUE(messenger.calls.isEmpty());
 }
@@ -132,7 +133,7 @@ TEST(HardwarePrintGateway, SimulatorAnswersWithoutTheHost) {
 TEST(HardwarePrintGateway, SendsTheProfilesPrinterAndTheReceipt) {
   ScriptedMessenger messenger;
   HardwarePrintGateway gateway(&messenger);
-  EXPECT_TRUE(gateway.printReceipt(printer("usb"), job("print-1")).ok);
+  EXPECT_TRUE(runTask(gateway.printReceipt(printer("usb"), job("print-1"))).ok);
   ASSERT_EQ(messenger.calls.size(), 1);
   EXPECT_EQ(messenger.calls[0].first, "storvella_pos/hardware_print");
   EXPECT_EQ(messenger.calls[0].second.method, "printReceipt");
@@ -157,17 +158,18 @@ TEST(HardwarePrintGateway, HostFailuresBecomeResults) {
     ScriptedMessenger messenger;
     messenger.reply = c.reply;
     const HardwarePrintGatewayResult result =
-        HardwarePrintGateway(&messenger).printReceipt(printer("windows"), job("p"));
+        runTask(HardwarePrintGateway(&messenger).printReceipt(printer("windows"), job("p")));
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message.value_or("<none>").toStdString(), c.message.toStdString());
   }
   const HardwarePrintGatewayResult noHost =
-      HardwarePrintGateway(nullptr).printReceipt(printer("windows"), job("p"));
+      runTask(HardwarePrintGateway(nullptr).printReceipt(printer("windows"), job("p")));
   EXPECT_EQ(noHost, (HardwarePrintGatewayResult{false, "Printer driver is not available on this platform."}));
 
   ScriptedMessenger broken;
   broken.raise = true;
-  EXPECT_THROW(HardwarePrintGateway(&broken).printReceipt(printer("windows"), job("p")), std::runtime_error);
+  EXPECT_THROW(runTask(HardwarePrintGateway(&broken).printReceipt(printer("windows"), job("p"))),
+               std::runtime_error);
 }
 
 class DispatchRules : public ::testing::Test {
@@ -198,7 +200,7 @@ TEST_F(DispatchRules, RefusalsFailTheJobWithoutAPrinterCall) {
     state.hardwareProfile.printerName = c.name;
     state.hardwareProfile.printerAddress = " ";
     state.printJobs = {job("print-1", LocalSyncStatus::pending, c.receipt)};
-    const PrintDispatchMutation m = useCase.execute(false, state);
+    const PrintDispatchMutation m = runTask(useCase.execute(false, state));
     const LocalPrintJob& out = m.state.printJobs.at(0);
     EXPECT_EQ(out.status, LocalSyncStatus::failed);
     EXPECT_EQ(out.retryCount, 1);
@@ -217,7 +219,7 @@ TEST_F(DispatchRules, SendsPendingJobsInOrderAndReportsOnlySentWhenAnyWas) {
   gateway.answerFailure(std::nullopt);
   std::vector<QString> reported;
   const PrintDispatchMutation m =
-      useCase.execute(false, state, [&](const LocalPrintJob& j) { reported.push_back(j.localId); });
+      runTask(useCase.execute(false, state, [&](const LocalPrintJob& j) { reported.push_back(j.localId); }));
 
   EXPECT_EQ(m.result.message, "1 print job sent.");
   EXPECT_EQ(gateway.sent.size(), 2);
@@ -237,17 +239,17 @@ TEST_F(DispatchRules, RetryResendsFailedJobs) {
   failed.completedAt = DateTime::local(2025, 3, 2);
   state.printJobs = {failed};
 
-  EXPECT_EQ(useCase.execute(false, state).result.message, "No pending print job.");
+  EXPECT_EQ(runTask(useCase.execute(false, state)).result.message, "No pending print job.");
   EXPECT_TRUE(gateway.sent.isEmpty());
 
   gateway.answerFailure("Cover open");
-  PrintDispatchMutation m = useCase.execute(true, state);
+  PrintDispatchMutation m = runTask(useCase.execute(true, state));
   EXPECT_EQ(m.result.message, "1 print job needs printer attention.");
   EXPECT_EQ(m.state.printJobs.at(0).retryCount, 2);
   EXPECT_EQ(m.state.printJobs.at(0).errorMessage, "Cover open");
   EXPECT_EQ(m.state.printJobs.at(0).completedAt, failed.completedAt);  // kept on failure
 
-  m = useCase.execute(true, m.state);
+  m = runTask(useCase.execute(true, m.state));
   const LocalPrintJob& printed = m.state.printJobs.at(0);
   EXPECT_EQ(m.result.message, "1 print job sent.");
   EXPECT_EQ(printed.status, LocalSyncStatus::synced);
@@ -259,7 +261,7 @@ TEST_F(DispatchRules, RetryResendsFailedJobs) {
 TEST_F(DispatchRules, SimulatorPrintsEveryPendingJobWithoutTheHost) {
   state.hardwareProfile.printerConnection = "simulator";
   state.printJobs = {job("print-1"), job("print-2")};
-  const PrintDispatchMutation m = useCase.execute(false, state);
+  const PrintDispatchMutation m = runTask(useCase.execute(false, state));
   EXPECT_EQ(m.result.message, "2 print job sent.");
   EXPECT_TRUE(gateway.sent.isEmpty());
   for (const LocalPrintJob& j : m.state.printJobs) EXPECT_EQ(j.status, LocalSyncStatus::synced);
@@ -267,7 +269,7 @@ TEST_F(DispatchRules, SimulatorPrintsEveryPendingJobWithoutTheHost) {
 
 TEST_F(DispatchRules, PrintsWithTheCurrentProfileNotTheJobsPrinter) {
   state.printJobs = {job("print-1")};
-  useCase.execute(false, state);
+  runTask(useCase.execute(false, state));
   ASSERT_EQ(gateway.sent.size(), 1);
   EXPECT_EQ(gateway.sent[0].value("printerName"), "Epson");
   EXPECT_EQ(gateway.sent[0].value("printerAddress"), "usb://1");

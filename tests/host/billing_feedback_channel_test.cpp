@@ -8,6 +8,7 @@
 #include "host_channels.h"
 #include "recording_beep_device.h"
 #include "recording_print_spooler.h"
+#include "support/run_task.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ class BillingFeedbackChannelTest : public ::testing::Test {
 };
 
 TEST_F(BillingFeedbackChannelTest, BeepsAt1800HzFor140msWhateverTheArguments) {
-  EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"playBillingBeep", std::nullopt}),
+  EXPECT_EQ(runTask(messenger_.invokeMethod(kBeepChannel, {"playBillingBeep", std::nullopt})),
             ChannelReply::success());
-  EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"playBillingBeep", StringMap{{"x", "y"}}}),
+  EXPECT_EQ(runTask(messenger_.invokeMethod(kBeepChannel, {"playBillingBeep", StringMap{{"x", "y"}}})),
             ChannelReply::success());
   const std::vector<std::pair<int, int>> expected = {{1800, 140}, {1800, 140}};
   EXPECT_EQ(speaker_->tones, expected);
@@ -38,32 +39,34 @@ TEST_F(BillingFeedbackChannelTest, BeepsAt1800HzFor140msWhateverTheArguments) {
 
 TEST_F(BillingFeedbackChannelTest, NoSoundIsABeepFailure) {
   speaker_->succeeds = false;
-  EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"playBillingBeep", std::nullopt}),
+  EXPECT_EQ(runTask(messenger_.invokeMethod(kBeepChannel, {"playBillingBeep", std::nullopt})),
             ChannelReply::error("BEEP_FAILED", "Windows billing beep failed."));
 }
 
 TEST_F(BillingFeedbackChannelTest, OtherMethodsAreNotImplemented) {
-  EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"printReceipt", StringMap{{"connection", "simulator"}}}),
+  EXPECT_EQ(runTask(messenger_.invokeMethod(kBeepChannel,
+                                            {"printReceipt", StringMap{{"connection", "simulator"}}})),
             ChannelReply::notImplemented());
-  EXPECT_EQ(messenger_.invokeMethod(kBeepChannel, {"playbillingbeep", std::nullopt}),
+  EXPECT_EQ(runTask(messenger_.invokeMethod(kBeepChannel, {"playbillingbeep", std::nullopt})),
             ChannelReply::notImplemented());
   EXPECT_TRUE(speaker_->tones.empty());
 }
 
 TEST(HostChannelMessengerTest, UnknownChannelIsNotImplemented) {
   HostChannelMessenger messenger;
-  EXPECT_EQ(messenger.invokeMethod("storvella_pos/other", {"printReceipt", StringMap{}}),
+  EXPECT_EQ(runTask(messenger.invokeMethod("storvella_pos/other", {"printReceipt", StringMap{}})),
             ChannelReply::notImplemented());
 }
 
 TEST(HostChannelMessengerTest, AHandlerMayReplaceItselfWhileRunning) {
   HostChannelMessenger messenger;
-  messenger.setMethodCallHandler("c", [&messenger](const ChannelCall&) {
+  messenger.setMethodCallHandler("c", [&messenger](ChannelCall) -> QCoro::Task<ChannelReply> {
     messenger.setMethodCallHandler("c", {});
-    return ChannelReply::error("GONE", "first call only");
+    co_return ChannelReply::error("GONE", "first call only");
   });
-  EXPECT_EQ(messenger.invokeMethod("c", {"m", std::nullopt}), ChannelReply::error("GONE", "first call only"));
-  EXPECT_EQ(messenger.invokeMethod("c", {"m", std::nullopt}), ChannelReply::notImplemented());
+  EXPECT_EQ(runTask(messenger.invokeMethod("c", {"m", std::nullopt})),
+            ChannelReply::error("GONE", "first call only"));
+  EXPECT_EQ(runTask(messenger.invokeMethod("c", {"m", std::nullopt})), ChannelReply::notImplemented());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "host_channel_messenger.h"
 #include "host_channels.h"
 #include "recording_beep_device.h"
+#include "support/run_task.h"
 
 namespace {
 
@@ -165,11 +166,11 @@ class CupsPrintSpoolerTest : public ::testing::Test {
   }
 
   ChannelReply print(const QString& queue, const QString& text) {
-    return messenger_.invokeMethod(QString::fromLatin1(kHardwarePrintChannel),
-                                   {"printReceipt", StringMap{{"connection", "windows"},
-                                                              {"printerName", queue},
-                                                              {"printerAddress", ""},
-                                                              {"receiptText", text}}});
+    return runTask(messenger_.invokeMethod(QString::fromLatin1(kHardwarePrintChannel),
+                                           {"printReceipt", StringMap{{"connection", "windows"},
+                                                                      {"printerName", queue},
+                                                                      {"printerAddress", ""},
+                                                                      {"receiptText", text}}}));
   }
 
   SocketPrinter printer_;

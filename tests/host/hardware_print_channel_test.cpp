@@ -12,6 +12,7 @@
 #include "host_channels.h"
 #include "recording_beep_device.h"
 #include "recording_print_spooler.h"
+#include "support/run_task.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class HardwarePrintChannelTest : public ::testing::Test {
 
   ChannelReply print(std::optional<StringMap> arguments,
                      const QString& method = QStringLiteral("printReceipt")) {
-    return messenger_.invokeMethod(kPrintChannel, {method, std::move(arguments)});
+    return runTask(messenger_.invokeMethod(kPrintChannel, {method, std::move(arguments)}));
   }
 
   ChannelReply printTo(const QString& connection, const QString& name, const QString& address,

@@ -1,11 +1,22 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
+
+#include <QCoroSignal>
 
 #include <deque>
 #include <stdexcept>
 
 #include "features/hardware/core/hardware_print_gateway.h"
+
+// Lets held sends go on.
+class PrintGatewayRelease final : public QObject {
+  Q_OBJECT
+
+ signals:
+  void released();
+};
 
 // A print gateway that keeps every receipt it is asked to send to the host and answers
 // from a script (ok when the script is empty). The simulator connection still answers
@@ -20,6 +31,9 @@ class RecordingPrintGateway : public HardwarePrintGateway {
 
   QList<StringMap> sent;
   std::deque<Answer> script;
+  // While set, every send waits for release(), as a printer that takes its time.
+  bool hold = false;
+  void release() { emit gate_.released(); }
 
   void answerOk() { script.push_back({}); }
   void answerFailure(std::optional<QString> message) {
@@ -28,7 +42,11 @@ class RecordingPrintGateway : public HardwarePrintGateway {
   void answerThrow() { script.push_back({{}, true}); }
 
  protected:
-  HardwarePrintGatewayResult sendToHost(const StringMap& arguments) override {
+  QCoro::Task<HardwarePrintGatewayResult> sendToHost(StringMap arguments) override {
+    if (hold) {
+      auto released = qCoro(&gate_, &PrintGatewayRelease::released);
+      co_await released;
+    }
     Answer answer;
     if (!script.empty()) {
       answer = script.front();
@@ -36,6 +54,9 @@ class RecordingPrintGateway : public HardwarePrintGateway {
     }
     if (answer.raise) throw std::runtime_error("print channel broke");
     sent.append(arguments);
-    return answer.result;
+    co_return answer.result;
   }
+
+ private:
+  PrintGatewayRelease gate_;
 };

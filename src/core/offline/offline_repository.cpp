@@ -57,8 +57,14 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
   required(d.stateWriter, "the state writer");
 }
 
+// A start may seed, replace or migrate the whole business: every area is told.
 QCoro::Task<OfflineDatabaseState> OfflineRepository::ensureInitialized(OnboardingProfile profile,
                                                                        QString deviceId) {
+  QCoro::Task<OfflineDatabaseState> start = initialize(std::move(profile), std::move(deviceId));
+  return changes_.afterWrite(kEveryDataArea, std::move(start));
+}
+
+QCoro::Task<OfflineDatabaseState> OfflineRepository::initialize(OnboardingProfile profile, QString deviceId) {
   const std::optional<OfflineDatabaseState> stored = loadStoredForStart();
   if (stored && isOnboardedBusiness(*stored, profile)) {
     if (!store_.loadRecord(onboardingIdentityKey)) rememberOnboardingIdentity(profile);
@@ -99,8 +105,10 @@ std::optional<OfflineDatabaseState> OfflineRepository::load() {
 }
 
 void OfflineRepository::clear() {
-  store_.clear();
-  legacyToDriftMigrationService_.clearMigratedState();
+  changes_.afterWrite(kEveryDataArea, [this] {
+    store_.clear();
+    legacyToDriftMigrationService_.clearMigratedState();
+  });
 }
 
 // A file that is not a database, or rows that are not JSON, would otherwise read as

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "core/offline/data_changes.h"
 #include "core/offline/offline_database_state.h"
 #include "core/offline/offline_helpers.h"
 #include "core/offline/repositories/billing_repository.h"
@@ -73,7 +74,8 @@ struct OfflineRepositoryDependencies {
 
 // The one object through which screens and background services read and change the
 // business's data. It keeps nothing between calls: every operation starts from the
-// legacy store (profiles, session) and the tables (business records).
+// legacy store (profiles, session) and the tables (business records). Every write
+// tells its areas through changes() once it has committed.
 class OfflineRepository final : public AutoSyncTarget {
  public:
   // Key of the record that keeps the business name and template given at onboarding
@@ -94,6 +96,8 @@ class OfflineRepository final : public AutoSyncTarget {
   std::optional<OfflineDatabaseState> load();
   // Device reset: deletes the legacy store's file, empties the tables, drops the marker.
   void clear();
+  // The change hub every write of this facade emits through; it lives as long as the facade.
+  DataChanges& changes() { return changes_; }
 
   // ---- Customers, credit collections and expenses ----
   // Table reads: they work without a stored business.
@@ -162,13 +166,15 @@ class OfflineRepository final : public AutoSyncTarget {
   HardwareSummary loadHardwareSummary();
   HardwareSummary saveHardwareSetup(const HardwareSetupInput& input);
   CreatePrintJobResult queuePrintJob(const QString& invoiceLocalId);
-  PrintDispatchResult dispatchPendingPrintJobs();
-  PrintDispatchResult retryFailedPrintJobs();
+  // Await the printer through the host, off the window thread.
+  QCoro::Task<PrintDispatchResult> dispatchPendingPrintJobs();
+  QCoro::Task<PrintDispatchResult> retryFailedPrintJobs();
   InvoicePreview loadInvoicePreview(const QString& invoiceLocalId);
   QList<InvoicePreview> loadRecentInvoicePreviews();
   std::optional<BillingCatalogItem> findCatalogItemByScan(const QString& scannedText);
 
  private:
+  QCoro::Task<OfflineDatabaseState> initialize(OnboardingProfile profile, QString deviceId);
   std::optional<OfflineDatabaseState> loadStoredForStart();
   bool isOnboardedBusiness(const OfflineDatabaseState& stored, const OnboardingProfile& profile);
   void rememberOnboardingIdentity(const OnboardingProfile& profile);
@@ -178,6 +184,7 @@ class OfflineRepository final : public AutoSyncTarget {
   DriftStateExportRepository& stateExportRepository_;
   LegacyToDriftMigrationService& legacyToDriftMigrationService_;
   const Clock& clock_;
+  DataChanges changes_;
 
   // Stateless rules, one instance each for the whole run.
   const UpdateBusinessProfileUseCase updateBusinessProfileUseCase_;

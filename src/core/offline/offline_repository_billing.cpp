@@ -11,5 +11,6 @@ QList<BillingCatalogItem> OfflineRepository::searchCatalogItems(const QString& q
 }
 
 CreateLocalInvoiceResult OfflineRepository::createLocalInvoice(const CreateLocalInvoiceInput& input) {
-  return billingRepository_.createLocalInvoice(input);
+  return changes_.afterWrite(DataArea::Sales | DataArea::Stock | DataArea::Customers | DataArea::SyncQueue,
+                             [&] { return billingRepository_.createLocalInvoice(input); });
 }

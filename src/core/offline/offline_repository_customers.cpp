@@ -7,7 +7,8 @@ QList<CustomerCreditRow> OfflineRepository::searchCustomerCredits() {
   return customerRepository_.searchCustomerCredits();
 }
 
-QList<CustomerInvoiceHistoryRow> OfflineRepository::loadCustomerInvoiceHistory(const QString& customerLocalId) {
+QList<CustomerInvoiceHistoryRow> OfflineRepository::loadCustomerInvoiceHistory(
+    const QString& customerLocalId) {
   return customerRepository_.loadCustomerInvoiceHistory(customerLocalId);
 }
 
@@ -16,21 +17,27 @@ QList<CustomerCreditLedgerRow> OfflineRepository::loadCustomerCreditLedger(const
 }
 
 CreateCustomerResult OfflineRepository::createCustomer(const CreateCustomerInput& input) {
-  return customerRepository_.createCustomer(input);
+  return changes_.afterWrite(DataArea::Customers | DataArea::SyncQueue,
+                             [&] { return customerRepository_.createCustomer(input); });
 }
 
-RecordCustomerPaymentResult OfflineRepository::recordCustomerPayment(const RecordCustomerPaymentInput& input) {
-  return customerRepository_.recordCustomerPayment(input);
+RecordCustomerPaymentResult OfflineRepository::recordCustomerPayment(
+    const RecordCustomerPaymentInput& input) {
+  return changes_.afterWrite(DataArea::Customers | DataArea::SyncQueue,
+                             [&] { return customerRepository_.recordCustomerPayment(input); });
 }
 
 AddExpenseResult OfflineRepository::addExpense(const AddExpenseInput& input) {
-  return reportsRepository_.addExpense(input);
+  return changes_.afterWrite(DataArea::Expenses | DataArea::SyncQueue,
+                             [&] { return reportsRepository_.addExpense(input); });
 }
 
 ExpenseMutationResult OfflineRepository::updateExpense(const UpdateExpenseInput& input) {
-  return reportsRepository_.updateExpense(input);
+  return changes_.afterWrite(DataArea::Expenses | DataArea::SyncQueue,
+                             [&] { return reportsRepository_.updateExpense(input); });
 }
 
 ExpenseMutationResult OfflineRepository::deleteExpense(const QString& expenseId) {
-  return reportsRepository_.deleteExpense(expenseId);
+  return changes_.afterWrite(DataArea::Expenses | DataArea::SyncQueue,
+                             [&] { return reportsRepository_.deleteExpense(expenseId); });
 }

@@ -5,19 +5,23 @@
 HardwareSummary OfflineRepository::loadHardwareSummary() { return hardwareRepository_.loadHardwareSummary(); }
 
 HardwareSummary OfflineRepository::saveHardwareSetup(const HardwareSetupInput& input) {
-  return hardwareRepository_.saveHardwareSetup(input);
+  return changes_.afterWrite(DataArea::Settings,
+                             [&] { return hardwareRepository_.saveHardwareSetup(input); });
 }
 
 CreatePrintJobResult OfflineRepository::queuePrintJob(const QString& invoiceLocalId) {
-  return hardwareRepository_.queuePrintJob(invoiceLocalId);
+  return changes_.afterWrite(DataArea::PrintQueue,
+                             [&] { return hardwareRepository_.queuePrintJob(invoiceLocalId); });
 }
 
-PrintDispatchResult OfflineRepository::dispatchPendingPrintJobs() {
-  return hardwareRepository_.dispatchPendingPrintJobs();
+QCoro::Task<PrintDispatchResult> OfflineRepository::dispatchPendingPrintJobs() {
+  QCoro::Task<PrintDispatchResult> printing = hardwareRepository_.dispatchPendingPrintJobs();
+  return changes_.afterWrite(DataArea::PrintQueue, std::move(printing));
 }
 
-PrintDispatchResult OfflineRepository::retryFailedPrintJobs() {
-  return hardwareRepository_.retryFailedPrintJobs();
+QCoro::Task<PrintDispatchResult> OfflineRepository::retryFailedPrintJobs() {
+  QCoro::Task<PrintDispatchResult> printing = hardwareRepository_.retryFailedPrintJobs();
+  return changes_.afterWrite(DataArea::PrintQueue, std::move(printing));
 }
 
 InvoicePreview OfflineRepository::loadInvoicePreview(const QString& invoiceLocalId) {

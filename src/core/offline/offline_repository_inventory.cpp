@@ -9,17 +9,21 @@ QList<StockLedgerRow> OfflineRepository::loadStockLedger(const QString& productL
 }
 
 AddProductResult OfflineRepository::addProduct(const AddProductInput& input) {
-  return inventoryRepository_.addProduct(input);
+  return changes_.afterWrite(DataArea::Stock | DataArea::SyncQueue,
+                             [&] { return inventoryRepository_.addProduct(input); });
 }
 
 UpdateProductResult OfflineRepository::updateProduct(const UpdateProductInput& input) {
-  return inventoryRepository_.updateProduct(input);
+  return changes_.afterWrite(DataArea::Stock | DataArea::SyncQueue,
+                             [&] { return inventoryRepository_.updateProduct(input); });
 }
 
 AdjustStockResult OfflineRepository::adjustStock(const AdjustStockInput& input) {
-  return inventoryRepository_.adjustStock(input);
+  return changes_.afterWrite(DataArea::Stock | DataArea::SyncQueue,
+                             [&] { return inventoryRepository_.adjustStock(input); });
 }
 
 InventoryImportApplyResult OfflineRepository::applyProductImport(const InventoryImportPlan& plan) {
-  return inventoryRepository_.applyProductImport(plan);
+  return changes_.afterWrite(DataArea::Stock | DataArea::SyncQueue,
+                             [&] { return inventoryRepository_.applyProductImport(plan); });
 }

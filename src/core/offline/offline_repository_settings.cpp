@@ -3,14 +3,17 @@
 #include "core/offline/offline_repository.h"
 
 qint64 OfflineRepository::updateBusinessProfile(const UpdateBusinessProfileInput& input) {
-  return settingsRepository_.updateBusinessProfile(input);
+  return changes_.afterWrite(DataArea::Settings | DataArea::SyncQueue,
+                             [&] { return settingsRepository_.updateBusinessProfile(input); });
 }
 
 qint64 OfflineRepository::updateLanguagePreference(const QString& languageCode) {
-  return settingsRepository_.updateLanguagePreference(languageCode);
+  return changes_.afterWrite(DataArea::Settings | DataArea::SyncQueue,
+                             [&] { return settingsRepository_.updateLanguagePreference(languageCode); });
 }
 
 QueueWhatsAppCampaignResult OfflineRepository::queueWhatsAppCampaign(
     const QueueWhatsAppCampaignInput& input) {
-  return marketingRepository_.queueWhatsAppCampaign(input);
+  return changes_.afterWrite(DataArea::SyncQueue,
+                             [&] { return marketingRepository_.queueWhatsAppCampaign(input); });
 }

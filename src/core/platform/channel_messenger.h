@@ -2,14 +2,17 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <optional>
 #include <utility>
 
 #include "core/values/string_map.h"
 
 // The in-process channel between the application and the host program. The
-// application calls a method on a named channel with a map of strings; the host's
-// handler answers before the call returns. Plain virtual interface, no widgets, so
+// application calls a method on a named channel with a map of strings and awaits the
+// host's one answer; work that blocks (a tone, a print job) runs off the caller's
+// thread, and the answer arrives back on it. Plain virtual interface, no widgets, so
 // the host and the core both include it.
 
 // The host's two channels and their methods.
@@ -59,8 +62,9 @@ class ChannelReply {
 class ChannelMessenger {
  public:
   virtual ~ChannelMessenger() = default;
-  // Runs the channel's handler on the calling (window) thread and returns its one reply.
-  virtual ChannelReply invokeMethod(const QString& channel, const ChannelCall& call) = 0;
+  // Starts the channel's handler and gives its one reply on the calling (window)
+  // thread. The task may finish only after the call returns: await it.
+  virtual QCoro::Task<ChannelReply> invokeMethod(QString channel, ChannelCall call) = 0;
 };
 
 // The messenger the host hands over in StorvellaHostContext::messenger (may be null).

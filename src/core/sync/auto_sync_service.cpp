@@ -3,6 +3,9 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <exception>
+
+#include "core/offline/usecases/sync_state_mutation.h"
 
 namespace {
 
@@ -74,14 +77,24 @@ bool AutoSyncService::isAttemptAllowed(const Direction& direction) const {
   return !direction.nextAttemptAt || !(scheduler_.clock().now() < *direction.nextAttemptAt);
 }
 
+SyncDirection AutoSyncService::directionOf(const Direction& direction) const {
+  return &direction == &upload_ ? SyncDirection::Upload : SyncDirection::Pull;
+}
+
 void AutoSyncService::recordSuccess(Direction& direction) {
   direction.failureCount = 0;
   direction.nextAttemptAt.reset();
+  emit attemptFinished(directionOf(direction), true);
 }
 
-void AutoSyncService::recordFailure(Direction& direction) {
+void AutoSyncService::recordFailure(Direction& direction, const QString& message) {
   direction.failureCount += 1;
-  direction.nextAttemptAt = scheduler_.clock().now().addSeconds(backoffDelay(direction.failureCount).count());
+  const std::chrono::seconds delay = backoffDelay(direction.failureCount);
+  direction.nextAttemptAt = scheduler_.clock().now().addSeconds(delay.count());
+  const SyncDirection which = directionOf(direction);
+  emit attemptFailed(which, message);
+  emit backingOff(which, delay);
+  emit attemptFinished(which, false);
 }
 
 void AutoSyncService::applySyncIntervalFromState() {
@@ -105,6 +118,7 @@ QCoro::Task<bool> AutoSyncService::beginAttempt(Direction& direction) {
     co_return false;
   }
   direction.busy = true;
+  emit attemptStarted(directionOf(direction));
   co_return true;
 }
 
@@ -124,7 +138,7 @@ QCoro::Task<> AutoSyncService::triggerUpload(bool includePull) {
     recordSuccess(upload_);
   } catch (...) {
     if (!self) co_return;
-    recordFailure(upload_);
+    recordFailure(upload_, syncErrorText(std::current_exception()));
   }
   if (pushed && includePull) {
     QCoro::Task<> pulling = triggerPull();
@@ -150,7 +164,7 @@ QCoro::Task<> AutoSyncService::triggerPull() {
     recordSuccess(pull_);
   } catch (...) {
     if (!self) co_return;
-    recordFailure(pull_);
+    recordFailure(pull_, syncErrorText(std::current_exception()));
   }
   if (pulled) applySyncIntervalFromState();
   pull_.busy = false;

@@ -17,7 +17,8 @@
 // Keeps local changes flowing to the cloud and the cloud's product and customer
 // changes flowing back: a first run 3 s after start, an upload every 20 s, a pull at
 // the pull interval, and an upload after every local change. Failures never reach
-// the screens; each direction backs off on its own.
+// the screens as errors, only as the signals below for a status line; each direction
+// backs off on its own.
 class AutoSyncService final : public QObject {
   Q_OBJECT
 
@@ -61,6 +62,16 @@ class AutoSyncService final : public QObject {
   // The wait after `failureCount` consecutive failures.
   static std::chrono::seconds backoffDelay(int failureCount);
 
+ signals:
+  // The direction's slot was taken: the queue is read and, when there is work, the
+  // cloud is called. Waits for the network or a back-off start nothing.
+  void attemptStarted(SyncDirection direction);
+  // On a failure, in this order: the error's text (as a stored sync error reads), the
+  // wait before the direction may try again, then the attempt's end.
+  void attemptFailed(SyncDirection direction, const QString& message);
+  void backingOff(SyncDirection direction, std::chrono::seconds delay);
+  void attemptFinished(SyncDirection direction, bool succeeded);
+
  private:
   void firstRun();
   QCoro::Task<bool> isOnlineForSync();
@@ -69,7 +80,8 @@ class AutoSyncService final : public QObject {
   QCoro::Task<bool> beginAttempt(Direction& direction);
   bool isAttemptAllowed(const Direction& direction) const;
   void recordSuccess(Direction& direction);
-  void recordFailure(Direction& direction);
+  void recordFailure(Direction& direction, const QString& message);
+  SyncDirection directionOf(const Direction& direction) const;
   void applySyncIntervalFromState();
   void startPullTimer();
 

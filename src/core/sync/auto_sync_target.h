@@ -4,6 +4,9 @@
 
 #include "features/sync_status/core/cloud_sync_records.h"
 
+// The two directions of sync: local changes up to the cloud, the cloud's changes down.
+enum class SyncDirection { Upload, Pull };
+
 // What automatic sync reads of the sync queue and the session before an attempt.
 struct AutoSyncSummary {
   bool isConnected = false;

@@ -2,6 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <QCoroSignal>
+
+#include <exception>
+
 #include "core/offline/drift/drift_hardware_read_repository.h"
 #include "core/offline/drift/drift_print_job_repository.h"
 #include "core/offline/offline_helpers.h"
@@ -34,19 +38,45 @@ CreatePrintJobResult HardwareRepository::queuePrintJob(const QString& invoiceLoc
   return {preview.invoiceNumber, printJobs_.pendingPrintJobCount()};
 }
 
-PrintDispatchResult HardwareRepository::dispatchPendingPrintJobs() { return dispatch(false); }
+QCoro::Task<PrintDispatchResult> HardwareRepository::dispatchPendingPrintJobs() {
+  return dispatchInTurn(false);
+}
 
-PrintDispatchResult HardwareRepository::retryFailedPrintJobs() { return dispatch(true); }
+QCoro::Task<PrintDispatchResult> HardwareRepository::retryFailedPrintJobs() { return dispatchInTurn(true); }
 
-PrintDispatchResult HardwareRepository::dispatch(bool retry) {
+// Two runs at once would both send the jobs they read as pending, printing those
+// receipts twice; a later run reads the queue only after the one before has stored
+// its outcomes.
+QCoro::Task<PrintDispatchResult> HardwareRepository::dispatchInTurn(bool retry) {
+  while (dispatching_) {
+    auto released = qCoro(&turn_, &PrintDispatchTurn::released);
+    co_await released;
+  }
+  dispatching_ = true;
+  std::exception_ptr failure;
+  PrintDispatchResult result;
+  try {
+    QCoro::Task<PrintDispatchResult> running = dispatch(retry);
+    result = co_await running;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  dispatching_ = false;
+  emit turn_.released();
+  if (failure) std::rethrow_exception(failure);
+  co_return result;
+}
+
+QCoro::Task<PrintDispatchResult> HardwareRepository::dispatch(bool retry) {
   OfflineDatabaseState state = requireOfflineState(store_);
   // Only the jobs that take part: synced ones are never sent again.
   state.printJobs = printJobs_.loadDispatchableJobs(retry);
   // Each outcome is stored before the next receipt goes out, so a run that stops part
   // way (the printer channel throws, the program ends) never prints a receipt twice.
-  const PrintDispatchMutation mutation = dispatchPrintJobs_.execute(
-      retry, state, [this](const LocalPrintJob& job) { printJobs_.upsertPrintJobs({job}); });
-  return mutation.result;
+  QCoro::Task<PrintDispatchMutation> running = dispatchPrintJobs_.execute(
+      retry, std::move(state), [this](const LocalPrintJob& job) { printJobs_.upsertPrintJobs({job}); });
+  const PrintDispatchMutation mutation = co_await running;
+  co_return mutation.result;
 }
 
 InvoicePreview HardwareRepository::loadInvoicePreview(const QString& invoiceLocalId) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
+
+#include <QCoroTask>
 
 #include <optional>
 
@@ -13,6 +16,14 @@
 
 class DriftHardwareReadRepository;
 class DriftPrintJobRepository;
+
+// Tells a waiting print run that the one before it has ended.
+class PrintDispatchTurn final : public QObject {
+  Q_OBJECT
+
+ signals:
+  void released();
+};
 
 // Hardware setup, the receipt print queue, invoice previews and the scan look-up. The
 // setup lives in the legacy store's hardware profile, print jobs in pos_print_jobs;
@@ -38,9 +49,10 @@ class HardwareRepository {
   // Queues the invoice's receipt for the current printer; sends nothing.
   CreatePrintJobResult queuePrintJob(const QString& invoiceLocalId);
   // Sends the pending jobs; the retry takes the failed ones too. Each job's outcome is
-  // stored as soon as its attempt is over.
-  PrintDispatchResult dispatchPendingPrintJobs();
-  PrintDispatchResult retryFailedPrintJobs();
+  // stored as soon as its attempt is over. Runs take turns: one asked for while another
+  // awaits the printer starts when that one has ended.
+  QCoro::Task<PrintDispatchResult> dispatchPendingPrintJobs();
+  QCoro::Task<PrintDispatchResult> retryFailedPrintJobs();
   // With the print history read from the table.
   InvoicePreview loadInvoicePreview(const QString& invoiceLocalId);
   QList<InvoicePreview> loadRecentInvoicePreviews();
@@ -51,7 +63,8 @@ class HardwareRepository {
   static ScanDecodeResult decodeScanCode(const QString& scannedText);
 
  private:
-  PrintDispatchResult dispatch(bool retry);
+  QCoro::Task<PrintDispatchResult> dispatch(bool retry);
+  QCoro::Task<PrintDispatchResult> dispatchInTurn(bool retry);
   QList<InvoicePreview> withDriftPrintJobs(QList<InvoicePreview> previews);
 
   OfflineStore& store_;
@@ -60,4 +73,6 @@ class HardwareRepository {
   DriftPrintJobRepository& printJobs_;
   const DispatchPrintJobsUseCase& dispatchPrintJobs_;
   const Clock& clock_;
+  bool dispatching_ = false;
+  PrintDispatchTurn turn_;
 };

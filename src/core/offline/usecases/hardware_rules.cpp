@@ -73,13 +73,14 @@ QString dispatchMessage(int sent, int failed) {
 
 }  // namespace
 
-LocalPrintJob DispatchPrintJobsUseCase::attempt(const LocalPrintJob& job, const LocalHardwareProfile& profile,
-                                                const DateTime& now) const {
+QCoro::Task<LocalPrintJob> DispatchPrintJobsUseCase::attempt(LocalPrintJob job, LocalHardwareProfile profile,
+                                                             DateTime now) const {
   HardwarePrintGatewayResult outcome;
   if (const char* refusal = refusalOf(job, profile)) {
     outcome = {false, QString::fromLatin1(refusal)};
   } else {
-    outcome = gateway_.printReceipt(profile, job);
+    QCoro::Task<HardwarePrintGatewayResult> printing = gateway_.printReceipt(profile, job);
+    outcome = co_await printing;
   }
   LocalPrintJob next = job;
   next.retryCount = job.retryCount + 1;
@@ -92,11 +93,11 @@ LocalPrintJob DispatchPrintJobsUseCase::attempt(const LocalPrintJob& job, const 
     next.status = LocalSyncStatus::failed;
     next.errorMessage = outcome.message.value_or(QString::fromLatin1(print_job_messages::printerFailed));
   }
-  return next;
+  co_return next;
 }
 
-PrintDispatchMutation DispatchPrintJobsUseCase::execute(bool retry, const OfflineDatabaseState& current,
-                                                        const JobDone& onJobDone) const {
+QCoro::Task<PrintDispatchMutation> DispatchPrintJobsUseCase::execute(bool retry, OfflineDatabaseState current,
+                                                                     JobDone onJobDone) const {
   const DateTime now = clock_.now();
   const LocalHardwareProfile& profile = current.hardwareProfile;
   int sent = 0;
@@ -106,7 +107,8 @@ PrintDispatchMutation DispatchPrintJobsUseCase::execute(bool retry, const Offlin
     const LocalSyncStatus status = jobs.at(i).status;
     const bool takesPart = status == LocalSyncStatus::pending || (retry && status == LocalSyncStatus::failed);
     if (!takesPart) continue;
-    jobs[i] = attempt(jobs.at(i), profile, now);
+    QCoro::Task<LocalPrintJob> attempting = attempt(jobs.at(i), profile, now);
+    jobs[i] = co_await attempting;
     if (jobs.at(i).status == LocalSyncStatus::synced) {
       ++sent;
     } else {
@@ -116,5 +118,5 @@ PrintDispatchMutation DispatchPrintJobsUseCase::execute(bool retry, const Offlin
   }
   OfflineDatabaseState next = current;
   next.printJobs = std::move(jobs);
-  return {std::move(next), {dispatchMessage(sent, failed)}};
+  co_return PrintDispatchMutation{std::move(next), {dispatchMessage(sent, failed)}};
 }

@@ -60,12 +60,12 @@ class DispatchPrintJobsUseCase {
   DispatchPrintJobsUseCase(HardwarePrintGateway& gateway, const Clock& clock = SystemClock::instance())
       : gateway_(gateway), clock_(clock) {}
 
-  PrintDispatchMutation execute(bool retry, const OfflineDatabaseState& current,
-                                const JobDone& onJobDone = {}) const;
+  // The jobs go out one after another; each awaits the printer's answer.
+  QCoro::Task<PrintDispatchMutation> execute(bool retry, OfflineDatabaseState current,
+                                             JobDone onJobDone = {}) const;
 
  private:
-  LocalPrintJob attempt(const LocalPrintJob& job, const LocalHardwareProfile& profile,
-                        const DateTime& now) const;
+  QCoro::Task<LocalPrintJob> attempt(LocalPrintJob job, LocalHardwareProfile profile, DateTime now) const;
 
   HardwarePrintGateway& gateway_;
   const Clock& clock_;

@@ -2,12 +2,13 @@
 
 #include "core/platform/channel_messenger.h"
 
-HardwarePrintGatewayResult HardwarePrintGateway::printReceipt(const LocalHardwareProfile& profile,
-                                                              const LocalPrintJob& job) {
+QCoro::Task<HardwarePrintGatewayResult> HardwarePrintGateway::printReceipt(LocalHardwareProfile profile,
+                                                                           LocalPrintJob job) {
   if (profile.printerConnection == enumName(HardwarePrinterConnection::simulator)) {
-    return {true, std::nullopt};
+    co_return HardwarePrintGatewayResult{true, std::nullopt};
   }
-  return sendToHost(printArguments(profile, job));
+  QCoro::Task<HardwarePrintGatewayResult> sending = sendToHost(printArguments(profile, job));
+  co_return co_await sending;
 }
 
 StringMap HardwarePrintGateway::printArguments(const LocalHardwareProfile& profile,
@@ -18,12 +19,14 @@ StringMap HardwarePrintGateway::printArguments(const LocalHardwareProfile& profi
           {QStringLiteral("receiptText"), job.receiptText}};
 }
 
-HardwarePrintGatewayResult HardwarePrintGateway::sendToHost(const StringMap& arguments) {
-  if (messenger_ == nullptr) return {false, QString::fromLatin1(driverUnavailableMessage)};
-  const ChannelReply reply =
+QCoro::Task<HardwarePrintGatewayResult> HardwarePrintGateway::sendToHost(StringMap arguments) {
+  const HardwarePrintGatewayResult noDriver{false, QString::fromLatin1(driverUnavailableMessage)};
+  if (messenger_ == nullptr) co_return noDriver;
+  QCoro::Task<ChannelReply> calling =
       messenger_->invokeMethod(QString::fromLatin1(kHardwarePrintChannel),
-                               ChannelCall{QString::fromLatin1(kPrintReceiptMethod), arguments});
-  if (reply.isSuccess()) return {true, std::nullopt};
-  if (reply.isNotImplemented()) return {false, QString::fromLatin1(driverUnavailableMessage)};
-  return {false, reply.message().isEmpty() ? reply.code() : reply.message()};
+                               ChannelCall{QString::fromLatin1(kPrintReceiptMethod), std::move(arguments)});
+  const ChannelReply reply = co_await calling;
+  if (reply.isSuccess()) co_return HardwarePrintGatewayResult{true, std::nullopt};
+  if (reply.isNotImplemented()) co_return noDriver;
+  co_return HardwarePrintGatewayResult{false, reply.message().isEmpty() ? reply.code() : reply.message()};
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <array>
 #include <optional>
 
@@ -40,7 +42,8 @@ struct HardwarePrintGatewayResult {
 // Hands one receipt to the host's "storvella_pos/hardware_print" channel. The simulator
 // connection answers ok without any call, so a counter without a printer can still
 // work its queue. A failure the host reports, or a missing driver, comes back as a
-// result that is not ok; anything else the messenger throws reaches the caller.
+// result that is not ok; anything else the messenger throws reaches the caller. The
+// host prints off the window thread; the result arrives back on it.
 class HardwarePrintGateway {
  public:
   static constexpr const char* driverUnavailableMessage = "Printer driver is not available on this platform.";
@@ -50,14 +53,14 @@ class HardwarePrintGateway {
   virtual ~HardwarePrintGateway() = default;
 
   // Prints with the profile's connection, name and address, not the ones stored in the job.
-  HardwarePrintGatewayResult printReceipt(const LocalHardwareProfile& profile, const LocalPrintJob& job);
+  QCoro::Task<HardwarePrintGatewayResult> printReceipt(LocalHardwareProfile profile, LocalPrintJob job);
 
   // The four texts of a "printReceipt" call.
   static StringMap printArguments(const LocalHardwareProfile& profile, const LocalPrintJob& job);
 
  protected:
   // One call of the host's print method; never reached for the simulator.
-  virtual HardwarePrintGatewayResult sendToHost(const StringMap& arguments);
+  virtual QCoro::Task<HardwarePrintGatewayResult> sendToHost(StringMap arguments);
 
  private:
   ChannelMessenger* messenger_;
