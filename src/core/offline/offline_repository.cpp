@@ -39,8 +39,8 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
                           required(d.customerWriteRepository, "the customer writes")),
       hardwareRepository_(store_, saveHardwareSetupUseCase_,
                           required(d.hardwareReadRepository, "the hardware read repository"),
-                          required(d.printJobRepository, "the print job repository"), dispatchPrintJobsUseCase_,
-                          clock_),
+                          required(d.printJobRepository, "the print job repository"),
+                          dispatchPrintJobsUseCase_, clock_),
       inventoryRepository_(store_, required(d.inventoryReadRepository, "the inventory read repository"),
                            required(d.inventoryWriteRepository, "the inventory write repository")),
       marketingRepository_(store_, required(d.campaignAudienceRepository, "the campaign audience repository"),
@@ -103,13 +103,15 @@ void OfflineRepository::clear() {
   legacyToDriftMigrationService_.clearMigratedState();
 }
 
-// A file that is not a database, or rows that are not JSON, would otherwise read as
-// "another business" to no one's benefit; refusing keeps both stores as they are.
+// A file that is not a database, rows that are not JSON, or profile rows of another
+// shape would otherwise read as "another business" and empty the tables; refusing
+// keeps both stores as they are.
 std::optional<OfflineDatabaseState> OfflineRepository::loadStoredForStart() {
   try {
     return store_.load();
   } catch (const SQLite::Exception&) {
   } catch (const Json::exception&) {
+  } catch (const UnreadableStoreError&) {
   }
   throw StateError(
       QStringLiteral("The saved business file storvella_pos.sqlite could not be read. Nothing was changed."));

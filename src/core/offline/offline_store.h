@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 #include "core/offline/offline_database_state.h"
 #include "core/values/clock.h"
@@ -10,6 +11,13 @@
 namespace SQLite {
 class Database;
 }
+
+// A profile row that decodes but is not a profile record (an array, a number, an object
+// without the keys that identify the device or the business).
+class UnreadableStoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The legacy state store: the whole state as JSON rows in `storvella_pos.sqlite` of
 // the data directory, one row per profile and the session (`offline_meta`), one per
@@ -24,12 +32,16 @@ class OfflineStore {
   explicit OfflineStore(const Clock& clock = SystemClock::instance());
 
   // The stored state, or none when there is no file or it holds no device or business
-  // profile. Never creates the file. A payload that is not JSON throws.
+  // profile. Never creates the file. A payload that is not JSON throws; a profile row
+  // that is JSON of another shape throws UnreadableStoreError.
   std::optional<OfflineDatabaseState> load();
   // Replaces the whole stored state in one transaction; a failure leaves the file as it was.
   void save(const OfflineDatabaseState& state);
   // Writes the profiles and the session in one transaction; the lists stay as they are.
   void saveMetadata(const OfflineDatabaseState& state);
+  // saveMetadata of `next` when its profiles or session (cookie aside) differ from
+  // `stored`'s; otherwise the file is not touched. Returns whether it wrote.
+  bool saveMetadataIfChanged(const OfflineDatabaseState& stored, const OfflineDatabaseState& next);
   // Deletes the store file when it exists.
   void clear();
 

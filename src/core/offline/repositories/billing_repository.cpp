@@ -18,8 +18,7 @@ QList<BillingCatalogItem> BillingRepository::searchCatalogItems(const QString& q
 }
 
 CreateLocalInvoiceResult BillingRepository::createLocalInvoice(const CreateLocalInvoiceInput& input) {
-  const OfflineDatabaseState stored = requireOfflineState(store_);
-  const CreateLocalInvoiceResult result = billingWrite_.createLocalInvoice(input, stored);
-  store_.saveMetadata(stored);
-  return result;
+  // The sale changes no profile, so nothing goes back to the legacy store: once its
+  // transaction has committed, nothing left can fail and make the cashier bill again.
+  return billingWrite_.createLocalInvoice(input, requireOfflineState(store_));
 }

@@ -6,6 +6,7 @@ QueueWhatsAppCampaignResult MarketingRepository::queueWhatsAppCampaign(
   const QueueWhatsAppCampaignMutation mutation =
       queueCampaign_.execute(input, stored, audience_.audienceFor(stored));
   syncWrite_.insertSyncQueueItems(mutation.state.syncQueue.mid(stored.syncQueue.size()));
-  store_.saveMetadata(mutation.state);
+  // A committed campaign is never reported as failed by a write that changes nothing.
+  store_.saveMetadataIfChanged(stored, mutation.state);
   return mutation.result;
 }

@@ -21,8 +21,8 @@ qint64 SettingsRepository::save(const OfflineDatabaseState& current, const Setti
       !store_.loadRecord(onboardingIdentityRecordKey)) {
     saveOnboardingIdentity(store_, before.businessName, before.businessTemplate);
   }
+  store_.saveMetadataIfChanged(current, mutation.state);
   insertDriftSyncQueueRows(current, mutation.state);
-  store_.saveMetadata(mutation.state);
   return syncWrite_.pendingSyncRowCount();
 }
 

@@ -37,10 +37,11 @@ QCoro::Task<OfflineDatabaseState> SyncRepository::stateWithSecureSession() {
 
 void SyncRepository::saveSession(LocalCloudSession session) {
   // Profiles as they are stored now, not as they were before the request went out.
-  OfflineDatabaseState stored = requireOfflineState(store_);
-  session.authCookie.clear();
-  stored.cloudSession = std::move(session);
-  store_.saveMetadata(stored);
+  const OfflineDatabaseState stored = requireOfflineState(store_);
+  OfflineDatabaseState next = stored;
+  next.cloudSession = std::move(session);
+  // A push or pull that changed nothing in the session must not fail on the write.
+  store_.saveMetadataIfChanged(stored, next);
 }
 
 QCoro::Task<> SyncRepository::saveMutationState(LocalCloudSession session) {
