@@ -251,6 +251,18 @@ std::optional<OfflineDatabaseState> OfflineStore::load() {
   return state;
 }
 
+std::optional<OfflineDatabaseState> OfflineStore::loadProfiles() {
+  if (!QFileInfo::exists(path())) return std::nullopt;
+  SQLite::Database db = open(path());
+  return readProfiles(db);
+}
+
+QList<LocalServiceItem> OfflineStore::loadServices() {
+  if (!QFileInfo::exists(path())) return {};
+  SQLite::Database db = open(path());
+  return readEntities<LocalServiceItem>(db, "services");
+}
+
 void OfflineStore::save(const OfflineDatabaseState& state) { write(state, Scope::everything); }
 
 void OfflineStore::saveMetadata(const OfflineDatabaseState& state) { write(state, Scope::metadata); }
@@ -340,8 +352,15 @@ void OfflineStore::scrubLegacyCloudAuthCookie() {
   if (session) writeMeta(db, kCloudSession, *session);
 }
 
-OfflineDatabaseState requireOfflineState(OfflineStore& store) {
-  std::optional<OfflineDatabaseState> state = store.load();
+namespace {
+
+OfflineDatabaseState required(std::optional<OfflineDatabaseState> state) {
   if (!state) throw StateError(QStringLiteral("Offline database is not initialized."));
   return std::move(*state);
 }
+
+}  // namespace
+
+OfflineDatabaseState requireOfflineState(OfflineStore& store) { return required(store.load()); }
+
+OfflineDatabaseState requireProfiles(OfflineStore& store) { return required(store.loadProfiles()); }

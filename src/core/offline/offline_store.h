@@ -35,6 +35,12 @@ class OfflineStore {
   // profile. Never creates the file. A payload that is not JSON throws; a profile row
   // that is JSON of another shape throws UnreadableStoreError.
   std::optional<OfflineDatabaseState> load();
+  // The profiles and the session exactly as load() gives them, with every list empty:
+  // only the profile rows are read, however many list rows the file still keeps after
+  // the migration. The same none and the same errors as load().
+  std::optional<OfflineDatabaseState> loadProfiles();
+  // The stored service list alone (the few services a shop offers), in load()'s order.
+  QList<LocalServiceItem> loadServices();
   // Replaces the whole stored state in one transaction; a failure leaves the file as it was.
   void save(const OfflineDatabaseState& state);
   // Writes the profiles and the session in one transaction; the lists stay as they are.
@@ -67,5 +73,9 @@ class OfflineStore {
   QString path_;
 };
 
-// The stored state, or the error "Offline database is not initialized.".
+// The stored state, or the error "Offline database is not initialized.". For backup,
+// export and migration; everything that needs only the profiles or the session uses
+// requireProfiles.
 OfflineDatabaseState requireOfflineState(OfflineStore& store);
+// loadProfiles, or the same error: the stored profiles and session with empty lists.
+OfflineDatabaseState requireProfiles(OfflineStore& store);

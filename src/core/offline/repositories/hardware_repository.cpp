@@ -7,7 +7,7 @@
 #include "core/offline/offline_helpers.h"
 
 HardwareSummary HardwareRepository::loadHardwareSummary() {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   // Counts and the newest rows come from the status index and a bounded read, so the
   // summary costs the same however many receipts were ever printed.
   const DriftPrintJobRepository::QueueSnapshot queue =
@@ -21,13 +21,13 @@ HardwareSummary HardwareRepository::loadHardwareSummary() {
 }
 
 HardwareSummary HardwareRepository::saveHardwareSetup(const HardwareSetupInput& input) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   store_.saveMetadata(saveHardwareSetup_.execute(input, state).state);
   return loadHardwareSummary();
 }
 
 CreatePrintJobResult HardwareRepository::queuePrintJob(const QString& invoiceLocalId) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   const InvoicePreview preview = hardwareRead_.loadInvoicePreview(invoiceLocalId, state);
   const LocalPrintJob job = buildPrintJobFromPreview(state.hardwareProfile, preview, clock_.now());
   printJobs_.upsertPrintJobs({job});
@@ -39,7 +39,7 @@ PrintDispatchResult HardwareRepository::dispatchPendingPrintJobs() { return disp
 PrintDispatchResult HardwareRepository::retryFailedPrintJobs() { return dispatch(true); }
 
 PrintDispatchResult HardwareRepository::dispatch(bool retry) {
-  OfflineDatabaseState state = requireOfflineState(store_);
+  OfflineDatabaseState state = requireProfiles(store_);
   // Only the jobs that take part: synced ones are never sent again.
   state.printJobs = printJobs_.loadDispatchableJobs(retry);
   // Each outcome is stored before the next receipt goes out, so a run that stops part
@@ -50,12 +50,12 @@ PrintDispatchResult HardwareRepository::dispatch(bool retry) {
 }
 
 InvoicePreview HardwareRepository::loadInvoicePreview(const QString& invoiceLocalId) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   return withDriftPrintJobs({hardwareRead_.loadInvoicePreview(invoiceLocalId, state)}).first();
 }
 
 QList<InvoicePreview> HardwareRepository::loadRecentInvoicePreviews() {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   return withDriftPrintJobs(hardwareRead_.loadRecentInvoicePreviews(state));
 }
 
@@ -71,9 +71,12 @@ QList<InvoicePreview> HardwareRepository::withDriftPrintJobs(QList<InvoicePrevie
 }
 
 std::optional<BillingCatalogItem> HardwareRepository::findCatalogItemByScan(const QString& scannedText) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  OfflineDatabaseState state = requireProfiles(store_);
   const ScanDecodeResult decoded = decodeScanCode(scannedText);
   if (!decoded.isValid) return std::nullopt;
+  // A service business scans against the stored service list.
+  if (state.businessProfile.businessTemplate == BusinessTemplate::service)
+    state.services = store_.loadServices();
   return hardwareRead_.findCatalogItemByScan(decoded.code, state);
 }
 

@@ -2,6 +2,8 @@
 
 QueueWhatsAppCampaignResult MarketingRepository::queueWhatsAppCampaign(
     const QueueWhatsAppCampaignInput& input) {
+  // The whole stored state: the audience lays the stored customers, invoices and queue
+  // rows over the tables' (campaigns are rare; every other change reads the profiles only).
   const OfflineDatabaseState stored = requireOfflineState(store_);
   const QueueWhatsAppCampaignMutation mutation =
       queueCampaign_.execute(input, stored, audience_.audienceFor(stored));
