@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
+#include "core/offline/drift/drift_record_mapping.h"
 #include "core/values/state_error.h"
 #include "support/backup_reader.h"
 #include "support/business_fixture.h"
@@ -337,6 +340,55 @@ TEST_F(OfflineRepositoryTest, ChangesSucceedOnceWhileTheLegacyStoreIsLocked) {
   repository.updateLanguagePreference("mr");  // and the retry goes through once
   EXPECT_EQ(world.count("pos_sync_queue"), queued + 1);
   EXPECT_EQ(world.store.load()->businessProfile.preferredLanguage, QStringLiteral("mr"));
+}
+
+TEST_F(OfflineRepositoryTest, ShellSnapshotCarriesProfilesCountsAndTheFirstLowStockRows) {
+  EXPECT_EQ(world.repository.loadShellSnapshot(), std::nullopt);
+
+  // Migrated from a legacy store that keeps its lists, as a real upgrade leaves it.
+  OfflineDatabaseState legacy = consistentBusiness();
+  legacy.cloudSession.role = QStringLiteral(" Owner ");
+  world.store.save(legacy);
+  start(profile);
+  // 24 more products at or below their minimum, in an order the snapshot must not keep.
+  for (int i = 23; i >= 0; --i) {
+    world.database.posProducts().insert(drift_mapping::valueSet(
+        LocalProduct{.localId = QStringLiteral("low-%1").arg(i, 2, 10, QLatin1Char('0')),
+                     .name = QStringLiteral("Low %1").arg(i % 3),
+                     .currentStock = double(i / 2),
+                     .minimumStock = 12}));
+  }
+
+  const std::optional<ShellSnapshot> snapshot = world.repository.loadShellSnapshot();
+  ASSERT_TRUE(snapshot.has_value());
+  const OfflineDatabaseState loaded = *world.repository.load();
+  EXPECT_EQ(snapshot->deviceProfile, loaded.deviceProfile);
+  EXPECT_EQ(snapshot->businessProfile, loaded.businessProfile);
+  EXPECT_EQ(snapshot->hardwareProfile, loaded.hardwareProfile);
+  EXPECT_EQ(snapshot->cloudSession, loaded.cloudSession);
+  EXPECT_EQ(snapshot->role, QStringLiteral("owner"));
+  const AutoSyncSummary counts = world.repository.loadAutoSyncSummary();
+  EXPECT_EQ(snapshot->pendingSyncCount, counts.pendingCount);
+  EXPECT_EQ(snapshot->failedSyncCount, counts.failedCount);
+  EXPECT_EQ(snapshot->pendingSyncCount, 1);
+  EXPECT_EQ(snapshot->failedSyncCount, 1);
+  EXPECT_EQ(snapshot->unreadNotificationCount, 0);
+
+  // The dashboard's order (lowest stock, then name, then id), cut at 20; prod-2 has
+  // stock 0 against a minimum of 0.
+  QStringList expected;
+  {
+    QList<std::tuple<double, QString, QString>> rows{{0, "Phone", "prod-2"}};
+    for (int i = 0; i < 24; ++i) {
+      rows.append({double(i / 2), QStringLiteral("Low %1").arg(i % 3),
+                   QStringLiteral("low-%1").arg(i, 2, 10, QLatin1Char('0'))});
+    }
+    std::sort(rows.begin(), rows.end());
+    for (qsizetype i = 0; i < ShellSnapshot::lowStockLimit; ++i) expected << std::get<2>(rows[i]);
+  }
+  QStringList ids;
+  for (const StockListItem& item : snapshot->lowStockItems) ids << item.id;
+  EXPECT_EQ(ids, expected);
 }
 
 TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient) {

@@ -4,7 +4,10 @@
 
 #include <stdexcept>
 
+#include "core/offline/drift/drift_reports_read_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
+#include "core/offline/drift/drift_sync_read_repository.h"
+#include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/offline_backup_service.h"
 #include "core/offline/offline_helpers.h"
@@ -24,6 +27,9 @@ T& required(T* dependency, const char* name) {
 OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
     : store_(required(d.store, "the legacy store")),
       backupService_(required(d.backupService, "the backup service")),
+      syncRead_(required(d.syncReadRepository, "the sync read repository")),
+      syncWrite_(required(d.syncWriteRepository, "the sync write repository")),
+      reportsRead_(required(d.reportsReadRepository, "the reports read repository")),
       stateExportRepository_(required(d.stateExportRepository, "the state export")),
       legacyToDriftMigrationService_(required(d.legacyToDriftMigrationService, "the migration service")),
       clock_(required(d.clock, "a clock")),
@@ -96,6 +102,21 @@ std::optional<OfflineDatabaseState> OfflineRepository::load() {
   const std::optional<OfflineDatabaseState> stored = store_.load();
   if (!stored) return std::nullopt;
   return stateExportRepository_.mergeInto(*stored);
+}
+
+std::optional<ShellSnapshot> OfflineRepository::loadShellSnapshot() {
+  const std::optional<OfflineDatabaseState> stored = store_.loadProfiles();
+  if (!stored) return std::nullopt;
+  ShellSnapshot snapshot;
+  snapshot.deviceProfile = stored->deviceProfile;
+  snapshot.businessProfile = stored->businessProfile;
+  snapshot.hardwareProfile = stored->hardwareProfile;
+  snapshot.cloudSession = stored->cloudSession;
+  snapshot.role = stored->cloudSession.role.trimmed().toLower();
+  snapshot.pendingSyncCount = syncWrite_.pendingSyncRowCount();
+  snapshot.failedSyncCount = syncRead_.failedSyncRowCount();
+  snapshot.lowStockItems = reportsRead_.loadLowStockItems(ShellSnapshot::lowStockLimit);
+  return snapshot;
 }
 
 void OfflineRepository::clear() {
