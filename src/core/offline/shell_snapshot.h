@@ -6,9 +6,10 @@
 #include "core/offline/local_profiles.h"
 #include "core/offline/stock_list_item.h"
 
-// What the root and the shell show around every screen, read in one facade call that
-// costs the same however many records the business keeps: the profile rows of the
-// legacy store, two queue counts and a bounded low-stock read.
+// What the root and the shell show around every screen, read in one facade call: the
+// profile rows of the legacy store (never its lists), the kept pending count, the
+// failed count over the queue's status index and a low-stock read bounded in rows (it
+// still scans the products: no index covers "stock at or below its minimum").
 struct ShellSnapshot {
   // The most low-stock rows the snapshot carries, for the notification rule.
   static constexpr qsizetype lowStockLimit = 20;
