@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
+#include "core/offline/drift/drift_record_mapping.h"
 #include "core/values/state_error.h"
 #include "support/backup_reader.h"
 #include "support/business_fixture.h"
@@ -228,6 +233,162 @@ TEST_F(OfflineRepositoryTest, UnreadableLegacyStoreIsRefusedAndNothingChanges) {
   } catch (const StateError&) {
   }
   EXPECT_EQ(world.count("pos_invoices"), 2);
+}
+
+// Profile rows that are JSON but not profiles are refused like an unreadable file:
+// read leniently they would name no business, and the start would empty the tables.
+TEST_F(OfflineRepositoryTest, ProfileRowsOfAnotherShapeAreRefusedAndNothingChanges) {
+  startWithRecords();
+  struct Case {
+    const char* key;
+    const char* payload;
+  };
+  const Case cases[] = {
+      {"businessProfile", "[]"},
+      {"businessProfile", "42"},
+      {"businessProfile", "null"},
+      {"businessProfile", R"("Sharma Kirana")"},
+      {"businessProfile", "{}"},
+      {"businessProfile", R"({"businessName":7,"template":"generalRetail"})"},
+      {"businessProfile", R"({"businessName":"Sharma Kirana"})"},
+      {"deviceProfile", R"(["device-7"])"},
+      {"deviceProfile", R"({"deviceId":""})"},
+      {"deviceProfile", R"({"deviceId":12})"},
+      {"hardwareProfile", "[]"},
+      {"cloudSession", "true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.payload);
+    {
+      SQLite::Database db(world.store.path().toStdString(), SQLite::OPEN_READWRITE);
+      SQLite::Statement update(db, "UPDATE offline_meta SET payload = ? WHERE key = ?");
+      update.bind(1, c.payload);
+      update.bind(2, c.key);
+      ASSERT_EQ(update.exec(), 1);
+    }
+    const QByteArray fileBefore = [&] {
+      QFile f(world.store.path());
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }();
+    const qsizetype backupsBefore = world.backupFiles().size();
+    try {
+      start(profile);
+      ADD_FAILURE() << "expected a state error";
+    } catch (const StateError& error) {
+      EXPECT_EQ(error.message(),
+                QStringLiteral("The saved business file storvella_pos.sqlite could not be read. "
+                               "Nothing was changed."));
+    }
+    EXPECT_EQ(world.count("pos_invoices"), 2);
+    EXPECT_EQ(world.backupFiles().size(), backupsBefore);
+    QFile after(world.store.path());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), fileBefore);
+    // Restore a readable store for the next case.
+    world.store.clear();
+    world.store.save(consistentBusiness());
+  }
+}
+
+// Another connection (a second window, a backup tool) may hold the legacy store's write
+// lock. A change that needs no new profile must still commit once and report success,
+// or the cashier sees an error for a sale that was saved and bills it again.
+TEST_F(OfflineRepositoryTest, ChangesSucceedOnceWhileTheLegacyStoreIsLocked) {
+  startWithRecords();
+  SQLite::Database holder(world.store.path().toStdString(), SQLite::OPEN_READWRITE);
+  holder.exec("BEGIN IMMEDIATE");
+
+  struct Case {
+    const char* name;
+    const char* table;
+    std::function<void()> run;
+  };
+  OfflineRepository& repository = world.repository;
+  const Case cases[] = {
+      {"sale", "pos_invoices",
+       [&] {
+         repository.createLocalInvoice(
+             {.customerLocalId = "cust-1",
+              .paymentMethod = LocalPaymentMethod::cash,
+              .lines = {{BillingItemType::product, "prod-1", "Rice", QStringLiteral("1006"), 1, 55, 5}}});
+       }},
+      {"customer", "pos_customers",
+       [&] { repository.createCustomer({.name = "Chetan", .phone = "9000000003"}); }},
+      {"collection", "pos_credit_ledger",
+       [&] { repository.recordCustomerPayment({.customerLocalId = "cust-2", .amount = 20}); }},
+      {"expense", "pos_expenses",
+       [&] { repository.addExpense({.category = "Tea", .amount = 40, .expenseDate = world.clock.now()}); }},
+      {"stock", "pos_stock_ledger",
+       [&] { repository.adjustStock({.productLocalId = "prod-1", .quantityChange = 3, .reason = "Count"}); }},
+      {"campaign", "pos_sync_queue",
+       [&] { repository.queueWhatsAppCampaign({.message = "Diwali offer on every item"}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.clock.advanceMicroseconds(1'000'000);
+    const qint64 before = world.count(c.table);
+    EXPECT_NO_THROW(c.run());
+    EXPECT_EQ(world.count(c.table), before + 1);
+  }
+  // A settings change does change a profile: it fails whole, and no queue row tells the
+  // cloud of a change the counter never kept.
+  const qint64 queued = world.count("pos_sync_queue");
+  EXPECT_ANY_THROW(repository.updateLanguagePreference("mr"));
+  EXPECT_EQ(world.count("pos_sync_queue"), queued);
+  holder.exec("ROLLBACK");
+  repository.updateLanguagePreference("mr");  // and the retry goes through once
+  EXPECT_EQ(world.count("pos_sync_queue"), queued + 1);
+  EXPECT_EQ(world.store.load()->businessProfile.preferredLanguage, QStringLiteral("mr"));
+}
+
+TEST_F(OfflineRepositoryTest, ShellSnapshotCarriesProfilesCountsAndTheFirstLowStockRows) {
+  EXPECT_EQ(world.repository.loadShellSnapshot(), std::nullopt);
+
+  // Migrated from a legacy store that keeps its lists, as a real upgrade leaves it.
+  OfflineDatabaseState legacy = consistentBusiness();
+  legacy.cloudSession.role = QStringLiteral(" Owner ");
+  world.store.save(legacy);
+  start(profile);
+  // 24 more products at or below their minimum, in an order the snapshot must not keep.
+  for (int i = 23; i >= 0; --i) {
+    world.database.posProducts().insert(drift_mapping::valueSet(
+        LocalProduct{.localId = QStringLiteral("low-%1").arg(i, 2, 10, QLatin1Char('0')),
+                     .name = QStringLiteral("Low %1").arg(i % 3),
+                     .currentStock = double(i / 2),
+                     .minimumStock = 12}));
+  }
+
+  const std::optional<ShellSnapshot> snapshot = world.repository.loadShellSnapshot();
+  ASSERT_TRUE(snapshot.has_value());
+  const OfflineDatabaseState loaded = *world.repository.load();
+  EXPECT_EQ(snapshot->deviceProfile, loaded.deviceProfile);
+  EXPECT_EQ(snapshot->businessProfile, loaded.businessProfile);
+  EXPECT_EQ(snapshot->hardwareProfile, loaded.hardwareProfile);
+  EXPECT_EQ(snapshot->cloudSession, loaded.cloudSession);
+  EXPECT_EQ(snapshot->role, QStringLiteral("owner"));
+  const AutoSyncSummary counts = world.repository.loadAutoSyncSummary();
+  EXPECT_EQ(snapshot->pendingSyncCount, counts.pendingCount);
+  EXPECT_EQ(snapshot->failedSyncCount, counts.failedCount);
+  EXPECT_EQ(snapshot->pendingSyncCount, 1);
+  EXPECT_EQ(snapshot->failedSyncCount, 1);
+  EXPECT_EQ(snapshot->unreadNotificationCount, 0);
+
+  // The dashboard's order (lowest stock, then name, then id), cut at 20; prod-2 has
+  // stock 0 against a minimum of 0.
+  QStringList expected;
+  {
+    QList<std::tuple<double, QString, QString>> rows{{0, "Phone", "prod-2"}};
+    for (int i = 0; i < 24; ++i) {
+      rows.append({double(i / 2), QStringLiteral("Low %1").arg(i % 3),
+                   QStringLiteral("low-%1").arg(i, 2, 10, QLatin1Char('0'))});
+    }
+    std::sort(rows.begin(), rows.end());
+    for (qsizetype i = 0; i < ShellSnapshot::lowStockLimit; ++i) expected << std::get<2>(rows[i]);
+  }
+  QStringList ids;
+  for (const StockListItem& item : snapshot->lowStockItems) ids << item.id;
+  EXPECT_EQ(ids, expected);
 }
 
 TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient) {

@@ -217,6 +217,51 @@ TEST_F(OfflineStoreTest, LegacyCookieIsReadThenScrubbed) {
             R"({"baseUrl":"http://127.0.0.1:9","authCookie":"","isConnected":true})");
 }
 
+// The profile read gives what load() gives, without the lists, also when the file still
+// keeps thousands of list rows after the migration; and it fails where load() fails.
+TEST_F(OfflineStoreTest, ProfileReadMatchesLoadWithoutTheLists) {
+  EXPECT_EQ(store.loadProfiles(), std::nullopt);
+  EXPECT_TRUE(store.loadServices().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(storePath()));
+
+  OfflineDatabaseState kept = sampleState();
+  for (int i = 0; i < 2000; ++i) {
+    kept.invoices.append({.localId = QStringLiteral("legacy-inv-%1").arg(i),
+                          .invoiceNumber = QStringLiteral("INV-24-A1-%1").arg(i, 6, 10, QLatin1Char('0')),
+                          .customerLocalId = "c-1",
+                          .totalAmount = double(i),
+                          .createdAt = DateTime::local(2024, 6, 1, 10, 0, 0).addSeconds(i)});
+  }
+  store.save(kept);
+  const OfflineDatabaseState loaded = *store.load();
+  ASSERT_EQ(loaded.invoices.size(), 2002);
+  OfflineDatabaseState profilesOnly;
+  profilesOnly.deviceProfile = loaded.deviceProfile;
+  profilesOnly.businessProfile = loaded.businessProfile;
+  profilesOnly.hardwareProfile = loaded.hardwareProfile;
+  profilesOnly.cloudSession = loaded.cloudSession;
+  EXPECT_EQ(store.loadProfiles(), profilesOnly);
+  EXPECT_EQ(requireProfiles(store), profilesOnly);
+  EXPECT_EQ(store.loadServices(), loaded.services);
+
+  // A missing session or hardware row gives the same defaults in both reads.
+  execRaw("DELETE FROM offline_meta WHERE key IN ('cloudSession', 'hardwareProfile')");
+  EXPECT_EQ(store.loadProfiles()->cloudSession, store.load()->cloudSession);
+  EXPECT_EQ(store.loadProfiles()->hardwareProfile, store.load()->hardwareProfile);
+
+  execRaw("UPDATE offline_meta SET payload = ? WHERE key = ?", {"[]", "businessProfile"});
+  EXPECT_THROW(store.load(), UnreadableStoreError);
+  EXPECT_THROW(store.loadProfiles(), UnreadableStoreError);
+  execRaw("DELETE FROM offline_meta WHERE key = ?", {"businessProfile"});
+  EXPECT_EQ(store.loadProfiles(), std::nullopt);
+  try {
+    requireProfiles(store);
+    FAIL() << "expected a state error";
+  } catch (const StateError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("Offline database is not initialized."));
+  }
+}
+
 TEST(AppDataDirectoryTest, EnvironmentOverrideIsTrimmedAndCreated) {
   TempDataDir dir;
   const QString target = QDir(dir.path()).filePath("nested/deeper");

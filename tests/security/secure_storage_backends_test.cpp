@@ -80,11 +80,63 @@ TEST(OwnerFileSecureStorageTest, KeepsEntriesInAFileOnlyTheOwnerCanRead) {
   EXPECT_THROW(runTask(storage.read("storvella.cloud.auth_cookie")), SecureStorageError);
 }
 
+// Puts `content` at `path`, creating its folder.
+void writeRaw(const QString& path, const QByteArray& content) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(content);
+}
+
+QByteArray readRaw(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST(OwnerFileSecureStorageTest, AdoptsTheFileAnOlderVersionKeptElsewhere) {
+  struct Case {
+    const char* name;
+    QByteArray former;    // empty: no former file
+    QByteArray current;   // empty: no file yet
+    QByteArray expected;  // the file afterwards; "<missing>" when none
+    bool formerRemains;
+  };
+  const Case cases[] = {
+      {"moved whole", R"({"cookie":"c1","key":"k1"})", "", R"({"cookie":"c1","key":"k1"})", false},
+      {"newer entries win, missing ones filled", R"({"cookie":"old","key":"k1"})", R"({"cookie":"new"})",
+       R"({"cookie":"new","key":"k1"})", false},
+      {"nothing to move", "", R"({"cookie":"c"})", R"({"cookie":"c"})", false},
+      {"nothing anywhere", "", "", "<missing>", false},
+      {"unreadable former file stays", "{broken", "", "<missing>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString former = dir.filePath("data/secure_storage.json");
+    const QString path = dir.filePath("config/Storvella/secure_storage.json");
+    if (!c.former.isEmpty()) writeRaw(former, c.former);
+    if (!c.current.isEmpty()) writeRaw(path, c.current);
+    OwnerFileSecureStorage storage(path);
+    storage.adoptFormerFile(former);
+    EXPECT_EQ(readRaw(path), c.expected);
+    EXPECT_EQ(QFileInfo::exists(former), c.formerRemains);
+    if (c.current.isEmpty() && QFileInfo::exists(path)) {
+      EXPECT_EQ(modeBits(path), kOwnerOnly);
+      EXPECT_EQ(modeBits(QFileInfo(path).absolutePath()), kOwnerOnly | QFileDevice::ExeOwner);
+    }
+    storage.adoptFormerFile(former);  // a second start finds nothing more to do
+    EXPECT_EQ(readRaw(path), c.expected);
+  }
+}
+
 TEST(SystemSecureStorageTest, FallsBackToTheOwnerFileWithoutASecretService) {
   TempDataDir dir;
+  // A file an older version kept beside the backups.
+  writeRaw(dir.filePath("data/secure_storage.json"), R"({"storvella.legacy.entry":"moved"})");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(kChildRole, "fallback");
-  env.insert("STORVELLA_POS_DATA_DIR", dir.path());
+  env.insert("STORVELLA_POS_DATA_DIR", dir.filePath("data"));
+  env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
   env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus-here"));
   const ChildRun run = runChild(QCoreApplication::applicationFilePath(),
                                 {"--gtest_filter=SystemSecureStorageChild.UsesTheOwnerFile"}, env);
@@ -100,10 +152,17 @@ TEST(SystemSecureStorageChild, UsesTheOwnerFile) {
   SystemSecureStorage storage;
   exerciseRoundTrip(storage);
   runTask(storage.write("storvella.cloud.auth_cookie", "fallback-secret"));
-  const QString path = QDir(qEnvironmentVariable("STORVELLA_POS_DATA_DIR")).filePath("secure_storage.json");
+  // In the configuration folder, away from the data directory that holds the backups.
+  const QString path =
+      QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Storvella/Storvella/secure_storage.json");
+  EXPECT_EQ(SystemSecureStorage::fallbackFilePath(), path);
   ASSERT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(modeBits(path), kOwnerOnly);
+  EXPECT_EQ(modeBits(QFileInfo(path).absolutePath()), kOwnerOnly | QFileDevice::ExeOwner);
   EXPECT_EQ(runTask(storage.read("storvella.cloud.auth_cookie")), QStringLiteral("fallback-secret"));
+  EXPECT_EQ(runTask(storage.read("storvella.legacy.entry")), QStringLiteral("moved"));
+  EXPECT_FALSE(QFileInfo::exists(
+      QDir(qEnvironmentVariable("STORVELLA_POS_DATA_DIR")).filePath("secure_storage.json")));
 }
 
 // The real keychain backend against a private gnome-keyring-daemon on a private

@@ -54,6 +54,8 @@ CrashLogRecord CrashLogService::record(const QString& error, const QString& sour
   if (!file.open(QIODevice::ReadWrite)) {
     throw FileSystemError("Cannot open the crash log " + file.fileName().toStdString());
   }
+  // Errors may quote customer names or amounts: this user only, whatever the umask.
+  AppDataDirectory::restrictToOwner(file.fileName());
   QByteArray line = QByteArray::fromStdString(record.toJson().dump()) + '\n';
   if (endsInTornLine(file)) line.prepend('\n');
   if (!file.seek(file.size()) || file.write(line) != line.size() || !file.flush()) {

@@ -1,7 +1,6 @@
 #include "core/offline/offline_backup_service.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include "core/security/crypto.h"
 #include "core/storage/app_data_directory.h"
@@ -24,16 +23,6 @@ QString plaintextOf(const OfflineDatabaseState& state) {
   return json::dump(document);
 }
 
-void writeAtomically(const QString& path, const std::string& content) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) throw FileSystemError("Cannot write " + path.toStdString());
-  const qint64 written = file.write(content.data(), static_cast<qint64>(content.size()));
-  // commit() flushes the new file to disk before it takes the final name.
-  if (written != static_cast<qint64>(content.size()) || !file.commit()) {
-    throw FileSystemError("Cannot write " + path.toStdString());
-  }
-}
-
 }  // namespace
 
 OfflineBackupService::OfflineBackupService(BackupKeyProvider keyProvider, const Clock& clock,
@@ -53,9 +42,9 @@ QCoro::Task<LocalBackupRecord> OfflineBackupService::createBackup(OfflineDatabas
   const QString folder = QDir(AppDataDirectory::storvellaDirectory()).filePath(QStringLiteral("backups"));
   AppDataDirectory::ensureDirectory(folder);
   const DateTime exportedAt = clock_.now().toUtc();
-  const QString path =
-      QDir(folder).filePath(QStringLiteral("storvella-pos-") + stamp(exportedAt) +
-                           (label.isEmpty() ? QString() : QLatin1Char('-') + label) + QStringLiteral(".json"));
+  const QString path = QDir(folder).filePath(QStringLiteral("storvella-pos-") + stamp(exportedAt) +
+                                             (label.isEmpty() ? QString() : QLatin1Char('-') + label) +
+                                             QStringLiteral(".json"));
   const QString plaintext = plaintextOf(state);
   if (!keyProvider_) throw StateError(QStringLiteral("Encrypted backup key is required."));
 
@@ -73,6 +62,7 @@ QCoro::Task<LocalBackupRecord> OfflineBackupService::createBackup(OfflineDatabas
                             {"nonce", crypto::hex(nonce).toStdString()},
                             {"mac", crypto::hex(sealed.tag).toStdString()}};
   document["ciphertext"] = crypto::hex(sealed.ciphertext).toStdString();
-  writeAtomically(path, document.dump());
+  // Owner-only: the file is encrypted, but its name and size still tell of the shop.
+  AppDataDirectory::writeOwnerOnlyFile(path, QByteArray::fromStdString(document.dump()));
   co_return LocalBackupRecord{path};
 }

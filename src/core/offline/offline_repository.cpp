@@ -4,7 +4,10 @@
 
 #include <stdexcept>
 
+#include "core/offline/drift/drift_reports_read_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
+#include "core/offline/drift/drift_sync_read_repository.h"
+#include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/offline_backup_service.h"
 #include "core/offline/offline_helpers.h"
@@ -24,6 +27,9 @@ T& required(T* dependency, const char* name) {
 OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
     : store_(required(d.store, "the legacy store")),
       backupService_(required(d.backupService, "the backup service")),
+      syncRead_(required(d.syncReadRepository, "the sync read repository")),
+      syncWrite_(required(d.syncWriteRepository, "the sync write repository")),
+      reportsRead_(required(d.reportsReadRepository, "the reports read repository")),
       stateExportRepository_(required(d.stateExportRepository, "the state export")),
       legacyToDriftMigrationService_(required(d.legacyToDriftMigrationService, "the migration service")),
       clock_(required(d.clock, "a clock")),
@@ -39,8 +45,8 @@ OfflineRepository::OfflineRepository(const OfflineRepositoryDependencies& d)
                           required(d.customerWriteRepository, "the customer writes")),
       hardwareRepository_(store_, saveHardwareSetupUseCase_,
                           required(d.hardwareReadRepository, "the hardware read repository"),
-                          required(d.printJobRepository, "the print job repository"), dispatchPrintJobsUseCase_,
-                          clock_),
+                          required(d.printJobRepository, "the print job repository"),
+                          dispatchPrintJobsUseCase_, clock_),
       inventoryRepository_(store_, required(d.inventoryReadRepository, "the inventory read repository"),
                            required(d.inventoryWriteRepository, "the inventory write repository")),
       marketingRepository_(store_, required(d.campaignAudienceRepository, "the campaign audience repository"),
@@ -104,6 +110,21 @@ std::optional<OfflineDatabaseState> OfflineRepository::load() {
   return stateExportRepository_.mergeInto(*stored);
 }
 
+std::optional<ShellSnapshot> OfflineRepository::loadShellSnapshot() {
+  const std::optional<OfflineDatabaseState> stored = store_.loadProfiles();
+  if (!stored) return std::nullopt;
+  ShellSnapshot snapshot;
+  snapshot.deviceProfile = stored->deviceProfile;
+  snapshot.businessProfile = stored->businessProfile;
+  snapshot.hardwareProfile = stored->hardwareProfile;
+  snapshot.cloudSession = stored->cloudSession;
+  snapshot.role = stored->cloudSession.role.trimmed().toLower();
+  snapshot.pendingSyncCount = syncWrite_.pendingSyncRowCount();
+  snapshot.failedSyncCount = syncRead_.failedSyncRowCount();
+  snapshot.lowStockItems = reportsRead_.loadLowStockItems(ShellSnapshot::lowStockLimit);
+  return snapshot;
+}
+
 void OfflineRepository::clear() {
   changes_.afterWrite(kEveryDataArea, [this] {
     store_.clear();
@@ -111,13 +132,15 @@ void OfflineRepository::clear() {
   });
 }
 
-// A file that is not a database, or rows that are not JSON, would otherwise read as
-// "another business" to no one's benefit; refusing keeps both stores as they are.
+// A file that is not a database, rows that are not JSON, or profile rows of another
+// shape would otherwise read as "another business" and empty the tables; refusing
+// keeps both stores as they are.
 std::optional<OfflineDatabaseState> OfflineRepository::loadStoredForStart() {
   try {
     return store_.load();
   } catch (const SQLite::Exception&) {
   } catch (const Json::exception&) {
+  } catch (const UnreadableStoreError&) {
   }
   throw StateError(
       QStringLiteral("The saved business file storvella_pos.sqlite could not be read. Nothing was changed."));

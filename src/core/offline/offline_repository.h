@@ -17,6 +17,7 @@
 #include "core/offline/repositories/reports_repository.h"
 #include "core/offline/repositories/settings_repository.h"
 #include "core/offline/repositories/sync_repository.h"
+#include "core/offline/shell_snapshot.h"
 #include "core/sync/auto_sync_target.h"
 #include "core/values/clock.h"
 #include "features/onboarding/core/onboarding_profile.h"
@@ -93,7 +94,11 @@ class OfflineRepository final : public AutoSyncTarget {
   // unreadable legacy store is refused with a state error and nothing is changed.
   QCoro::Task<OfflineDatabaseState> ensureInitialized(OnboardingProfile profile, QString deviceId);
   // The stored state with the table rows laid over it; none when nothing is stored.
+  // Reads every record: for backup and export. Screens read what they show.
   std::optional<OfflineDatabaseState> load();
+  // The root's and the shell's view: profiles, session, role, queue counts and the
+  // first low-stock rows; none when nothing is stored. Reads no list of the legacy store.
+  std::optional<ShellSnapshot> loadShellSnapshot();
   // Device reset: deletes the legacy store's file, empties the tables, drops the marker.
   void clear();
   // The change hub every write of this facade emits through; it lives as long as the facade.
@@ -181,6 +186,9 @@ class OfflineRepository final : public AutoSyncTarget {
 
   OfflineStore& store_;
   OfflineBackupService& backupService_;
+  DriftSyncReadRepository& syncRead_;
+  DriftSyncWriteRepository& syncWrite_;
+  DriftReportsReadRepository& reportsRead_;
   DriftStateExportRepository& stateExportRepository_;
   LegacyToDriftMigrationService& legacyToDriftMigrationService_;
   const Clock& clock_;

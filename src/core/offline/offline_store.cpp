@@ -117,22 +117,77 @@ void forEachList(ListOrder order, Visit&& visit) {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
+Json withBlankCookie(Json session) {
+  session["authCookie"] = "";
+  return session;
+}
+
 // Decoding failures reach the caller as nlohmann's parse error.
 Json decode(const std::string& payload) { return json::parseOrThrow(payload); }
 
 SQLite::Database open(const QString& path) {
   SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  // Before the first row is written; the journal SQLite creates later takes this mode.
+  AppDataDirectory::restrictDatabaseFiles(path);
   for (const char* statement : kSchema) db.exec(statement);
   return db;
 }
 
-std::optional<Json> readMeta(SQLite::Database& db, const char* key) {
+// The decoded payload of a meta row, whatever JSON it holds; none without a row.
+std::optional<Json> readMetaValue(SQLite::Database& db, const char* key) {
   SQLite::Statement query(db, "SELECT payload FROM offline_meta WHERE key = ?");
   query.bind(1, key);
   if (!query.executeStep()) return std::nullopt;
-  Json value = decode(query.getColumn(0).getString());
-  if (!value.is_object()) return std::nullopt;
+  return decode(query.getColumn(0).getString());
+}
+
+std::optional<Json> readMeta(SQLite::Database& db, const char* key) {
+  std::optional<Json> value = readMetaValue(db, key);
+  if (!value || !value->is_object()) return std::nullopt;
   return value;
+}
+
+bool isNonEmptyString(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() && !found->get_ref<const std::string&>().empty();
+}
+
+bool isString(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string();
+}
+
+// A profile row must be an object; the device and business profiles must also carry
+// the keys that say whose business this is. Anything else was not written by this
+// program, and reading it leniently would take the shop for another business.
+Json checkedProfile(std::optional<Json> value, const char* key) {
+  const auto refuse = [key]() -> Json {
+    throw UnreadableStoreError(std::string("The stored ") + key + " is not a profile record.");
+  };
+  if (!value) return Json::object();
+  if (!value->is_object()) return refuse();
+  if (std::string_view(key) == kDeviceProfile && !isNonEmptyString(*value, "deviceId")) return refuse();
+  if (std::string_view(key) == kBusinessProfile &&
+      !(isString(*value, "businessName") && isString(*value, "template"))) {
+    return refuse();
+  }
+  return std::move(*value);
+}
+
+// The four profile rows, or none when the device or business row is missing.
+std::optional<State> readProfiles(SQLite::Database& db) {
+  std::optional<Json> device = readMetaValue(db, kDeviceProfile);
+  std::optional<Json> business = readMetaValue(db, kBusinessProfile);
+  if (!device || !business) return std::nullopt;
+  State state;
+  state.deviceProfile = LocalDeviceProfile::fromJson(checkedProfile(std::move(device), kDeviceProfile));
+  state.businessProfile =
+      LocalBusinessProfile::fromJson(checkedProfile(std::move(business), kBusinessProfile));
+  state.hardwareProfile =
+      LocalHardwareProfile::fromJson(checkedProfile(readMetaValue(db, kHardwareProfile), kHardwareProfile));
+  state.cloudSession = LocalCloudSession::fromJson(
+      withBlankCookie(checkedProfile(readMetaValue(db, kCloudSession), kCloudSession)));
+  return state;
 }
 
 template <class T>
@@ -173,11 +228,6 @@ void replaceEntities(SQLite::Database& db, const char* entityType, const QList<T
   }
 }
 
-Json withBlankCookie(Json session) {
-  session["authCookie"] = "";
-  return session;
-}
-
 }  // namespace
 
 OfflineStore::OfflineStore(const Clock& clock) : clock_(clock) {}
@@ -192,27 +242,46 @@ const QString& OfflineStore::path() {
 std::optional<OfflineDatabaseState> OfflineStore::load() {
   if (!QFileInfo::exists(path())) return std::nullopt;
   SQLite::Database db = open(path());
-  const std::optional<Json> device = readMeta(db, kDeviceProfile);
-  const std::optional<Json> business = readMeta(db, kBusinessProfile);
-  const std::optional<Json> hardware = readMeta(db, kHardwareProfile);
-  const Json session = withBlankCookie(readMeta(db, kCloudSession).value_or(Json::object()));
-  if (!device || !business) return std::nullopt;
-
-  State state;
-  state.deviceProfile = LocalDeviceProfile::fromJson(*device);
-  state.businessProfile = LocalBusinessProfile::fromJson(*business);
-  state.hardwareProfile = LocalHardwareProfile::fromJson(hardware.value_or(Json::object()));
-  state.cloudSession = LocalCloudSession::fromJson(session);
+  std::optional<State> state = readProfiles(db);
+  if (!state) return std::nullopt;
   forEachList(ListOrder::load, [&](const auto& list) {
-    using Record = typename std::remove_cvref_t<decltype(state.*(list.member))>::value_type;
-    state.*(list.member) = readEntities<Record>(db, list.entityType);
+    using Record = typename std::remove_cvref_t<decltype((*state).*(list.member))>::value_type;
+    (*state).*(list.member) = readEntities<Record>(db, list.entityType);
   });
   return state;
+}
+
+std::optional<OfflineDatabaseState> OfflineStore::loadProfiles() {
+  if (!QFileInfo::exists(path())) return std::nullopt;
+  SQLite::Database db = open(path());
+  return readProfiles(db);
+}
+
+QList<LocalServiceItem> OfflineStore::loadServices() {
+  if (!QFileInfo::exists(path())) return {};
+  SQLite::Database db = open(path());
+  return readEntities<LocalServiceItem>(db, "services");
 }
 
 void OfflineStore::save(const OfflineDatabaseState& state) { write(state, Scope::everything); }
 
 void OfflineStore::saveMetadata(const OfflineDatabaseState& state) { write(state, Scope::metadata); }
+
+bool OfflineStore::saveMetadataIfChanged(const OfflineDatabaseState& stored,
+                                         const OfflineDatabaseState& next) {
+  // The cookie never reaches the file, so a change of it alone writes nothing.
+  const auto sameSession = [](LocalCloudSession a, LocalCloudSession b) {
+    a.authCookie.clear();
+    b.authCookie.clear();
+    return a == b;
+  };
+  if (stored.deviceProfile == next.deviceProfile && stored.businessProfile == next.businessProfile &&
+      stored.hardwareProfile == next.hardwareProfile && sameSession(stored.cloudSession, next.cloudSession)) {
+    return false;
+  }
+  saveMetadata(next);
+  return true;
+}
 
 void OfflineStore::write(const OfflineDatabaseState& state, Scope scope) {
   AppDataDirectory::ensureDirectory(QFileInfo(path()).absolutePath());
@@ -283,8 +352,15 @@ void OfflineStore::scrubLegacyCloudAuthCookie() {
   if (session) writeMeta(db, kCloudSession, *session);
 }
 
-OfflineDatabaseState requireOfflineState(OfflineStore& store) {
-  std::optional<OfflineDatabaseState> state = store.load();
+namespace {
+
+OfflineDatabaseState required(std::optional<OfflineDatabaseState> state) {
   if (!state) throw StateError(QStringLiteral("Offline database is not initialized."));
   return std::move(*state);
 }
+
+}  // namespace
+
+OfflineDatabaseState requireOfflineState(OfflineStore& store) { return required(store.load()); }
+
+OfflineDatabaseState requireProfiles(OfflineStore& store) { return required(store.loadProfiles()); }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 #include "core/offline/offline_database_state.h"
 #include "core/values/clock.h"
@@ -10,6 +11,13 @@
 namespace SQLite {
 class Database;
 }
+
+// A profile row that decodes but is not a profile record (an array, a number, an object
+// without the keys that identify the device or the business).
+class UnreadableStoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The legacy state store: the whole state as JSON rows in `storvella_pos.sqlite` of
 // the data directory, one row per profile and the session (`offline_meta`), one per
@@ -24,12 +32,22 @@ class OfflineStore {
   explicit OfflineStore(const Clock& clock = SystemClock::instance());
 
   // The stored state, or none when there is no file or it holds no device or business
-  // profile. Never creates the file. A payload that is not JSON throws.
+  // profile. Never creates the file. A payload that is not JSON throws; a profile row
+  // that is JSON of another shape throws UnreadableStoreError.
   std::optional<OfflineDatabaseState> load();
+  // The profiles and the session exactly as load() gives them, with every list empty:
+  // only the profile rows are read, however many list rows the file still keeps after
+  // the migration. The same none and the same errors as load().
+  std::optional<OfflineDatabaseState> loadProfiles();
+  // The stored service list alone (the few services a shop offers), in load()'s order.
+  QList<LocalServiceItem> loadServices();
   // Replaces the whole stored state in one transaction; a failure leaves the file as it was.
   void save(const OfflineDatabaseState& state);
   // Writes the profiles and the session in one transaction; the lists stay as they are.
   void saveMetadata(const OfflineDatabaseState& state);
+  // saveMetadata of `next` when its profiles or session (cookie aside) differ from
+  // `stored`'s; otherwise the file is not touched. Returns whether it wrote.
+  bool saveMetadataIfChanged(const OfflineDatabaseState& stored, const OfflineDatabaseState& next);
   // Deletes the store file when it exists.
   void clear();
 
@@ -55,5 +73,9 @@ class OfflineStore {
   QString path_;
 };
 
-// The stored state, or the error "Offline database is not initialized.".
+// The stored state, or the error "Offline database is not initialized.". For backup,
+// export and migration; everything that needs only the profiles or the session uses
+// requireProfiles.
 OfflineDatabaseState requireOfflineState(OfflineStore& store);
+// loadProfiles, or the same error: the stored profiles and session with empty lists.
+OfflineDatabaseState requireProfiles(OfflineStore& store);

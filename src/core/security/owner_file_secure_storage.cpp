@@ -2,14 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "core/storage/app_data_directory.h"
 #include "core/values/json.h"
 
 namespace {
-
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 Json readEntries(const QString& path) {
   QFile file(path);
@@ -21,15 +18,10 @@ Json readEntries(const QString& path) {
 }
 
 void writeEntries(const QString& path, const Json& entries) {
-  AppDataDirectory::ensureDirectory(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  // The temporary file gets the owner-only mode before any secret is written to it.
-  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly)) {
-    throw SecureStorageError("Secure storage file cannot be written.");
-  }
-  const std::string text = entries.dump();
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.commit()) {
+  try {
+    AppDataDirectory::ensureDirectory(QFileInfo(path).absolutePath());
+    AppDataDirectory::writeOwnerOnlyFile(path, QByteArray::fromStdString(entries.dump()));
+  } catch (const FileSystemError&) {
     throw SecureStorageError("Secure storage file cannot be written.");
   }
 }
@@ -57,4 +49,22 @@ QCoro::Task<> OwnerFileSecureStorage::remove(QString key) {
   if (!entries.contains(key.toStdString())) co_return;
   entries.erase(key.toStdString());
   writeEntries(path_, entries);
+}
+
+void OwnerFileSecureStorage::adoptFormerFile(const QString& formerPath) {
+  if (formerPath == path_ || !QFileInfo::exists(formerPath)) return;
+  Json former;
+  try {
+    former = readEntries(formerPath);
+  } catch (const SecureStorageError&) {
+    return;  // unreadable where it lies: left for the owner to look at, never deleted
+  }
+  // Entries written here since win; the former file only fills what is missing.
+  Json entries = readEntries(path_);
+  for (auto entry = former.begin(); entry != former.end(); ++entry) {
+    if (!entries.contains(entry.key())) entries[entry.key()] = entry.value();
+  }
+  writeEntries(path_, entries);
+  // Only once the new file holds every entry; a failed removal is retried next start.
+  QFile::remove(formerPath);
 }

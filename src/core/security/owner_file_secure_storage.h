@@ -15,6 +15,13 @@ class OwnerFileSecureStorage final : public SecureStorage {
 
   const QString& path() const { return path_; }
 
+  // Moves the entries of a file an older version kept at `formerPath` into this one and
+  // deletes the former file. Entries already here win; the former file only fills the
+  // keys missing here. The new file is complete before the old one goes, so a crash
+  // in between repeats the move at the next start. A former file that cannot be read
+  // stays where it is; a damaged file here throws SecureStorageError.
+  void adoptFormerFile(const QString& formerPath);
+
  private:
   QString path_;
 };

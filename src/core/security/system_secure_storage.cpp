@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
+#include <QStandardPaths>
 
 #include <QCoroSignal>
 
@@ -51,6 +52,15 @@ QCoro::Task<bool> secretServiceAnswers() {
 }  // namespace
 
 SystemSecureStorage::SystemSecureStorage() = default;
+
+// Kept apart from the data directory: that folder is the one copied around with the
+// encrypted backups, and the backup key must not travel with them.
+QString SystemSecureStorage::fallbackFilePath() {
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString folder = config.isEmpty() ? AppDataDirectory::storvellaDirectory()
+                                          : QDir(config).filePath(QStringLiteral("Storvella/Storvella"));
+  return QDir(folder).filePath(QString::fromLatin1(kFallbackFileName));
+}
 SystemSecureStorage::~SystemSecureStorage() = default;
 
 QCoro::Task<SecureStorage*> SystemSecureStorage::backend() {
@@ -63,13 +73,15 @@ QCoro::Task<SecureStorage*> SystemSecureStorage::backend() {
     if (keychain) {
       backend_ = std::make_unique<KeychainSecureStorage>();
     } else {
-      const QString path =
-          QDir(AppDataDirectory::storvellaDirectory()).filePath(QString::fromLatin1(kFallbackFileName));
+      const QString path = fallbackFilePath();
       std::fprintf(stderr,
                    "Storvella: no Secret Service answers on the session bus; keeping secrets in %s, "
                    "readable only by this user.\n",
                    qPrintable(QDir::toNativeSeparators(path)));
-      backend_ = std::make_unique<OwnerFileSecureStorage>(path);
+      auto file = std::make_unique<OwnerFileSecureStorage>(path);
+      file->adoptFormerFile(
+          QDir(AppDataDirectory::storvellaDirectory()).filePath(QString::fromLatin1(kFallbackFileName)));
+      backend_ = std::move(file);
     }
   }
 #endif

@@ -6,8 +6,9 @@
 
 // The secure storage of the running program. On Windows the Credential Manager; on
 // Linux the Secret Service when one answers on the session bus, else a file only the
-// user can read in the data directory (said once on standard error). The choice is
-// made on first use and kept for the run.
+// user can read in the user's configuration folder (said once on standard error); a
+// file an older version left in the data directory is moved there. The choice is made
+// on first use and kept for the run.
 class SystemSecureStorage final : public SecureStorage {
  public:
   SystemSecureStorage();
@@ -19,6 +20,9 @@ class SystemSecureStorage final : public SecureStorage {
 
   // The name of the file used where no Secret Service answers.
   static constexpr const char* kFallbackFileName = "secure_storage.json";
+  // That file: Storvella/Storvella/secure_storage.json in the user's configuration
+  // folder (XDG_CONFIG_HOME, else ~/.config); the data directory where there is none.
+  static QString fallbackFilePath();
 
  private:
   QCoro::Task<SecureStorage*> backend();

@@ -1,9 +1,15 @@
 #include "core/storage/app_data_directory.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
+
+constexpr QFileDevice::Permissions kOwnerFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner | QFileDevice::ExeUser;
 
 // The per-user application support folder, named after the maker and the product;
 // empty when the platform has none.
@@ -31,8 +37,28 @@ QString resolveDirectory() {
 }  // namespace
 
 void AppDataDirectory::ensureDirectory(const QString& path) {
-  if (QDir().mkpath(path)) return;
-  throw FileSystemError("Cannot create directory " + path.toStdString());
+  if (!QDir().mkpath(path)) throw FileSystemError("Cannot create directory " + path.toStdString());
+  // Best effort: a file system without modes (a FAT stick) still serves the shop.
+  QFile::setPermissions(path, kOwnerFolder);
+}
+
+void AppDataDirectory::restrictToOwner(const QString& file) {
+  if (QFile::exists(file)) QFile::setPermissions(file, kOwnerFile);
+}
+
+void AppDataDirectory::restrictDatabaseFiles(const QString& databaseFile) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    restrictToOwner(databaseFile + QLatin1String(suffix));
+  }
+}
+
+void AppDataDirectory::writeOwnerOnlyFile(const QString& path, const QByteArray& content) {
+  QSaveFile file(path);
+  // The temporary file gets its mode before any byte is written to it; the rename keeps it.
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerFile) ||
+      file.write(content) != content.size() || !file.commit()) {
+    throw FileSystemError("Cannot write " + path.toStdString());
+  }
 }
 
 QString AppDataDirectory::storvellaDirectory() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <stdexcept>
@@ -21,6 +22,18 @@ class AppDataDirectory {
   // returned; a directory that cannot be created throws FileSystemError.
   static QString storvellaDirectory();
 
-  // Creates `path` with its parents, or throws FileSystemError.
+  // Creates `path` with its parents, or throws FileSystemError. The folder itself is
+  // left readable by this user only (0700), also when it already existed: every folder
+  // passed here is the program's own and may hold the shop's records or keys.
   static void ensureDirectory(const QString& path);
+
+  // Makes an existing file readable and writable by this user only (0600); a missing
+  // file is left alone. The mode is set outright, whatever the process umask.
+  static void restrictToOwner(const QString& file);
+  // The same for an SQLite file and its journal, write-ahead log and shared-memory
+  // files. SQLite gives the companions it creates later the main file's mode.
+  static void restrictDatabaseFiles(const QString& databaseFile);
+  // Writes `content` to a temporary file of mode 0600 beside `path` and renames it into
+  // place, so a crash keeps the old file whole. Throws FileSystemError.
+  static void writeOwnerOnlyFile(const QString& path, const QByteArray& content);
 };

@@ -22,7 +22,8 @@ struct DateFilter {
   std::string condition;
   SqlParams params;
 
-  DateFilter(const std::string& column, const std::optional<DateTime>& start, const std::optional<DateTime>& end)
+  DateFilter(const std::string& column, const std::optional<DateTime>& start,
+             const std::optional<DateTime>& end)
       : condition("1 = 1") {
     if (start) {
       condition += " AND " + column + " >= ?";
@@ -83,7 +84,8 @@ struct RangePass {
 // the order of a statement over the invoices by (created_at, local_id), and the newest
 // are the last ones met; the lines of each second come in rowid order. The loop reads
 // columns straight from the statement.
-RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart, bool withItems) {
+RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart,
+                    bool withItems) {
   const qint64 todaySecond = todayStart.secondsSinceEpoch();
   RangePass pass;
   qint64 dayStart = 0, dayEnd = 0;  // the day of the invoice before, so most need no calendar work
@@ -129,8 +131,9 @@ RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateT
                filter.params, [&](sqlite3_stmt* statement) {
                  const qint64 second = sqlite3_column_int64(statement, 0);
                  const void* invoices = sqlite3_column_blob(statement, 1);
-                 drift_report_cache::forEachInvoice(invoices, sqlite3_column_bytes(statement, 1),
-                                                    [&](const auto& invoice) { addInvoice(second, invoice); });
+                 drift_report_cache::forEachInvoice(
+                     invoices, sqlite3_column_bytes(statement, 1),
+                     [&](const auto& invoice) { addInvoice(second, invoice); });
                  const void* lines = sqlite3_column_blob(statement, 2);
                  drift_report_cache::forEachLine(lines, sqlite3_column_bytes(statement, 2), addLine);
                });
@@ -142,8 +145,8 @@ RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateT
 
   if (!items.keys.empty()) {
     items.purchasePrices.resize(items.keys.size(), 0);
-    db.queryRows("SELECT key, purchase_price FROM temp.sv_report_items WHERE key < ?", {qint64(indexOfKey.size())},
-                 [&](sqlite3_stmt* row) {
+    db.queryRows("SELECT key, purchase_price FROM temp.sv_report_items WHERE key < ?",
+                 {qint64(indexOfKey.size())}, [&](sqlite3_stmt* row) {
                    const qsizetype index = indexOfKey[sqlite3_column_int64(row, 0)];
                    if (index >= 0) items.purchasePrices[index] = sqlite3_column_double(row, 1);
                  });
@@ -153,22 +156,27 @@ RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateT
 
 // Whether the range holds every second of the cache, and so every invoice: then the
 // items come from the all-time totals and the pass need not read any line.
-bool holdsEverySecond(StorvellaDatabase& db, const std::optional<DateTime>& start, const std::optional<DateTime>& end) {
-  if (start && start->secondsSinceEpoch() > integerOf(db.queryValue("SELECT min(created_at) FROM temp.sv_report_seconds"))) {
+bool holdsEverySecond(StorvellaDatabase& db, const std::optional<DateTime>& start,
+                      const std::optional<DateTime>& end) {
+  if (start && start->secondsSinceEpoch() >
+                   integerOf(db.queryValue("SELECT min(created_at) FROM temp.sv_report_seconds"))) {
     return false;
   }
-  return !end || end->secondsSinceEpoch() > integerOf(db.queryValue("SELECT max(created_at) FROM temp.sv_report_seconds"));
+  return !end || end->secondsSinceEpoch() >
+                     integerOf(db.queryValue("SELECT max(created_at) FROM temp.sv_report_seconds"));
 }
 
-QList<ReportInvoiceRow> recentInvoices(StorvellaDatabase& db, const QList<std::pair<qint64, QByteArray>>& newest) {
+QList<ReportInvoiceRow> recentInvoices(StorvellaDatabase& db,
+                                       const QList<std::pair<qint64, QByteArray>>& newest) {
   QList<ReportInvoiceRow> rows;
   for (const auto& [second, id] : newest) {
     db.query(
         "SELECT i.invoice_number, coalesce(c.name, 'Walk-in') AS customer_name, i.total_amount, i.created_at "
-        "FROM pos_invoices i LEFT JOIN pos_customers c ON c.local_id = i.customer_local_id WHERE i.local_id = ?",
+        "FROM pos_invoices i LEFT JOIN pos_customers c ON c.local_id = i.customer_local_id WHERE i.local_id "
+        "= ?",
         {QString::fromUtf8(id)}, [&](const SQLite::Statement& row) {
-          rows.append({readSqlText(row.getColumn(0)), readSqlText(row.getColumn(1)), row.getColumn(2).getDouble(),
-                        DateTime::fromSeconds(row.getColumn(3).getInt64())});
+          rows.append({readSqlText(row.getColumn(0)), readSqlText(row.getColumn(1)),
+                       row.getColumn(2).getDouble(), DateTime::fromSeconds(row.getColumn(3).getInt64())});
         });
   }
   return rows;
@@ -217,7 +225,8 @@ struct NamedItem {
 TopItems topItems(StorvellaDatabase& db, const ItemTotals& totals) {
   TopItems result;
   if (totals.keys.empty()) return result;
-  for (size_t i = 0; i < totals.keys.size(); ++i) result.costOfGoods += totals.quantities[i] * totals.purchasePrices[i];
+  for (size_t i = 0; i < totals.keys.size(); ++i)
+    result.costOfGoods += totals.quantities[i] * totals.purchasePrices[i];
 
   const size_t shown = std::min<size_t>(totals.keys.size(), DriftReportsReadRepository::topItemLimit);
   std::vector<double> amounts = totals.amounts;
@@ -233,8 +242,9 @@ TopItems topItems(StorvellaDatabase& db, const ItemTotals& totals) {
     if (nameOf->executeStep()) {
       const SQLite::Column id = nameOf->getColumn(0);
       const SQLite::Column name = nameOf->getColumn(1);
-      candidates.push_back({QByteArray(id.getText(), id.getBytes()), QByteArray(name.getText(), name.getBytes()),
-                            totals.quantities[i], totals.amounts[i]});
+      candidates.push_back({QByteArray(id.getText(), id.getBytes()),
+                            QByteArray(name.getText(), name.getBytes()), totals.quantities[i],
+                            totals.amounts[i]});
     }
     nameOf->reset();
   }
@@ -256,8 +266,9 @@ QList<ExpenseRow> expenseRows(StorvellaDatabase& db, const DateFilter& filter) {
           filter.condition + " ORDER BY created_at DESC, local_id DESC LIMIT ?",
       joined(filter.params, {qint64{DriftReportsReadRepository::expenseRowLimit}}),
       [&](const SQLite::Statement& row) {
-        rows.append({readSqlText(row.getColumn(0)), readSqlText(row.getColumn(1)), row.getColumn(2).getDouble(),
-                     optionalText(row.getColumn(3)), optionalText(row.getColumn(4)),
+        rows.append({readSqlText(row.getColumn(0)), readSqlText(row.getColumn(1)),
+                     row.getColumn(2).getDouble(), optionalText(row.getColumn(3)),
+                     optionalText(row.getColumn(4)),
                      drift_mapping::readPaymentMethod(readSqlText(row.getColumn(5))),
                      DateTime::fromSeconds(row.getColumn(6).getInt64())});
       });
@@ -270,17 +281,18 @@ constexpr const char* lowStockCondition = "current_stock <= low_stock_alert";
 // lists them); only the fields an alert shows.
 QList<StockListItem> lowStockItems(StorvellaDatabase& db, qsizetype limit) {
   QList<StockListItem> items;
-  db.query(std::string("SELECT local_id, name, unit, current_stock, low_stock_alert FROM pos_products WHERE ") +
-               lowStockCondition + " ORDER BY current_stock, name, local_id LIMIT ?",
-           {qint64{limit}}, [&](const SQLite::Statement& row) {
-             StockListItem item;
-             item.id = readSqlText(row.getColumn(0));
-             item.name = readSqlText(row.getColumn(1));
-             item.unit = readSqlText(row.getColumn(2));
-             item.currentStock = row.getColumn(3).getDouble();
-             item.minimumStock = row.getColumn(4).getDouble();
-             items.append(item);
-           });
+  db.query(
+      std::string("SELECT local_id, name, unit, current_stock, low_stock_alert FROM pos_products WHERE ") +
+          lowStockCondition + " ORDER BY current_stock, name, local_id LIMIT ?",
+      {qint64{limit}}, [&](const SQLite::Statement& row) {
+        StockListItem item;
+        item.id = readSqlText(row.getColumn(0));
+        item.name = readSqlText(row.getColumn(1));
+        item.unit = readSqlText(row.getColumn(2));
+        item.currentStock = row.getColumn(3).getDouble();
+        item.minimumStock = row.getColumn(4).getDouble();
+        items.append(item);
+      });
   return items;
 }
 
@@ -323,6 +335,10 @@ QList<InventoryAlertRow> inventoryAlerts(StorvellaDatabase& db, BusinessTemplate
 
 }  // namespace
 
+QList<StockListItem> DriftReportsReadRepository::loadLowStockItems(qsizetype limit) {
+  return lowStockItems(database_, limit);
+}
+
 DashboardReport DriftReportsReadRepository::loadDashboardReport(const OfflineDatabaseState& state,
                                                                 std::optional<DateTime> start,
                                                                 std::optional<DateTime> end) {
@@ -357,11 +373,12 @@ DashboardReport DriftReportsReadRepository::loadReport(const OfflineDatabaseStat
   }
 
   report.collected = realOf(database_.queryValue(
-      "SELECT CAST(coalesce(sum(amount), 0) AS REAL) AS total FROM temp.sv_report_payments WHERE " + range.condition,
+      "SELECT CAST(coalesce(sum(amount), 0) AS REAL) AS total FROM temp.sv_report_payments WHERE " +
+          range.condition,
       range.params));
   // The figure counts every expense of the range; the list shows the newest 200.
-  report.expenses =
-      realOf(database_.queryValue("SELECT total(amount) FROM pos_expenses WHERE " + range.condition, range.params));
+  report.expenses = realOf(
+      database_.queryValue("SELECT total(amount) FROM pos_expenses WHERE " + range.condition, range.params));
   report.expenseRows = expenseRows(database_, range);
   report.totalOutstanding = realOf(database_.queryValue(
       "SELECT CAST(coalesce(sum(outstanding_balance), 0) AS REAL) AS total FROM pos_customers"));

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/offline/offline_database_state.h"
+#include "core/offline/stock_list_item.h"
 #include "core/values/clock.h"
 #include "features/reports/core/report_records.h"
 
@@ -26,6 +27,9 @@ class DriftReportsReadRepository {
   // `state` supplies the business template for the alerts; every figure comes from the tables.
   DashboardReport loadDashboardReport(const OfflineDatabaseState& state, std::optional<DateTime> start,
                                       std::optional<DateTime> end);
+  // Products at or below their minimum stock, lowest stock first, then by name and local
+  // id (the alerts' order); at most `limit`, with only the fields an alert shows.
+  QList<StockListItem> loadLowStockItems(qsizetype limit);
 
  private:
   DashboardReport loadReport(const OfflineDatabaseState& state, const std::optional<DateTime>& start,

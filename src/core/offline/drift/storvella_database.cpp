@@ -2,6 +2,7 @@
 
 #include "core/offline/drift/drift_report_cache.h"
 #include "core/offline/drift/drift_search_functions.h"
+#include "core/storage/app_data_directory.h"
 
 #include <QDir>
 
@@ -153,6 +154,10 @@ StorvellaDatabase::~StorvellaDatabase() = default;
 // written only after every step and both pragmas succeeded, so a failed opening
 // leaves the old version and the next run repeats the (idempotent) steps.
 void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
+  // This user only, before the first page is written. A log or shared-memory file that
+  // an older run left with a wider mode is narrowed below, once WAL mode has opened it.
+  const QString file = QString::fromStdString(database.getFilename());
+  AppDataDirectory::restrictToOwner(file);
   const int stored = database.execAndGet("PRAGMA user_version;").getInt();
   if (stored == 0) {
     createSchema(database);
@@ -161,6 +166,7 @@ void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
   }
   database.exec("PRAGMA foreign_keys = ON");
   database.exec("PRAGMA journal_mode = WAL");
+  AppDataDirectory::restrictDatabaseFiles(file);
   // The connection's temporary tables (the caches of the reports, the credit list and
   // the sync queue count) are read on every refresh of a screen: keep them in memory
   // rather than in a temporary file whose pages are read back again and again.

@@ -1,5 +1,7 @@
 #include "core/offline/repositories/billing_repository.h"
 
+#include <algorithm>
+
 #include "core/offline/drift/drift_billing_read_repository.h"
 #include "core/offline/drift/drift_billing_write_repository.h"
 #include "core/offline/drift/drift_service_repository.h"
@@ -10,7 +12,7 @@ QList<LocalCustomer> BillingRepository::searchCustomers(const QString& query) {
 }
 
 QList<BillingCatalogItem> BillingRepository::searchCatalogItems(const QString& query) {
-  const OfflineDatabaseState stored = requireOfflineState(store_);
+  const OfflineDatabaseState stored = requireProfiles(store_);
   if (stored.businessProfile.businessTemplate == BusinessTemplate::service) {
     return services_.searchServiceCatalogItems(query);
   }
@@ -18,8 +20,14 @@ QList<BillingCatalogItem> BillingRepository::searchCatalogItems(const QString& q
 }
 
 CreateLocalInvoiceResult BillingRepository::createLocalInvoice(const CreateLocalInvoiceInput& input) {
-  const OfflineDatabaseState stored = requireOfflineState(store_);
-  const CreateLocalInvoiceResult result = billingWrite_.createLocalInvoice(input, stored);
-  store_.saveMetadata(stored);
-  return result;
+  OfflineDatabaseState stored = requireProfiles(store_);
+  // Service lines are checked against the stored service list; only a sale that has
+  // one reads it.
+  const bool sellsServices = std::any_of(input.lines.cbegin(), input.lines.cend(), [](const auto& line) {
+    return line.itemType == BillingItemType::service;
+  });
+  if (sellsServices) stored.services = store_.loadServices();
+  // The sale changes no profile, so nothing goes back to the legacy store: once its
+  // transaction has committed, nothing left can fail and make the cashier bill again.
+  return billingWrite_.createLocalInvoice(input, stored);
 }

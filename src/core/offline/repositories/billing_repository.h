@@ -24,7 +24,7 @@ class BillingRepository {
   QList<LocalCustomer> searchCustomers(const QString& query);
   // A business of the service template bills services, every other one products.
   QList<BillingCatalogItem> searchCatalogItems(const QString& query);
-  // Saves the sale, then writes the stored profiles back to the legacy store.
+  // Saves the sale in one table transaction; the legacy store is only read.
   CreateLocalInvoiceResult createLocalInvoice(const CreateLocalInvoiceInput& input);
 
  private:

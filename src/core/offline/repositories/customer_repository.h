@@ -20,10 +20,10 @@ class CustomerRepository {
     return read_.loadCustomerCreditLedger(customerLocalId);
   }
   CreateCustomerResult createCustomer(const CreateCustomerInput& input) {
-    return write_.createCustomer(input, requireOfflineState(store_));
+    return write_.createCustomer(input, requireProfiles(store_));
   }
   RecordCustomerPaymentResult recordCustomerPayment(const RecordCustomerPaymentInput& input) {
-    return write_.recordCustomerPayment(input, requireOfflineState(store_));
+    return write_.recordCustomerPayment(input, requireProfiles(store_));
   }
 
  private:

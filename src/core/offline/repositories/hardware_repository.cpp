@@ -11,7 +11,7 @@
 #include "core/offline/offline_helpers.h"
 
 HardwareSummary HardwareRepository::loadHardwareSummary() {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   // Counts and the newest rows come from the status index and a bounded read, so the
   // summary costs the same however many receipts were ever printed.
   const DriftPrintJobRepository::QueueSnapshot queue =
@@ -25,13 +25,13 @@ HardwareSummary HardwareRepository::loadHardwareSummary() {
 }
 
 HardwareSummary HardwareRepository::saveHardwareSetup(const HardwareSetupInput& input) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   store_.saveMetadata(saveHardwareSetup_.execute(input, state).state);
   return loadHardwareSummary();
 }
 
 CreatePrintJobResult HardwareRepository::queuePrintJob(const QString& invoiceLocalId) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   const InvoicePreview preview = hardwareRead_.loadInvoicePreview(invoiceLocalId, state);
   const LocalPrintJob job = buildPrintJobFromPreview(state.hardwareProfile, preview, clock_.now());
   printJobs_.upsertPrintJobs({job});
@@ -68,7 +68,7 @@ QCoro::Task<PrintDispatchResult> HardwareRepository::dispatchInTurn(bool retry) 
 }
 
 QCoro::Task<PrintDispatchResult> HardwareRepository::dispatch(bool retry) {
-  OfflineDatabaseState state = requireOfflineState(store_);
+  OfflineDatabaseState state = requireProfiles(store_);
   // Only the jobs that take part: synced ones are never sent again.
   state.printJobs = printJobs_.loadDispatchableJobs(retry);
   // Each outcome is stored before the next receipt goes out, so a run that stops part
@@ -80,12 +80,12 @@ QCoro::Task<PrintDispatchResult> HardwareRepository::dispatch(bool retry) {
 }
 
 InvoicePreview HardwareRepository::loadInvoicePreview(const QString& invoiceLocalId) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   return withDriftPrintJobs({hardwareRead_.loadInvoicePreview(invoiceLocalId, state)}).first();
 }
 
 QList<InvoicePreview> HardwareRepository::loadRecentInvoicePreviews() {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   return withDriftPrintJobs(hardwareRead_.loadRecentInvoicePreviews(state));
 }
 
@@ -101,9 +101,12 @@ QList<InvoicePreview> HardwareRepository::withDriftPrintJobs(QList<InvoicePrevie
 }
 
 std::optional<BillingCatalogItem> HardwareRepository::findCatalogItemByScan(const QString& scannedText) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  OfflineDatabaseState state = requireProfiles(store_);
   const ScanDecodeResult decoded = decodeScanCode(scannedText);
   if (!decoded.isValid) return std::nullopt;
+  // A service business scans against the stored service list.
+  if (state.businessProfile.businessTemplate == BusinessTemplate::service)
+    state.services = store_.loadServices();
   return hardwareRead_.findCatalogItemByScan(decoded.code, state);
 }
 

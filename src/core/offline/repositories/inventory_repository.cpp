@@ -10,17 +10,17 @@ QList<StockLedgerRow> InventoryRepository::loadStockLedger(const QString& produc
 }
 
 AddProductResult InventoryRepository::addProduct(const AddProductInput& input) {
-  return write_.addProduct(input, requireOfflineState(store_));
+  return write_.addProduct(input, requireProfiles(store_));
 }
 
 UpdateProductResult InventoryRepository::updateProduct(const UpdateProductInput& input) {
-  return write_.updateProduct(input, requireOfflineState(store_));
+  return write_.updateProduct(input, requireProfiles(store_));
 }
 
 AdjustStockResult InventoryRepository::adjustStock(const AdjustStockInput& input) {
-  return write_.adjustStock(input, requireOfflineState(store_));
+  return write_.adjustStock(input, requireProfiles(store_));
 }
 
 InventoryImportApplyResult InventoryRepository::applyProductImport(const InventoryImportPlan& plan) {
-  return write_.applyProductImport(plan, requireOfflineState(store_));
+  return write_.applyProductImport(plan, requireProfiles(store_));
 }

@@ -6,8 +6,8 @@
 #include "core/offline/usecases/queue_whatsapp_campaign_use_case.h"
 
 // WhatsApp campaign queueing: the rules run on the stored state and the audience read
-// from the tables; the campaign's queue row goes to the table, then the profiles are
-// saved to the legacy store.
+// from the tables; the campaign's queue row goes to the table. The campaign changes no
+// profile, so the legacy store is written only should a rule ever change one.
 class MarketingRepository {
  public:
   MarketingRepository(OfflineStore& store, DriftCampaignAudienceRepository& audience,

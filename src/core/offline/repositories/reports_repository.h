@@ -14,17 +14,17 @@ class ReportsRepository {
 
   // The range is start inclusive, end exclusive; an absent bound is open.
   DashboardReport loadDashboardReport(std::optional<DateTime> startDate, std::optional<DateTime> endDate) {
-    return reportsRead_.loadDashboardReport(requireOfflineState(store_), startDate, endDate);
+    return reportsRead_.loadDashboardReport(requireProfiles(store_), startDate, endDate);
   }
 
   AddExpenseResult addExpense(const AddExpenseInput& input) {
-    return expenseWrite_.addExpense(input, requireOfflineState(store_));
+    return expenseWrite_.addExpense(input, requireProfiles(store_));
   }
   ExpenseMutationResult updateExpense(const UpdateExpenseInput& input) {
-    return expenseWrite_.updateExpense(input, requireOfflineState(store_));
+    return expenseWrite_.updateExpense(input, requireProfiles(store_));
   }
   ExpenseMutationResult deleteExpense(const QString& expenseId) {
-    return expenseWrite_.deleteExpense(expenseId, requireOfflineState(store_));
+    return expenseWrite_.deleteExpense(expenseId, requireProfiles(store_));
   }
 
  private:

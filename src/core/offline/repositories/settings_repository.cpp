@@ -3,12 +3,12 @@
 #include "core/offline/offline_helpers.h"
 
 qint64 SettingsRepository::updateBusinessProfile(const UpdateBusinessProfileInput& input) {
-  const OfflineDatabaseState current = requireOfflineState(store_);
+  const OfflineDatabaseState current = requireProfiles(store_);
   return save(current, updateBusinessProfile_.execute(input, current));
 }
 
 qint64 SettingsRepository::updateLanguagePreference(const QString& languageCode) {
-  const OfflineDatabaseState current = requireOfflineState(store_);
+  const OfflineDatabaseState current = requireProfiles(store_);
   return save(current, updateLanguagePreference_.execute(languageCode, current));
 }
 
@@ -21,8 +21,8 @@ qint64 SettingsRepository::save(const OfflineDatabaseState& current, const Setti
       !store_.loadRecord(onboardingIdentityRecordKey)) {
     saveOnboardingIdentity(store_, before.businessName, before.businessTemplate);
   }
+  store_.saveMetadataIfChanged(current, mutation.state);
   insertDriftSyncQueueRows(current, mutation.state);
-  store_.saveMetadata(mutation.state);
   return syncWrite_.pendingSyncRowCount();
 }
 

@@ -6,8 +6,10 @@
 #include "core/offline/usecases/update_language_preference_use_case.h"
 
 // The business profile and the preferred language: each save runs its rule on the
-// stored state, writes the new queue row to the table, then saves the profiles to the
-// legacy store, and returns the pending queue count.
+// stored state, saves the changed profiles to the legacy store, then writes the new
+// queue row to the table, and returns the pending queue count. The profile goes first:
+// a queue row that failed is queued again by a retry, while a committed row followed
+// by a failed profile save would send the cloud a change the counter never kept.
 class SettingsRepository {
  public:
   SettingsRepository(OfflineStore& store, DriftSyncWriteRepository& syncWrite,

@@ -27,7 +27,7 @@ SyncRepository::SyncRepository(CloudSyncGateway* cloudClient, PosSessionManager&
       runReconciliationUseCase_(cloudClient, clock) {}
 
 QCoro::Task<OfflineDatabaseState> SyncRepository::stateWithSecureSession() {
-  OfflineDatabaseState state = requireOfflineState(store_);
+  OfflineDatabaseState state = requireProfiles(store_);
   QCoro::Task<LocalCloudSession> restore = sessionManager_.restoreSecureSession(state.cloudSession);
   state.cloudSession = co_await restore;
   co_return state;
@@ -35,10 +35,11 @@ QCoro::Task<OfflineDatabaseState> SyncRepository::stateWithSecureSession() {
 
 void SyncRepository::saveSession(LocalCloudSession session) {
   // Profiles as they are stored now, not as they were before the request went out.
-  OfflineDatabaseState stored = requireOfflineState(store_);
-  session.authCookie.clear();
-  stored.cloudSession = std::move(session);
-  store_.saveMetadata(stored);
+  const OfflineDatabaseState stored = requireProfiles(store_);
+  OfflineDatabaseState next = stored;
+  next.cloudSession = std::move(session);
+  // A push or pull that changed nothing in the session must not fail on the write.
+  store_.saveMetadataIfChanged(stored, next);
 }
 
 QCoro::Task<> SyncRepository::saveMutationState(LocalCloudSession session) {
@@ -61,7 +62,7 @@ QCoro::Task<LocalSyncSummary> SyncRepository::saveAndSummarize(LocalCloudSession
 
 QCoro::Task<LocalSyncSummary> SyncRepository::connectCloudSync(QString baseUrl, QString email,
                                                                QString password) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   QCoro::Task<OfflineDatabaseState> connect =
       connectCloudSyncUseCase_.execute(state, baseUrl, email, password);
   const OfflineDatabaseState next = co_await connect;
@@ -72,7 +73,7 @@ QCoro::Task<LocalSyncSummary> SyncRepository::connectCloudSync(QString baseUrl, 
 
 QCoro::Task<LocalSyncSummary> SyncRepository::connectCloudSyncWithOtp(QString baseUrl, QString mobile,
                                                                       QString otp) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   QCoro::Task<OfflineDatabaseState> connect =
       connectCloudSyncUseCase_.executeOtp(state, baseUrl, mobile, otp);
   const OfflineDatabaseState next = co_await connect;
@@ -83,7 +84,7 @@ QCoro::Task<LocalSyncSummary> SyncRepository::connectCloudSyncWithOtp(QString ba
 
 QCoro::Task<LocalSyncSummary> SyncRepository::connectCloudSyncWithVerifiedLogin(QString baseUrl,
                                                                                 CloudLoginResult login) {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   const OfflineDatabaseState next = connectCloudSyncUseCase_.executeVerifiedLogin(state, baseUrl, login);
   QCoro::Task<LocalSyncSummary> summary = saveAndSummarize(next.cloudSession);
   const LocalSyncSummary result = co_await summary;
@@ -123,7 +124,7 @@ QCoro::Task<CloudPullMergeResult> SyncRepository::pullCloudChanges() {
 }
 
 LocalSyncSummary SyncRepository::loadSyncSummary() {
-  return syncRead_.loadSyncSummary(requireOfflineState(store_));
+  return syncRead_.loadSyncSummary(requireProfiles(store_));
 }
 
 QCoro::Task<CloudReconciliationResult> SyncRepository::runReconciliation() {
@@ -142,7 +143,7 @@ QCoro::Task<CloudReconciliationResult> SyncRepository::runReconciliation() {
 }
 
 void SyncRepository::assertOwnerReviewRole() {
-  const QString role = requireOfflineState(store_).cloudSession.role.trimmed().toLower();
+  const QString role = requireProfiles(store_).cloudSession.role.trimmed().toLower();
   if (role != QLatin1String("owner") && role != QLatin1String("manager")) {
     throw StateError(QStringLiteral("Owner or manager review is required."));
   }
@@ -161,7 +162,7 @@ LocalSyncSummary SyncRepository::releaseStockConflictForRetry(const QString& syn
 }
 
 AutoSyncSummary SyncRepository::loadAutoSyncSummary() {
-  const OfflineDatabaseState state = requireOfflineState(store_);
+  const OfflineDatabaseState state = requireProfiles(store_);
   return {state.cloudSession.isConnected, syncWrite_.pendingSyncRowCount(), syncRead_.failedSyncRowCount()};
 }
 

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "core/storage/app_data_directory.h"
 
@@ -31,12 +30,9 @@ std::optional<OnboardingProfile> OnboardingStore::load() const {
 void OnboardingStore::save(const OnboardingProfile& profile) const {
   const QString& path = profileFile();
   AppDataDirectory::ensureDirectory(QFileInfo(path).absolutePath());
-  // Written aside and renamed into place, so a crash mid-write keeps the old profile.
-  QSaveFile file(path);
-  const QByteArray text = QByteArray::fromStdString(profile.toJson().dump(2));
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-    throw FileSystemError("Cannot write " + pathText(path));
-  }
+  // Written aside and renamed into place, so a crash mid-write keeps the old profile;
+  // readable by this user only, as it names the owner and the shop.
+  AppDataDirectory::writeOwnerOnlyFile(path, QByteArray::fromStdString(profile.toJson().dump(2)));
 }
 
 void OnboardingStore::clear() const {
