@@ -281,3 +281,56 @@ TEST_F(SyncPush, SummaryCountsRowsAndListsTheNewestWithTitles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A push that brings a product or customer level with the cloud marks its row synced, so
+// later pulls bring it other counters' edits; a row some unsent change still mentions
+// stays pending until that change is through too.
+TEST_F(SyncPush, RecordsThePushBroughtLevelWithTheCloudAreSyncedAgain) {
+  world.connect();
+  for (const char* id : {"prod-1", "prod-2"}) {
+    world.database.posProducts().insert(drift_mapping::valueSet(
+        LocalProduct{.localId = id, .name = id, .category = "Grocery", .unit = "kg"}));
+  }
+  world.database.posCustomers().insert(
+      drift_mapping::valueSet(LocalCustomer{.localId = "cust-1", .name = "Anil", .phone = "1"}));
+  world.queue("a", LocalSyncStatus::pending, 1, std::nullopt, Json{{"productLocalId", "prod-1"}},
+              QStringLiteral("create_product"));
+  world.queue("b", LocalSyncStatus::pending, 2, std::nullopt, Json{{"productLocalId", "prod-2"}},
+              QStringLiteral("update_product"));
+  world.queue("c", LocalSyncStatus::pending, 3, std::nullopt, Json{{"customerLocalId", "cust-1"}});
+  const Json sale{{"customerLocalId", "cust-1"},
+                  {"lines", Json::array({Json{{"itemType", "product"}, {"itemLocalId", "prod-1"}}})}};
+  world.queue("d", LocalSyncStatus::pending, 4, std::nullopt, sale, QStringLiteral("create_invoice"));
+  const auto status = [&](const char* table, const char* localId) {
+    return std::get<QString>(
+        world.database.queryValue(std::string("SELECT sync_status FROM ") + table + " WHERE local_id = ?",
+                                  {QString::fromLatin1(localId)}));
+  };
+
+  // The first reply refuses the product edit and gives no verdict on the sale: the sale
+  // still mentions prod-1 and cust-1, and prod-2's own change failed.
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(2, 1,
+                                R"([{"idempotencyKey":"key-a","status":"synced"},)"
+                                R"({"idempotencyKey":"key-b","status":"failed","message":"Bad"},)"
+                                R"({"idempotencyKey":"key-c","status":"synced"},)"
+                                R"({"idempotencyKey":"key-d","status":""}])"));
+  runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(status("pos_products", "prod-1"), QStringLiteral("pending"));
+  EXPECT_EQ(status("pos_products", "prod-2"), QStringLiteral("pending"));
+  EXPECT_EQ(status("pos_customers", "cust-1"), QStringLiteral("pending"));
+
+  // Once the rest is through, every record it touched is level with the cloud.
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(2, 0,
+                                R"([{"idempotencyKey":"key-b","status":"synced"},)"
+                                R"({"idempotencyKey":"key-d","status":"synced"}])"));
+  runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(status("pos_products", "prod-1"), QStringLiteral("synced"));
+  EXPECT_EQ(status("pos_products", "prod-2"), QStringLiteral("synced"));
+  EXPECT_EQ(status("pos_customers", "cust-1"), QStringLiteral("synced"));
+}
+
+}  // namespace

@@ -177,12 +177,17 @@ TEST_F(TwoCounters, WhatOneCounterPushesTheOtherPulls) {
   EXPECT_EQ(b.product(onB.localId).salePrice, 70);
   EXPECT_EQ(b.product(onB.localId).syncStatus, QStringLiteral("pending"));
 
+  // A's pushes brought its product level with the cloud, so A's row is synced again and
+  // open to other counters' edits.
+  EXPECT_EQ(a.product(rice).syncStatus, QStringLiteral("synced"));
+
   // B's edit names the record B pulled; the cloud takes it as that record's next version
-  // and serves it to A with A's own local id in the mappings. The reply is checked, not
-  // A's row: the merge writes only rows marked synced, and what marks A's own rows is
-  // the push's business.
+  // and serves it to A with A's own local id in the mappings, and A's row takes it.
   EXPECT_EQ(b.push().synced, 1);
   a.pull();
+  EXPECT_EQ(a.product(rice).salePrice, 70);
+  EXPECT_EQ(a.product(rice).cloudVersion, 4);
+  EXPECT_EQ(a.product(rice).syncStatus, QStringLiteral("synced"));
   const std::optional<CloudPullProduct> served = a.pulledProduct(QStringLiteral("Sona Rice 5kg"));
   ASSERT_TRUE(served.has_value());
   EXPECT_EQ(served->salePrice, 70);

@@ -1,6 +1,7 @@
 #include "core/offline/drift/drift_sync_write_repository.h"
 
 #include <QHash>
+#include <QSet>
 
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
@@ -54,6 +55,40 @@ QString storedMessage(const QString& message) {
       message.at(kMaxStoredMessage - 1).isHighSurrogate() ? kMaxStoredMessage - 1 : kMaxStoredMessage;
   return message.left(end);
 }
+
+// A product or customer row that a push has brought level with the cloud is marked
+// synced, so that later pulls bring it other counters' edits again. It stays pending
+// while any queue row not yet synced still mentions it (an edit made since, a sale not
+// yet sent): the id is looked for as a JSON string anywhere in the payload, which can
+// only hold a row back, never release one too early.
+const char* const kUnsyncedMentionSql =
+    "SELECT 1 FROM pos_sync_queue WHERE status IN ('pending', 'failed') AND instr(payload_json, ?) > 0 LIMIT "
+    "1";
+const char* const kMarkProductSyncedSql =
+    "UPDATE pos_products SET sync_status = 'synced' WHERE local_id = ? AND sync_status <> 'synced'";
+const char* const kMarkCustomerSyncedSql =
+    "UPDATE pos_customers SET sync_status = 'synced' WHERE local_id = ? AND sync_status <> 'synced'";
+
+struct PushedRecords {
+  QSet<QString> products;
+  QSet<QString> customers;
+
+  // The records a pushed change carries: the product or customer it names, and for a
+  // sale its customer and the products of its lines.
+  void collect(const Json& payload) {
+    const auto add = [](QSet<QString>& ids, const Json& value) {
+      if (value.is_string() && !value.get_ref<const std::string&>().empty())
+        ids.insert(json::readText(value));
+    };
+    add(products, json::field(payload, "productLocalId"));
+    add(customers, json::field(payload, "customerLocalId"));
+    const Json& lines = json::field(payload, "lines");
+    if (!lines.is_array()) return;
+    for (const Json& line : lines) {
+      if (json::field(line, "itemType") == Json("product")) add(products, json::field(line, "itemLocalId"));
+    }
+  }
+};
 
 }  // namespace
 
@@ -141,6 +176,7 @@ void DriftSyncWriteRepository::markPushResults(const CloudSyncPushResult& result
   QHash<QString, PendingItem> sentByKey;
   for (const PendingItem& p : sent) sentByKey.insert(p.item.idempotencyKey, p);
 
+  PushedRecords pushed;
   database_.transaction([&] {
     for (const CloudSyncItemResult& itemResult : result.results) {
       const auto found = sentByKey.find(itemResult.idempotencyKey);
@@ -165,6 +201,18 @@ void DriftSyncWriteRepository::markPushResults(const CloudSyncPushResult& result
           kMarkResultSql,
           {status, error, payloadText, item.item.idempotencyKey, item.item.operationType, item.payloadText});
       if (changed > 0) item.payloadText = payloadText;
+      if (changed > 0 && !failed) pushed.collect(item.item.payload);
     }
+    markRecordsSynced(pushed.products, kMarkProductSyncedSql);
+    markRecordsSynced(pushed.customers, kMarkCustomerSyncedSql);
   });
+}
+
+void DriftSyncWriteRepository::markRecordsSynced(const QSet<QString>& localIds, const char* markSql) {
+  for (const QString& localId : localIds) {
+    const QString mention = json::dump(json::fromText(localId));
+    bool mentioned = false;
+    database_.query(kUnsyncedMentionSql, {mention}, [&](const SQLite::Statement&) { mentioned = true; });
+    if (!mentioned) database_.executeUpdate(markSql, {localId});
+  }
 }

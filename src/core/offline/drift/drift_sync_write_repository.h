@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -70,6 +71,7 @@ class DriftSyncWriteRepository {
   };
   QList<PendingItem> pendingItems(int limit);
   void markPushResults(const CloudSyncPushResult& result, const QList<PendingItem>& sent);
+  void markRecordsSynced(const QSet<QString>& localIds, const char* markSql);
   CloudPullMergeResult mergeCloudPullResult(const CloudPullResult& pull);
   void upsertCloudProduct(const QString& localId, const CloudPullProduct& product);
   void upsertCloudCustomer(const QString& localId, const CloudPullCustomer& customer);
