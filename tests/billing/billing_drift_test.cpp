@@ -151,8 +151,9 @@ TEST_F(BillingDriftTest, EveryRefusalComesInItsOrderAndWritesNothing) {
   EXPECT_EQ(errorOf({.customerLocalId = "cust-legacy", .lines = {rice(1)}}),
             "Select a valid customer before billing.");
 
-  // A sale naming one product twice fails inside the transaction and leaves nothing.
-  EXPECT_ANY_THROW(world.repository.createLocalInvoice({.customerLocalId = "cust-1", .lines = {rice(1), rice(1)}}));
+  // A sale naming one product twice is refused in words a cashier can act on, and leaves nothing.
+  EXPECT_EQ(errorOf({.customerLocalId = "cust-1", .lines = {rice(1), rice(1)}}),
+            "Rice is in the cart twice. Change its quantity instead.");
   EXPECT_EQ(product("prod-1").currentStock, 40);
   EXPECT_EQ(allRows(), rows);
 }

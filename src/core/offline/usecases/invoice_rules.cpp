@@ -1,5 +1,7 @@
 #include "core/offline/usecases/invoice_rules.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <numeric>
 
@@ -56,6 +58,7 @@ Json linePayload(const CreateLocalInvoiceLine& line, const LocalProduct* product
 }  // namespace
 
 void validateInvoiceInput(const CreateLocalInvoiceInput& input, const OfflineDatabaseState& state) {
+  QSet<QString> products;
   for (const CreateLocalInvoiceLine& line : input.lines) {
     if (!isPositive(line.quantity)) throw StateError(QStringLiteral("Item quantity must be greater than zero."));
     if (!isPositive(line.unitPrice)) throw StateError(QStringLiteral("Item price must be greater than zero."));
@@ -67,6 +70,13 @@ void validateInvoiceInput(const CreateLocalInvoiceInput& input, const OfflineDat
     }
     if (line.itemType == BillingItemType::service && !hasService(state, line.itemLocalId)) {
       throw StateError(QStringLiteral("Service not found: ") + line.itemName);
+    }
+    // One product is one line: its stock moves once per sale.
+    if (line.itemType == BillingItemType::product) {
+      if (products.contains(line.itemLocalId)) {
+        throw StateError(line.itemName.trimmed() + invoice_messages::repeatedProductSuffix);
+      }
+      products.insert(line.itemLocalId);
     }
   }
   // Not a number would pass the clamp untouched and reach the invoice as its total.

@@ -66,10 +66,12 @@ inline const QString noLines = QStringLiteral("Add at least one item before bill
 inline const QString invalidDiscount = QStringLiteral("Enter a valid discount.");
 inline const QString totalTooLarge = QStringLiteral("Invoice total is too large.");
 inline const QString balanceTooLarge = QStringLiteral("Customer balance is too large.");
+// After the product's name: "Rice is in the cart twice. Change its quantity instead."
+inline const QString repeatedProductSuffix = QStringLiteral(" is in the cart twice. Change its quantity instead.");
 }
 
-// Every line in order: quantity, price, GST rate, name and id, and a service line's
-// service; then the discount, which must be finite, and the total before the discount,
+// Every line in order: quantity, price, GST rate, name and id, a service line's service,
+// and no product on two lines; then the discount, which must be finite, and the total before the discount,
 // which must not overflow. Product lines are checked by the stock rule.
 void validateInvoiceInput(const CreateLocalInvoiceInput& input, const OfflineDatabaseState& state);
 
