@@ -79,11 +79,18 @@ struct Write {
   const char* name;
   // The n-th write of its kind (n counts from 1; each differs from the one before).
   std::function<void(WarmingBusiness&, int n)> apply;
+  // Takes back what the n-th write added, so every round warms as many rows.
+  std::function<void(WarmingBusiness&, int n)> undo = nullptr;
 };
 
 void PrintTo(const Write& write, std::ostream* out) { *out << write.name; }
 
 QString numbered(const char* prefix, int n) { return prefix + QString::number(n); }
+
+void deleteSale(WarmingBusiness& b, const QString& id) {
+  b.run("DELETE FROM pos_payments WHERE invoice_local_id = ?", {id});
+  b.run("DELETE FROM pos_invoices WHERE local_id = ?", {id});  // its lines go with it
+}
 
 // What a counter may write while its caches warm.
 const Write writes[] = {
@@ -94,13 +101,18 @@ const Write writes[] = {
               {lineOf(id + "-1", id, "prod-1", "Apple", 1, 12.5),
                lineOf(id + "-2", id, numbered("svc-w", n), "Wrap", 2, 3.25)});
        drift_sync_queue::upsert(b.world.database, queued(numbered("sync-w", n)));
+     },
+     [](WarmingBusiness& b, int n) {
+       deleteSale(b, numbered("inv-w", n));
+       b.run("DELETE FROM pos_sync_queue WHERE local_id = ?", {numbered("sync-w", n)});
      }},
     {"sale in a second that has one, sorting before it",
      [](WarmingBusiness& b, int n) {
        const QString id = numbered("inv-a", n);
        b.sell(id, 5.5, LocalPaymentMethod::cash, at(3, 15, 10),
               {lineOf(id + "-1", id, "prod-2", "Bread", 1, 5.5)});
-     }},
+     },
+     [](WarmingBusiness& b, int n) { deleteSale(b, numbered("inv-a", n)); }},
     {"invoice amended and moved",
      [](WarmingBusiness& b, int n) {
        b.run("UPDATE pos_invoices SET total_amount = ?, payment_method = ? WHERE local_id = 'inv-b'",
@@ -199,6 +211,7 @@ TEST_P(CacheWarmupWriteTest, AWriteBetweenAnyTwoSlicesLeavesTheCachesAsFresh) {
     finish(b.warmup);
     expectCachesCurrent(b.world.database);
     b.expectAsFresh(GetParam().name);
+    if (GetParam().undo) GetParam().undo(b, before);
   }
 }
 

@@ -259,10 +259,12 @@ struct ItemTotal {
 
 // Payments are copied by ranges of this many rows, one statement each.
 constexpr qint64 paymentChunk = 4096;
+// Invoices are sorted in runs of at most this many, so sorting one adds little to a slice.
+constexpr size_t invoiceRun = 16384;
 
 }  // namespace
 
-enum class Build::Stage { payments, invoices, order, seconds, lines, items, publishSeconds, finish };
+enum class Build::Stage { payments, invoices, order, seconds, lines, release, items, publishSeconds, finish };
 
 // What a build has read and written so far. The tables are filled as the stages go;
 // the invoices and lines wait in memory until their seconds are complete.
@@ -277,6 +279,7 @@ struct Build::Progress {
   std::vector<size_t> runBounds{0};  // sorted runs of `invoices`: [runBounds[i], runBounds[i + 1])
   std::vector<Second> seconds;
   QHash<QByteArray, qsizetype> secondOfInvoice;
+  qint64 invoiceCount = 0;
   QList<ItemTotal> totals;
   QHash<QByteArray, qsizetype> firstOfItem;  // item id -> its first total; names of one id chain on
   QList<qsizetype> nextOfItem;
@@ -329,11 +332,12 @@ bool Build::run(WorkSlice& slice) {
       case Stage::order: complete = orderInvoices(slice); break;
       case Stage::seconds: complete = groupSeconds(slice); break;
       case Stage::lines: complete = readLines(slice); break;
+      case Stage::release: complete = releaseInvoiceIndex(slice); break;
       case Stage::items: complete = writeItems(slice); break;
       case Stage::publishSeconds: complete = writeSeconds(slice); break;
       case Stage::finish:
         database_.executeUpdate("UPDATE sv_report_state SET data_version = ?, stale = 0, invoice_count = ?",
-                                {p.dataVersion, qint64(p.secondOfInvoice.size())});
+                                {p.dataVersion, p.invoiceCount});
         return false;
     }
     if (!complete) return true;
@@ -368,9 +372,14 @@ bool Build::copyPayments(WorkSlice& slice) {
   }
 }
 
-// Each slice's invoices (in rowid order) become one sorted run.
+// The invoices in rowid order, sorted in runs as they come.
 bool Build::readInvoices(WorkSlice& slice) {
   Progress& p = *progress_;
+  const auto closeRun = [&p] {
+    if (p.invoices.size() == p.runBounds.back()) return;
+    std::sort(p.invoices.begin() + qsizetype(p.runBounds.back()), p.invoices.end(), earlier);
+    p.runBounds.push_back(p.invoices.size());
+  };
   bool complete = true;
   database_.queryRowsWhile(
       "SELECT rowid, created_at, local_id, total_amount, payment_method = 'credit' FROM main.pos_invoices "
@@ -379,13 +388,11 @@ bool Build::readInvoices(WorkSlice& slice) {
         p.frontier = sqlite3_column_int64(row, 0);
         p.invoices.push_back({sqlite3_column_int64(row, 1), bytesOf(row, 2), sqlite3_column_double(row, 3),
                               sqlite3_column_int(row, 4) != 0});
+        if (p.invoices.size() - p.runBounds.back() == invoiceRun) closeRun();
         complete = !slice.spend();
         return complete;
       });
-  if (p.invoices.size() > p.runBounds.back()) {
-    std::sort(p.invoices.begin() + qsizetype(p.runBounds.back()), p.invoices.end(), earlier);
-    p.runBounds.push_back(p.invoices.size());
-  }
+  closeRun();
   return complete;
 }
 
@@ -423,6 +430,7 @@ bool Build::groupSeconds(WorkSlice& slice) {
     p.secondOfInvoice.insert(invoice.localId, qsizetype(p.seconds.size()) - 1);
     if (slice.spend() && p.at < p.invoices.size()) return false;
   }
+  p.invoiceCount = qint64(p.invoices.size());
   p.invoices = {};
   return true;
 }
@@ -460,6 +468,18 @@ bool Build::readLines(WorkSlice& slice) {
         return complete;
       });
   return complete;
+}
+
+// The index of the invoice ids let go a part at a time: freeing half a million ids at
+// once would hold one slice far beyond its time.
+bool Build::releaseInvoiceIndex(WorkSlice& slice) {
+  QHash<QByteArray, qsizetype>& index = progress_->secondOfInvoice;
+  for (auto entry = index.begin(); entry != index.end();) {
+    entry = index.erase(entry);
+    if (slice.spend() && entry != index.end()) return false;
+  }
+  index = {};
+  return true;
 }
 
 // Each item with today's purchase price of its product; a later change of the product
@@ -500,6 +520,8 @@ bool Build::writeSeconds(WorkSlice& slice) {
     insertSecond->bindNoCopy(3, second.lines.data(), int(second.lines.size()));
     insertSecond->exec();
     insertSecond->reset();
+    // Freed as written, for the same reason as the invoice ids.
+    p.seconds[p.at] = {};
     ++p.at;
     if (slice.spend() && p.at < p.seconds.size()) return false;
   }
