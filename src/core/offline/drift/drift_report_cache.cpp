@@ -217,11 +217,6 @@ void install(StorvellaDatabase& db) {
 
 // ---- Build ----
 
-QByteArray bytesOf(sqlite3_stmt* statement, int column) {
-  return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                    sqlite3_column_bytes(statement, column));
-}
-
 QByteArray viewOf(sqlite3_stmt* statement, int column) {
   return QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
                                  sqlite3_column_bytes(statement, column));
@@ -231,6 +226,31 @@ qint64 integerOf(const SqlValue& value) {
   const qint64* number = std::get_if<qint64>(&value);
   return number == nullptr ? 0 : *number;
 }
+
+// The invoice ids a build reads, kept in large blocks rather than in an allocation each:
+// half a million small allocations take time to make and, once freed, hold up whichever
+// later slice the allocator chooses to tidy them in.
+class IdArena {
+ public:
+  // A view of the copy, valid while the arena lives.
+  QByteArray add(const char* data, int size) {
+    if (blocks_.empty() || used_ + size_t(size) > capacity_) {
+      capacity_ = std::max(blockSize, size_t(size));
+      blocks_.push_back(std::make_unique<char[]>(capacity_));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    if (size > 0) std::memcpy(at, data, size_t(size));
+    used_ += size_t(size);
+    return QByteArray::fromRawData(at, size);
+  }
+
+ private:
+  static constexpr size_t blockSize = size_t(1) << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t used_ = 0;
+  size_t capacity_ = 0;
+};
 
 struct Invoice {
   qint64 createdAt;
@@ -264,7 +284,7 @@ constexpr size_t invoiceRun = 16384;
 
 }  // namespace
 
-enum class Build::Stage { payments, invoices, order, seconds, lines, release, items, publishSeconds, finish };
+enum class Build::Stage { payments, invoices, order, seconds, lines, items, publishSeconds, finish };
 
 // What a build has read and written so far. The tables are filled as the stages go;
 // the invoices and lines wait in memory until their seconds are complete.
@@ -275,6 +295,7 @@ struct Build::Progress {
   Stage stage = Stage::payments;
   qint64 frontier = 0;  // the rowid of the last row read of the table the stage reads
   size_t at = 0;        // the next entry of the list the stage walks
+  IdArena invoiceIds;   // what the invoices and the index below hold views of
   std::vector<Invoice> invoices;
   std::vector<size_t> runBounds{0};  // sorted runs of `invoices`: [runBounds[i], runBounds[i + 1])
   std::vector<Second> seconds;
@@ -332,7 +353,6 @@ bool Build::run(WorkSlice& slice) {
       case Stage::order: complete = orderInvoices(slice); break;
       case Stage::seconds: complete = groupSeconds(slice); break;
       case Stage::lines: complete = readLines(slice); break;
-      case Stage::release: complete = releaseInvoiceIndex(slice); break;
       case Stage::items: complete = writeItems(slice); break;
       case Stage::publishSeconds: complete = writeSeconds(slice); break;
       case Stage::finish:
@@ -344,7 +364,8 @@ bool Build::run(WorkSlice& slice) {
     p.stage = Stage(int(p.stage) + 1);
     p.frontier = 0;
     p.at = 0;
-    if (slice.spent()) return true;
+    // The end (and freeing what is left) gets a step of its own.
+    if (slice.spent() || p.stage == Stage::finish) return true;
   }
 }
 
@@ -386,8 +407,10 @@ bool Build::readInvoices(WorkSlice& slice) {
       "WHERE rowid > ? ORDER BY rowid",
       {p.frontier}, [&](sqlite3_stmt* row) {
         p.frontier = sqlite3_column_int64(row, 0);
-        p.invoices.push_back({sqlite3_column_int64(row, 1), bytesOf(row, 2), sqlite3_column_double(row, 3),
-                              sqlite3_column_int(row, 4) != 0});
+        p.invoices.push_back({sqlite3_column_int64(row, 1),
+                              p.invoiceIds.add(reinterpret_cast<const char*>(sqlite3_column_text(row, 2)),
+                                               sqlite3_column_bytes(row, 2)),
+                              sqlite3_column_double(row, 3), sqlite3_column_int(row, 4) != 0});
         if (p.invoices.size() - p.runBounds.back() == invoiceRun) closeRun();
         complete = !slice.spend();
         return complete;
@@ -467,19 +490,8 @@ bool Build::readLines(WorkSlice& slice) {
         complete = !slice.spend();
         return complete;
       });
+  if (complete) p.secondOfInvoice = {};
   return complete;
-}
-
-// The index of the invoice ids let go a part at a time: freeing half a million ids at
-// once would hold one slice far beyond its time.
-bool Build::releaseInvoiceIndex(WorkSlice& slice) {
-  QHash<QByteArray, qsizetype>& index = progress_->secondOfInvoice;
-  for (auto entry = index.begin(); entry != index.end();) {
-    entry = index.erase(entry);
-    if (slice.spend() && entry != index.end()) return false;
-  }
-  index = {};
-  return true;
 }
 
 // Each item with today's purchase price of its product; a later change of the product

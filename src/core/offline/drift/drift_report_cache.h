@@ -72,7 +72,6 @@ class Build {
   bool orderInvoices(WorkSlice& slice);
   bool groupSeconds(WorkSlice& slice);
   bool readLines(WorkSlice& slice);
-  bool releaseInvoiceIndex(WorkSlice& slice);
   bool writeItems(WorkSlice& slice);
   bool writeSeconds(WorkSlice& slice);
 
