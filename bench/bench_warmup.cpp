@@ -1,8 +1,9 @@
 // The connection caches warmed in slices on a large business (50,000 products, 500,000
 // invoices of three lines each), as the loading screen warms them on a new connection:
-// the time of the whole warm-up, its longest slice and the number of slices (target:
-// every slice at most 100 ms with the default 50 ms slices), then the first dashboard
-// report over 30 days and the first credit list, which should find everything built.
+// the time of the whole warm-up and its number of slices, the longest slice and the
+// slices over 100 ms of every iteration (target: none, with the default 50 ms slices),
+// then the first dashboard report over 30 days and the first credit list, which should
+// find everything built.
 // STORVELLA_BENCH_SCALE=0.1 runs a tenth.
 
 #include <benchmark/benchmark.h>
@@ -30,16 +31,14 @@ void BM_CacheWarmupInSlices(benchmark::State& state) {
     DriftCacheWarmup warmup(connection);
     QElapsedTimer whole;
     whole.start();
-    longest = 0;
     slices = 0;
-    over100 = 0;
     for (bool more = true; more;) {
       QElapsedTimer slice;
       slice.start();
       more = warmup.step();
       const double took = millisecondsOf(slice);
       ++slices;
-      if (took > longest) {
+      if (took > longest) {  // over every iteration
         longest = took;
         longestAt = slices;
       }
