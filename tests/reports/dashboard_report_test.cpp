@@ -1,101 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "core/offline/drift/drift_record_mapping.h"
-#include "core/offline/drift/drift_reports_read_repository.h"
 #include "core/support/text_routines.h"
 #include "core/values/state_error.h"
-#include "support/business_fixture.h"
+#include "report_business.h"
 
 namespace {
 
 using Severity = InventoryAlertSeverity;
 
-DateTime at(int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  return DateTime::local(2025, month, day, hour, minute, second);
-}
-
-LocalInvoice invoiceOf(const QString& id, const QString& customer, double total, LocalPaymentMethod method,
-                       DateTime createdAt, const QString& status = "paid") {
-  LocalInvoice invoice;
-  invoice.localId = id;
-  invoice.invoiceNumber = "INV-" + id;
-  invoice.customerLocalId = customer;
-  invoice.subtotal = total;
-  invoice.totalAmount = total;
-  invoice.paymentMethod = method;
-  invoice.paymentStatus = status;
-  invoice.createdAt = createdAt;
-  return invoice;
-}
-
-LocalInvoiceItem lineOf(const QString& id, const QString& invoice, const QString& item, const QString& name,
-                        double quantity, double total) {
-  return {id, invoice, item, name, std::nullopt, quantity, total / quantity, 0, 0, 0, total};
-}
-
-LocalExpense expenseOf(const QString& id, double amount, DateTime createdAt) {
-  return {id, "Rent", amount, std::nullopt, std::nullopt, LocalPaymentMethod::cash, LocalSyncStatus::pending,
-          createdAt};
-}
-
 // The clock stands at 1 April 2025 12:00; the range is March plus 1 April.
-class DashboardReportTest : public ::testing::Test {
- protected:
-  OfflineWorld world;
-  OfflineDatabaseState state;
-  const DateTime start = at(3, 1);
-  const DateTime end = at(4, 2);
-
-  void SetUp() override {
-    state.deviceProfile = {"device-7", "A1", at(1, 1)};
-    state.businessProfile.businessName = "Sharma Store";
-    state.businessProfile.businessTemplate = BusinessTemplate::generalRetail;
-    state.customers = {{.localId = "cust-1", .name = "Anil", .outstandingBalance = 300},
-                       {.localId = "cust-2", .name = "Bina", .outstandingBalance = 50.5}};
-    state.products = {{.localId = "prod-1", .name = "Apple", .unit = "piece", .salePrice = 30, .purchasePrice = 10,
-                       .currentStock = 2, .minimumStock = 5},
-                      {.localId = "prod-2", .name = "Bread", .unit = "piece", .salePrice = 40, .purchasePrice = 20,
-                       .currentStock = 50, .minimumStock = 5}};
-    state.invoices = {
-        invoiceOf("inv-before", "cust-1", 777, LocalPaymentMethod::cash, at(2, 28, 23, 59, 59)),
-        invoiceOf("inv-a", "cust-1", 100, LocalPaymentMethod::cash, start),
-        invoiceOf("inv-b", "cust-2", 200, LocalPaymentMethod::credit, at(3, 15, 10), "pending"),
-        invoiceOf("inv-c", "cust-2", 50, LocalPaymentMethod::upi, at(4, 1, 9), "voided"),
-        invoiceOf("inv-end", "cust-1", 999, LocalPaymentMethod::credit, end),
-    };
-    state.invoiceItems = {
-        lineOf("item-0", "inv-before", "prod-1", "Apple", 7, 777),
-        lineOf("item-1", "inv-a", "prod-1", "Apple", 2, 60),
-        lineOf("item-2", "inv-a", "prod-2", "Bread", 1, 40),
-        lineOf("item-3", "inv-b", "prod-2", "Bread", 5, 150),
-        lineOf("item-4", "inv-b", "svc-1", "Repair", 1, 50),
-        lineOf("item-5", "inv-c", "prod-1", "Apple", 1, 50),
-        lineOf("item-6", "inv-end", "prod-2", "Bread", 9, 999),
-    };
-    state.payments = {{"pay-0", "inv-before", 777, LocalPaymentMethod::cash, LocalSyncStatus::pending, at(2, 28, 23, 59, 59)},
-                      {"pay-a", "inv-a", 100, LocalPaymentMethod::cash, LocalSyncStatus::pending, start},
-                      // A collection in the range for an invoice before it still counts.
-                      {"pay-x", "inv-before", 25, LocalPaymentMethod::upi, LocalSyncStatus::pending, at(3, 20)},
-                      {"pay-c", "inv-c", 50, LocalPaymentMethod::upi, LocalSyncStatus::pending, at(4, 1, 9)},
-                      {"pay-end", "inv-end", 999, LocalPaymentMethod::cash, LocalSyncStatus::pending, end}};
-    state.expenses = {expenseOf("exp-0", 5000, at(2, 1)), expenseOf("exp-1", 1000, start),
-                      expenseOf("exp-2", 250.5, at(3, 10)), expenseOf("exp-3", 49.5, at(4, 1, 23, 59, 59)),
-                      expenseOf("exp-4", 3000, end)};
-    save();
-  }
-
-  void save() {
-    world.store.save(state);
-    world.writer.replaceCoreState(state);
-  }
-  DashboardReport report(std::optional<DateTime> from, std::optional<DateTime> to) {
-    return world.repository.loadDashboardReport(from, to);
-  }
-};
+class DashboardReportTest : public ::testing::Test, protected ReportBusiness {};
 
 TEST_F(DashboardReportTest, EveryFigureOfARangeMatchesTheHandComputation) {
   const DashboardReport r = report(start, end);
-  EXPECT_DOUBLE_EQ(r.totalSales, 350);   // 100 + 200 + 50 (the voided invoice counts)
+  EXPECT_DOUBLE_EQ(r.totalSales, 350);  // 100 + 200 + 50 (the voided invoice counts)
   EXPECT_DOUBLE_EQ(r.todaySales, 50);
   EXPECT_DOUBLE_EQ(r.creditSales, 200);
   EXPECT_DOUBLE_EQ(r.collected, 175);    // 100 + 25 + 50
@@ -156,7 +74,9 @@ TEST_F(DashboardReportTest, OpenBoundsAndEmptyRanges) {
 
 TEST_F(DashboardReportTest, ExpenseFigureCountsTheWholeRangeWhileTheListKeepsTheNewest200) {
   state.expenses.clear();
-  for (int i = 0; i < 250; ++i) state.expenses.append(expenseOf(QString("exp-%1").arg(i, 3, 10, QChar('0')), i + 1, at(3, 2).addSeconds(i)));
+  for (int i = 0; i < 250; ++i)
+    state.expenses.append(
+        expenseOf(QString("exp-%1").arg(i, 3, 10, QChar('0')), i + 1, at(3, 2).addSeconds(i)));
   save();
   const DashboardReport r = report(start, end);
   EXPECT_DOUBLE_EQ(r.expenses, 250 * 251 / 2);
@@ -173,8 +93,10 @@ TEST_F(DashboardReportTest, DailySalesAreTheNewest14DaysOldestFirst) {
   // two on each day.
   for (int d = 0; d < 30; ++d) {
     const DateTime day = at(1, 1).addDays(3 * d);
-    state.invoices.append(invoiceOf(QString("inv-%1-a").arg(d), "cust-1", d + 1, LocalPaymentMethod::cash, day.addSeconds(60)));
-    state.invoices.append(invoiceOf(QString("inv-%1-b").arg(d), "cust-2", 1000, LocalPaymentMethod::cash, day.addSeconds(86'399)));
+    state.invoices.append(
+        invoiceOf(QString("inv-%1-a").arg(d), "cust-1", d + 1, LocalPaymentMethod::cash, day.addSeconds(60)));
+    state.invoices.append(invoiceOf(QString("inv-%1-b").arg(d), "cust-2", 1000, LocalPaymentMethod::cash,
+                                    day.addSeconds(86'399)));
   }
   save();
   const auto labelsOf = [](const QList<DailySalesRow>& rows) {
@@ -196,14 +118,16 @@ TEST_F(DashboardReportTest, DailySalesAreTheNewest14DaysOldestFirst) {
 
 TEST_F(DashboardReportTest, RecentInvoicesAreTheNewestEightWithTiesByIdAndWalkIns) {
   for (int i = 0; i < 10; ++i) {
-    state.invoices.append(invoiceOf(QString("inv-t%1").arg(i), "cust-1", 1, LocalPaymentMethod::cash, at(3, 30, 8)));
+    state.invoices.append(
+        invoiceOf(QString("inv-t%1").arg(i), "cust-1", 1, LocalPaymentMethod::cash, at(3, 30, 8)));
   }
   save();
   // A sale whose customer is unknown to the table shows as a walk-in.
   world.database.execute("PRAGMA foreign_keys = OFF");
   world.database.executeUpdate(
       "INSERT INTO pos_invoices (local_id, invoice_number, customer_local_id, subtotal, total_amount, "
-      "payment_method, payment_status, created_at) VALUES ('inv-w', 'INV-W', 'cust-gone', 5, 5, 'cash', 'paid', ?)",
+      "payment_method, payment_status, created_at) VALUES ('inv-w', 'INV-W', 'cust-gone', 5, 5, 'cash', "
+      "'paid', ?)",
       {at(4, 1, 11).secondsSinceEpoch()});
   world.database.execute("PRAGMA foreign_keys = ON");
   const DashboardReport r = report(start, end);
@@ -227,7 +151,8 @@ TEST_F(DashboardReportTest, TopItemsKeepNamesApartAndCoverManyInvoices) {
   for (int i = 0; i < 9; ++i) {
     const QString id = QString("inv-x%1").arg(i);
     state.invoices.append(invoiceOf(id, "cust-1", 1, LocalPaymentMethod::cash, start));
-    state.invoiceItems.append(lineOf("item-" + id, id, QString("svc-%1").arg(i), QString("Service %1").arg(i), 1, 1 + i * 0.001));
+    state.invoiceItems.append(
+        lineOf("item-" + id, id, QString("svc-%1").arg(i), QString("Service %1").arg(i), 1, 1 + i * 0.001));
   }
   save();
   const DashboardReport r = report(start, end);
@@ -243,8 +168,11 @@ TEST_F(DashboardReportTest, AlertsComeFromTheTablesAndStopAtEight) {
   state.businessProfile.businessTemplate = BusinessTemplate::medicalExpiry;
   state.products.clear();
   for (int i = 0; i < 6; ++i) {
-    state.products.append({.localId = QString("prod-%1").arg(i), .name = QString("Med %1").arg(i), .unit = "strip",
-                           .currentStock = double(i), .minimumStock = 3});
+    state.products.append({.localId = QString("prod-%1").arg(i),
+                           .name = QString("Med %1").arg(i),
+                           .unit = "strip",
+                           .currentStock = double(i),
+                           .minimumStock = 3});
   }
   state.products[5].templateFields = {{"expiryDate", "2025-04-11"}};
   state.productBatches = {{"b1", "prod-5", "B-1", at(3, 1), 5, LocalSyncStatus::pending}};
@@ -255,7 +183,8 @@ TEST_F(DashboardReportTest, AlertsComeFromTheTablesAndStopAtEight) {
   const DashboardReport r = report(std::nullopt, std::nullopt);
   EXPECT_EQ(r.lowStockCount, 4);
   ASSERT_EQ(r.inventoryAlerts.size(), 8);
-  EXPECT_EQ(r.inventoryAlerts[0], (InventoryAlertRow{"Out of stock", "Med 0: 0 strip left, minimum 3", Severity::danger}));
+  EXPECT_EQ(r.inventoryAlerts[0],
+            (InventoryAlertRow{"Out of stock", "Med 0: 0 strip left, minimum 3", Severity::danger}));
   EXPECT_EQ(r.inventoryAlerts[3].title, "Low stock");
   EXPECT_EQ(r.inventoryAlerts[4].message, "Med 0: add expiry for medicine stock.");
   EXPECT_EQ(r.inventoryAlerts[7].message, "Med 3: add expiry for medicine stock.");
@@ -272,42 +201,21 @@ TEST_F(DashboardReportTest, AlertsComeFromTheTablesAndStopAtEight) {
 
 // The report keeps sales figures between calls; after every kind of change of the
 // invoices, their lines and the payments it must show what a connection that never
-// reported before computes. Amounts are exact in binary, so any order of summing agrees.
-class DashboardReportCacheTest : public DashboardReportTest {
- protected:
-  const QList<std::pair<std::optional<DateTime>, std::optional<DateTime>>> ranges = {
-      {std::nullopt, std::nullopt}, {start, end}, {at(3, 10), std::nullopt}, {std::nullopt, at(3, 16)}};
-
-  void expectAsFresh(const char* step) {
-    SCOPED_TRACE(step);
-    StorvellaDatabase fresh(StorvellaDatabase::pathIn(world.dir.path()));
-    DriftReportsReadRepository freshReports(fresh, world.clock);
-    for (const auto& [from, to] : ranges) {
-      const DashboardReport kept = report(from, to);
-      EXPECT_EQ(kept, freshReports.loadDashboardReport(state, from, to))
-          << "range " << (from ? from->toIso8601().toStdString() : "open") << " to "
-          << (to ? to->toIso8601().toStdString() : "open");
-    }
-  }
-  void sell(const QString& id, double total, LocalPaymentMethod method, const DateTime& createdAt,
-            const QList<LocalInvoiceItem>& lines) {
-    world.database.posInvoices().insert(drift_mapping::valueSet(invoiceOf(id, "cust-1", total, method, createdAt)));
-    for (const LocalInvoiceItem& line : lines) world.database.posInvoiceItems().insert(drift_mapping::valueSet(line));
-    world.database.posPayments().insert(drift_mapping::valueSet(
-        LocalPayment{"pay-" + id, id, total, method, LocalSyncStatus::pending, createdAt}));
-  }
-  void run(const char* sql, const SqlParams& params = {}) { world.database.executeUpdate(sql, params); }
-};
+// reported before computes (ReportBusiness::expectAsFresh).
+class DashboardReportCacheTest : public DashboardReportTest {};
 
 TEST_F(DashboardReportCacheTest, FiguresFollowSalesChangesBetweenReports) {
   expectAsFresh("first report");
 
   sell("inv-n1", 75.5, LocalPaymentMethod::credit, at(3, 20, 10),
-       {lineOf("item-n1", "inv-n1", "prod-1", "Apple", 2, 60.25), lineOf("item-n2", "inv-n1", "svc-2", "Polish", 1, 15.25)});
-  sell("inv-n2", 40, LocalPaymentMethod::cash, at(4, 1, 10), {lineOf("item-n3", "inv-n2", "prod-2", "Bread (new)", 1, 40)});
+       {lineOf("item-n1", "inv-n1", "prod-1", "Apple", 2, 60.25),
+        lineOf("item-n2", "inv-n1", "svc-2", "Polish", 1, 15.25)});
+  sell("inv-n2", 40, LocalPaymentMethod::cash, at(4, 1, 10),
+       {lineOf("item-n3", "inv-n2", "prod-2", "Bread (new)", 1, 40)});
   expectAsFresh("sales added");
   // More sales in the second of inv-n1, one with an id sorting before it.
-  sell("inv-n1b", 5.5, LocalPaymentMethod::cash, at(3, 20, 10), {lineOf("item-n1b", "inv-n1b", "prod-2", "Bread", 1, 5.5)});
+  sell("inv-n1b", 5.5, LocalPaymentMethod::cash, at(3, 20, 10),
+       {lineOf("item-n1b", "inv-n1b", "prod-2", "Bread", 1, 5.5)});
   sell("inv-a0", 7.5, LocalPaymentMethod::credit, at(3, 20, 10), {});
   expectAsFresh("sales in one second");
   run("UPDATE pos_invoices SET total_amount = 9.5, payment_method = 'upi' WHERE local_id = 'inv-a0'");
@@ -317,10 +225,12 @@ TEST_F(DashboardReportCacheTest, FiguresFollowSalesChangesBetweenReports) {
   expectAsFresh("one of a second's invoices deleted");
 
   run("UPDATE pos_invoices SET total_amount = 90.25, payment_method = 'cash' WHERE local_id = 'inv-b'");
-  run("UPDATE pos_payments SET amount = 30.5, created_at = ? WHERE local_id = 'pay-x'", {at(2, 1).secondsSinceEpoch()});
+  run("UPDATE pos_payments SET amount = 30.5, created_at = ? WHERE local_id = 'pay-x'",
+      {at(2, 1).secondsSinceEpoch()});
   expectAsFresh("invoice and payment amended");
 
-  run("UPDATE pos_invoices SET created_at = ? WHERE local_id = 'inv-before'", {at(3, 12).secondsSinceEpoch()});
+  run("UPDATE pos_invoices SET created_at = ? WHERE local_id = 'inv-before'",
+      {at(3, 12).secondsSinceEpoch()});
   expectAsFresh("invoice moved into the range");
   run("UPDATE pos_invoice_items SET quantity = 4, total_price = 120.5 WHERE local_id = 'item-1'");
   expectAsFresh("line changed");
@@ -339,7 +249,8 @@ TEST_F(DashboardReportCacheTest, FiguresFollowSalesChangesBetweenReports) {
   run("DELETE FROM pos_payments WHERE invoice_local_id = 'inv-n4'");
   run("DELETE FROM pos_invoices WHERE local_id = 'inv-n4'");
   expectAsFresh("invoice without lines deleted");
-  sell("inv-n3", 12.5, LocalPaymentMethod::upi, at(3, 21), {lineOf("item-n4", "inv-n3", "prod-1", "Apple", 1, 12.5)});
+  sell("inv-n3", 12.5, LocalPaymentMethod::upi, at(3, 21),
+       {lineOf("item-n4", "inv-n3", "prod-1", "Apple", 1, 12.5)});
   expectAsFresh("sale after a delete");
 }
 
@@ -362,8 +273,8 @@ TEST_F(DashboardReportCacheTest, CostOfGoodsFollowsProductChangesBetweenReports)
   run("UPDATE pos_products SET name = 'Green apple', sale_price = 35 WHERE local_id = 'prod-1'");
   expectAsFresh("product changed but not its price");
 
-  const LocalProduct repairKit{.localId = "svc-1", .name = "Repair kit", .unit = "piece", .salePrice = 60,
-                               .purchasePrice = 7.5};
+  const LocalProduct repairKit{
+      .localId = "svc-1", .name = "Repair kit", .unit = "piece", .salePrice = 60, .purchasePrice = 7.5};
   world.database.posProducts().insert(drift_mapping::valueSet(repairKit));
   EXPECT_DOUBLE_EQ(costAfter("product added for a sold service"), 10 * 12.5 + 15 * 20 + 1 * 7.5);
 
@@ -372,14 +283,15 @@ TEST_F(DashboardReportCacheTest, CostOfGoodsFollowsProductChangesBetweenReports)
   run("UPDATE pos_products SET local_id = 'prod-2' WHERE local_id = 'prod-1'");
   EXPECT_DOUBLE_EQ(costAfter("product re-keyed onto another sold item"), 15 * 12.5 + 7.5);
 
-  sell("inv-n1", 30, LocalPaymentMethod::cash, at(3, 20, 10), {lineOf("item-n1", "inv-n1", "prod-2", "Loaf", 2, 30)});
+  sell("inv-n1", 30, LocalPaymentMethod::cash, at(3, 20, 10),
+       {lineOf("item-n1", "inv-n1", "prod-2", "Loaf", 2, 30)});
   EXPECT_DOUBLE_EQ(costAfter("new item of a repriced product"), 17 * 12.5 + 7.5);
 
   EXPECT_THROW(world.database.transaction([&] {
-                 run("UPDATE pos_products SET purchase_price = 1000 WHERE local_id = 'prod-2'");
-                 EXPECT_DOUBLE_EQ(report(std::nullopt, std::nullopt).costOfGoods, 17 * 1000 + 7.5);
-                 throw std::runtime_error("refused");
-               }),
+    run("UPDATE pos_products SET purchase_price = 1000 WHERE local_id = 'prod-2'");
+    EXPECT_DOUBLE_EQ(report(std::nullopt, std::nullopt).costOfGoods, 17 * 1000 + 7.5);
+    throw std::runtime_error("refused");
+  }),
                std::runtime_error);
   EXPECT_DOUBLE_EQ(costAfter("repricing rolled back"), 17 * 12.5 + 7.5);
 }
@@ -387,15 +299,16 @@ TEST_F(DashboardReportCacheTest, CostOfGoodsFollowsProductChangesBetweenReports)
 TEST_F(DashboardReportCacheTest, RolledBackChangesAndOtherConnectionsCommits) {
   expectAsFresh("first report");
   EXPECT_THROW(world.database.transaction([&] {
-                 sell("inv-r", 500, LocalPaymentMethod::credit, at(3, 25), {lineOf("item-r", "inv-r", "svc-9", "Gift", 1, 500)});
-                 run("UPDATE pos_invoices SET total_amount = 1 WHERE local_id = 'inv-a'");
-                 run("DELETE FROM pos_payments WHERE local_id = 'pay-c'");
-                 const DashboardReport inside = report(start, end);
-                 EXPECT_DOUBLE_EQ(inside.totalSales, 350 - 100 + 1 + 500);
-                 EXPECT_EQ(inside.topItems.first(), (TopItemRow{"Gift", 1, 500}));
-                 EXPECT_DOUBLE_EQ(report(std::nullopt, std::nullopt).collected, 1951 + 500 - 50);
-                 throw std::runtime_error("refused");
-               }),
+    sell("inv-r", 500, LocalPaymentMethod::credit, at(3, 25),
+         {lineOf("item-r", "inv-r", "svc-9", "Gift", 1, 500)});
+    run("UPDATE pos_invoices SET total_amount = 1 WHERE local_id = 'inv-a'");
+    run("DELETE FROM pos_payments WHERE local_id = 'pay-c'");
+    const DashboardReport inside = report(start, end);
+    EXPECT_DOUBLE_EQ(inside.totalSales, 350 - 100 + 1 + 500);
+    EXPECT_EQ(inside.topItems.first(), (TopItemRow{"Gift", 1, 500}));
+    EXPECT_DOUBLE_EQ(report(std::nullopt, std::nullopt).collected, 1951 + 500 - 50);
+    throw std::runtime_error("refused");
+  }),
                std::runtime_error);
   expectAsFresh("rolled back");
   EXPECT_DOUBLE_EQ(report(start, end).totalSales, 350);

@@ -19,6 +19,7 @@ OfflineDataCore::OfflineDataCore(const Services& s)
       hardwareRead(s.database),
       printJobs(s.database),
       hostPrintGateway(s.messenger),
+      cacheWarmup(s.database),
       services_(s),
       repository(dependencies()) {}
 

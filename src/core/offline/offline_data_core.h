@@ -2,6 +2,7 @@
 
 #include "core/offline/drift/drift_billing_read_repository.h"
 #include "core/offline/drift/drift_billing_write_repository.h"
+#include "core/offline/drift/drift_cache_warmup.h"
 #include "core/offline/drift/drift_campaign_audience_repository.h"
 #include "core/offline/drift/drift_customer_read_repository.h"
 #include "core/offline/drift/drift_customer_write_repository.h"
@@ -67,6 +68,8 @@ class OfflineDataCore {
   DriftHardwareReadRepository hardwareRead;
   DriftPrintJobRepository printJobs;
   HardwarePrintGateway hostPrintGateway;
+  // Run step by step while the loading screen shows (see DriftCacheWarmup).
+  DriftCacheWarmup cacheWarmup;
 
  private:
   Services services_;

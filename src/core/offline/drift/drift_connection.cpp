@@ -85,6 +85,14 @@ void bindRawSqlValue(sqlite3_stmt* statement, int index, const SqlValue& value) 
 
 void DriftConnection::queryRows(const std::string& sql, const SqlParams& params,
                                 const std::function<void(sqlite3_stmt*)>& onRow) {
+  queryRowsWhile(sql, params, [&onRow](sqlite3_stmt* row) {
+    onRow(row);
+    return true;
+  });
+}
+
+void DriftConnection::queryRowsWhile(const std::string& sql, const SqlParams& params,
+                                     const std::function<bool(sqlite3_stmt*)>& onRow) {
   sqlite3* handle = database().getHandle();
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
@@ -93,7 +101,9 @@ void DriftConnection::queryRows(const std::string& sql, const SqlParams& params,
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(raw, sqlite3_finalize);
   for (std::size_t i = 0; i < params.size(); ++i) bindRawSqlValue(raw, static_cast<int>(i) + 1, params[i]);
   int result = SQLITE_ROW;
-  while ((result = sqlite3_step(raw)) == SQLITE_ROW) onRow(raw);
+  while ((result = sqlite3_step(raw)) == SQLITE_ROW) {
+    if (!onRow(raw)) return;
+  }
   if (result != SQLITE_DONE) throw SQLite::Exception(handle, result);
 }
 
@@ -125,8 +135,8 @@ void DriftConnection::open() {
   }
   // A connection and its statement cache serve one thread, so SQLite's own per-call
   // locking of the connection only costs time (two mutex calls for every column read).
-  auto db = std::make_unique<SQLite::Database>(path.toStdString(),
-                                               SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+  auto db = std::make_unique<SQLite::Database>(
+      path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
   prepareOnOpen(*db);
   database_ = std::move(db);
 }

@@ -83,6 +83,9 @@ class DriftConnection {
   // For loops over very many rows: `onRow` reads the columns straight from the statement
   // handle (sqlite3_column_*), without a Column object (and a shared handle copy) per value.
   void queryRows(const std::string& sql, const SqlParams& params, const std::function<void(sqlite3_stmt*)>& onRow);
+  // As queryRows, stopping early once `onRow` returns false (work done in slices).
+  void queryRowsWhile(const std::string& sql, const SqlParams& params,
+                      const std::function<bool(sqlite3_stmt*)>& onRow);
 
   // Ends the connection for good: later statements fail. Does nothing when it never opened.
   void close();

@@ -1,9 +1,6 @@
 #include "core/offline/drift/drift_customer_read_repository.h"
 
-#include <string>
-#include <string_view>
-#include <unordered_map>
-
+#include "core/offline/drift/drift_customer_purchases.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/storvella_database.h"
 
@@ -13,7 +10,7 @@ constexpr qint64 microsecondsPerDay = 86'400'000'000;
 
 // The customer's columns, with the time of its first credit-raising entry (walking the
 // (customer, created_at) index in time order stops at the first such entry) and the
-// customer's purchase totals from the connection's cache below.
+// customer's purchase totals from the connection's cache (drift_customer_purchases.h).
 const char* const customersSql =
     "SELECT c.local_id, c.name, c.phone, c.email, c.address, c.city, "
     "c.pincode, c.gst_number, c.outstanding_balance, c.sync_status, "
@@ -24,15 +21,6 @@ const char* const customersSql =
     "FROM pos_customers c "
     "LEFT JOIN temp.sv_customer_purchases p ON p.customer_local_id = c.local_id "
     "ORDER BY c.name, c.local_id";
-
-// One pass over the invoices in storage order: grouping in SQL walks the customer index
-// and then fetches every invoice row out of order, which is several times slower.
-const char* const invoiceTotalsSql = "SELECT customer_local_id, total_amount, created_at FROM pos_invoices";
-
-struct Purchases {
-  double total = 0;
-  std::optional<qint64> lastAtSeconds;
-};
 
 std::optional<QString> optionalText(const SQLite::Statement& s, const char* name) {
   const SQLite::Column column = s.getColumn(name);
@@ -51,75 +39,11 @@ std::optional<qint64> optionalInteger(const SQLite::Statement& s, const char* na
 DriftCustomerReadRepository::DriftCustomerReadRepository(StorvellaDatabase& database, const Clock& clock)
     : database_(database), clock_(clock) {}
 
-// Summing every invoice is what the credit list costs, and the list is opened again and
-// again. So the connection keeps each customer's total and last purchase in a table of its
-// temporary database: built by one pass over the invoices, then kept by temporary
-// triggers that mark a customer whose invoices changed, who is recounted from the
-// (customer, created_at) index at the next read. Nothing of it is stored in the file; a
-// commit by another connection (data_version moves) rebuilds it.
-void DriftCustomerReadRepository::refreshPurchaseTotals() {
-  const SqlValue installed = database_.queryValue(
-      "SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = 'sv_customer_purchases'");
-  if (std::holds_alternative<std::monostate>(installed)) {
-    database_.execute(
-        "CREATE TEMP TABLE sv_customer_purchases (customer_local_id TEXT PRIMARY KEY, "
-        "total_purchases REAL NOT NULL, last_purchase_at INTEGER NOT NULL)");
-    database_.execute("CREATE TEMP TABLE sv_customer_purchases_stale (customer_local_id TEXT PRIMARY KEY)");
-    database_.execute("CREATE TEMP TABLE sv_customer_purchases_state (data_version INTEGER NOT NULL)");
-    database_.execute(
-        "CREATE TEMP TRIGGER sv_customer_purchases_insert AFTER INSERT ON main.pos_invoices BEGIN "
-        "INSERT OR IGNORE INTO sv_customer_purchases_stale VALUES (new.customer_local_id); END");
-    database_.execute(
-        "CREATE TEMP TRIGGER sv_customer_purchases_delete AFTER DELETE ON main.pos_invoices BEGIN "
-        "INSERT OR IGNORE INTO sv_customer_purchases_stale VALUES (old.customer_local_id); END");
-    database_.execute(
-        "CREATE TEMP TRIGGER sv_customer_purchases_update AFTER UPDATE OF customer_local_id, total_amount, "
-        "created_at ON main.pos_invoices BEGIN "
-        "INSERT OR IGNORE INTO sv_customer_purchases_stale VALUES (old.customer_local_id); "
-        "INSERT OR IGNORE INTO sv_customer_purchases_stale VALUES (new.customer_local_id); END");
-  }
-  const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
-  if (database_.queryValue("SELECT data_version FROM sv_customer_purchases_state") != dataVersion) {
-    rebuildPurchaseTotals(dataVersion);
-    return;
-  }
-  std::vector<QString> stale;
-  database_.query("SELECT customer_local_id FROM sv_customer_purchases_stale", {},
-                  [&](const SQLite::Statement& s) { stale.push_back(readSqlText(s.getColumn(0))); });
-  for (const QString& customer : stale) {
-    database_.executeUpdate("DELETE FROM sv_customer_purchases WHERE customer_local_id = ?", {customer});
-    database_.executeUpdate(
-        "INSERT INTO sv_customer_purchases "
-        "SELECT customer_local_id, sum(total_amount), max(created_at) FROM pos_invoices "
-        "WHERE customer_local_id = ? GROUP BY customer_local_id",
-        {customer});
-  }
-  if (!stale.empty()) database_.execute("DELETE FROM sv_customer_purchases_stale");
-}
-
-void DriftCustomerReadRepository::rebuildPurchaseTotals(const SqlValue& dataVersion) {
-  std::unordered_map<std::string, Purchases> purchases;
-  database_.query(invoiceTotalsSql, {}, [&](const SQLite::Statement& s) {
-    Purchases& p = purchases[s.getColumn(0).getString()];
-    p.total += s.getColumn(1).getDouble();
-    const qint64 at = s.getColumn(2).getInt64();
-    if (!p.lastAtSeconds || at > *p.lastAtSeconds) p.lastAtSeconds = at;
-  });
-  database_.execute("DELETE FROM sv_customer_purchases");
-  database_.execute("DELETE FROM sv_customer_purchases_stale");
-  database_.execute("DELETE FROM sv_customer_purchases_state");
-  for (const auto& [customer, p] : purchases) {
-    database_.executeUpdate("INSERT INTO sv_customer_purchases VALUES (?, ?, ?)",
-                            {QString::fromStdString(customer), p.total, *p.lastAtSeconds});
-  }
-  database_.executeUpdate("INSERT INTO sv_customer_purchases_state VALUES (?)", {dataVersion});
-}
-
 QList<CustomerCreditRow> DriftCustomerReadRepository::searchCustomerCredits() {
   QList<CustomerCreditRow> rows;
   QList<std::optional<qint64>> oldestCredit;
   database_.transaction([&] {
-    refreshPurchaseTotals();
+    drift_customer_purchases::refresh(database_);
     database_.query(customersSql, {}, [&](const SQLite::Statement& s) {
       CustomerCreditRow row;
       row.id = readSqlText(s.getColumn("local_id"));

@@ -26,9 +26,6 @@ class DriftCustomerReadRepository {
   QList<CustomerCreditLedgerRow> loadCustomerCreditLedger(const QString& customerLocalId);
 
  private:
-  void refreshPurchaseTotals();
-  void rebuildPurchaseTotals(const SqlValue& dataVersion);
-
   StorvellaDatabase& database_;
   const Clock& clock_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/offline/drift/storvella_database.h"
+#include "core/offline/drift/work_slice.h"
 
 namespace drift_report_cache {
 
@@ -86,7 +87,8 @@ void invoiceRemoveCall(sqlite3_context* context, int, sqlite3_value** argv) {
 void lineCall(sqlite3_context* context, int, sqlite3_value** argv) {
   std::string out;
   try {
-    appendLine(out, sqlite3_value_int64(argv[0]), sqlite3_value_double(argv[1]), sqlite3_value_double(argv[2]));
+    appendLine(out, sqlite3_value_int64(argv[0]), sqlite3_value_double(argv[1]),
+               sqlite3_value_double(argv[2]));
   } catch (const std::runtime_error& error) {
     sqlite3_result_error(context, error.what(), -1);
     return;
@@ -97,6 +99,8 @@ void lineCall(sqlite3_context* context, int, sqlite3_value** argv) {
 // ---- Tables and triggers ----
 
 const char* const markStale = "UPDATE sv_report_state SET stale = 1 WHERE stale = 0;";
+// Every write to the sales counts, so a build in slices knows when rows it has read changed.
+const std::string countWrite = "UPDATE sv_report_state SET writes = writes + 1;";
 
 // Today's purchase price of an item id (0 when it is no product, such as a service).
 std::string purchasePriceOf(const std::string& itemId) {
@@ -110,8 +114,8 @@ std::string secondOf(const std::string& invoiceId) {
 
 const std::string installStatements[] = {
     "CREATE TEMP TABLE sv_report_state (data_version INTEGER, stale INTEGER NOT NULL, "
-    "invoice_count INTEGER NOT NULL)",
-    "INSERT INTO sv_report_state VALUES (NULL, 1, 0)",
+    "invoice_count INTEGER NOT NULL, writes INTEGER NOT NULL)",
+    "INSERT INTO sv_report_state VALUES (NULL, 1, 0, 0)",
     "CREATE TEMP TABLE sv_report_seconds (created_at INTEGER NOT NULL PRIMARY KEY, invoices BLOB NOT NULL, "
     "lines BLOB NOT NULL) WITHOUT ROWID",
     "CREATE TEMP TABLE sv_report_payments (created_at INTEGER NOT NULL, local_id TEXT NOT NULL, "
@@ -128,7 +132,7 @@ const std::string installStatements[] = {
     "INSERT OR IGNORE INTO sv_report_seconds VALUES (new.created_at, x'', x''); "
     "UPDATE sv_report_seconds SET invoices = sv_report_invoice_put(invoices, new.local_id, new.total_amount, "
     "new.payment_method = 'credit') WHERE created_at = new.created_at; "
-    "UPDATE sv_report_state SET invoice_count = invoice_count + 1; "
+    "UPDATE sv_report_state SET invoice_count = invoice_count + 1, writes = writes + 1; "
     "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND EXISTS "
     "(SELECT 1 FROM main.pos_invoice_items WHERE invoice_local_id = new.local_id); END",
     "CREATE TEMP TRIGGER sv_report_invoice_delete AFTER DELETE ON main.pos_invoices BEGIN "
@@ -136,26 +140,30 @@ const std::string installStatements[] = {
     "WHERE created_at = old.created_at; "
     "DELETE FROM sv_report_seconds WHERE created_at = old.created_at AND length(invoices) = 0 "
     "AND length(lines) = 0; "
-    "UPDATE sv_report_state SET invoice_count = invoice_count - 1; "
+    "UPDATE sv_report_state SET invoice_count = invoice_count - 1, writes = writes + 1; "
     "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND EXISTS "
     "(SELECT 1 FROM main.pos_invoice_items WHERE invoice_local_id = old.local_id); END",
     "CREATE TEMP TRIGGER sv_report_invoice_rekey AFTER UPDATE OF created_at, local_id ON main.pos_invoices "
     "WHEN old.created_at IS NOT new.created_at OR old.local_id IS NOT new.local_id BEGIN " +
-        std::string(markStale) + " END",
+        std::string(markStale) + countWrite + " END",
     "CREATE TEMP TRIGGER sv_report_invoice_amend AFTER UPDATE OF total_amount, payment_method "
     "ON main.pos_invoices WHEN old.created_at IS new.created_at AND old.local_id IS new.local_id BEGIN "
     "UPDATE sv_report_seconds SET invoices = sv_report_invoice_put(invoices, new.local_id, new.total_amount, "
-    "new.payment_method = 'credit') WHERE created_at = new.created_at; END",
+    "new.payment_method = 'credit') WHERE created_at = new.created_at; " +
+        countWrite + " END",
 
     // Payments are summed when read, so each change is applied exactly.
     "CREATE TEMP TRIGGER sv_report_payment_insert AFTER INSERT ON main.pos_payments BEGIN "
-    "INSERT INTO sv_report_payments VALUES (new.created_at, new.local_id, new.amount); END",
+    "INSERT INTO sv_report_payments VALUES (new.created_at, new.local_id, new.amount); " +
+        countWrite + " END",
     "CREATE TEMP TRIGGER sv_report_payment_delete AFTER DELETE ON main.pos_payments BEGIN "
-    "DELETE FROM sv_report_payments WHERE created_at = old.created_at AND local_id = old.local_id; END",
+    "DELETE FROM sv_report_payments WHERE created_at = old.created_at AND local_id = old.local_id; " +
+        countWrite + " END",
     "CREATE TEMP TRIGGER sv_report_payment_update AFTER UPDATE OF created_at, local_id, amount "
     "ON main.pos_payments BEGIN "
     "DELETE FROM sv_report_payments WHERE created_at = old.created_at AND local_id = old.local_id; "
-    "INSERT INTO sv_report_payments VALUES (new.created_at, new.local_id, new.amount); END",
+    "INSERT INTO sv_report_payments VALUES (new.created_at, new.local_id, new.amount); " +
+        countWrite + " END",
 
     // Lines: a new line adds to its item's totals in the order the lines were written, as
     // a fresh sum over the table does, and is appended to its invoice's second (a line
@@ -164,19 +172,25 @@ const std::string installStatements[] = {
     // written out of rowid order, makes the cache stale.
     "CREATE TEMP TRIGGER sv_report_line_insert AFTER INSERT ON main.pos_invoice_items BEGIN "
     "INSERT OR IGNORE INTO sv_report_items (item_local_id, item_name, quantity, amount, purchase_price) "
-    "VALUES (new.item_local_id, new.item_name, 0, 0, " + purchasePriceOf("new.item_local_id") + "); "
-    "UPDATE sv_report_items SET quantity = quantity + new.quantity, amount = amount + new.total_price "
-    "WHERE item_local_id = new.item_local_id AND item_name = new.item_name; "
-    "UPDATE sv_report_seconds SET lines = lines || sv_report_line((SELECT key FROM sv_report_items "
-    "WHERE item_local_id = new.item_local_id AND item_name = new.item_name), new.quantity, new.total_price) "
-    "WHERE created_at = " + secondOf("new.invoice_local_id") + "; "
-    "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND new.rowid < "
-    "(SELECT max(rowid) FROM main.pos_invoice_items); END",
+    "VALUES (new.item_local_id, new.item_name, 0, 0, " +
+        purchasePriceOf("new.item_local_id") +
+        "); "
+        "UPDATE sv_report_items SET quantity = quantity + new.quantity, amount = amount + new.total_price "
+        "WHERE item_local_id = new.item_local_id AND item_name = new.item_name; "
+        "UPDATE sv_report_seconds SET lines = lines || sv_report_line((SELECT key FROM sv_report_items "
+        "WHERE item_local_id = new.item_local_id AND item_name = new.item_name), new.quantity, "
+        "new.total_price) "
+        "WHERE created_at = " +
+        secondOf("new.invoice_local_id") +
+        "; "
+        "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND new.rowid < "
+        "(SELECT max(rowid) FROM main.pos_invoice_items); " +
+        countWrite + " END",
     "CREATE TEMP TRIGGER sv_report_line_delete AFTER DELETE ON main.pos_invoice_items BEGIN " +
-        std::string(markStale) + " END",
+        std::string(markStale) + countWrite + " END",
     "CREATE TEMP TRIGGER sv_report_line_update AFTER UPDATE OF invoice_local_id, item_local_id, item_name, "
     "quantity, total_price ON main.pos_invoice_items BEGIN " +
-        std::string(markStale) + " END",
+        std::string(markStale) + countWrite + " END",
 
     // Products: each cached item carries its product's purchase price for the cost of
     // goods. The UNIQUE (item_local_id, item_name) index finds an id's items.
@@ -185,7 +199,8 @@ const std::string installStatements[] = {
     "WHERE item_local_id = new.local_id; END",
     "CREATE TEMP TRIGGER sv_report_product_delete AFTER DELETE ON main.pos_products BEGIN "
     "UPDATE sv_report_items SET purchase_price = 0 WHERE item_local_id = old.local_id; END",
-    "CREATE TEMP TRIGGER sv_report_product_update AFTER UPDATE OF local_id, purchase_price ON main.pos_products "
+    "CREATE TEMP TRIGGER sv_report_product_update AFTER UPDATE OF local_id, purchase_price ON "
+    "main.pos_products "
     "BEGIN "
     "UPDATE sv_report_items SET purchase_price = 0 "
     "WHERE item_local_id = old.local_id AND old.local_id IS NOT new.local_id; "
@@ -200,17 +215,42 @@ void install(StorvellaDatabase& db) {
   for (const std::string& statement : installStatements) db.execute(statement);
 }
 
-// ---- Rebuild ----
-
-QByteArray bytesOf(sqlite3_stmt* statement, int column) {
-  return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                    sqlite3_column_bytes(statement, column));
-}
+// ---- Build ----
 
 QByteArray viewOf(sqlite3_stmt* statement, int column) {
   return QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
                                  sqlite3_column_bytes(statement, column));
 }
+
+qint64 integerOf(const SqlValue& value) {
+  const qint64* number = std::get_if<qint64>(&value);
+  return number == nullptr ? 0 : *number;
+}
+
+// The invoice ids a build reads, kept in large blocks rather than in an allocation each:
+// half a million small allocations take time to make and, once freed, hold up whichever
+// later slice the allocator chooses to tidy them in.
+class IdArena {
+ public:
+  // A view of the copy, valid while the arena lives.
+  QByteArray add(const char* data, int size) {
+    if (blocks_.empty() || used_ + size_t(size) > capacity_) {
+      capacity_ = std::max(blockSize, size_t(size));
+      blocks_.push_back(std::make_unique<char[]>(capacity_));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    if (size > 0) std::memcpy(at, data, size_t(size));
+    used_ += size_t(size);
+    return QByteArray::fromRawData(at, size);
+  }
+
+ private:
+  static constexpr size_t blockSize = size_t(1) << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t used_ = 0;
+  size_t capacity_ = 0;
+};
 
 struct Invoice {
   qint64 createdAt;
@@ -218,6 +258,11 @@ struct Invoice {
   double total;
   bool credit;
 };
+
+// The order of the seconds and of the invoices within one.
+bool earlier(const Invoice& a, const Invoice& b) {
+  return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.localId < b.localId;
+}
 
 struct Second {
   qint64 createdAt;
@@ -232,96 +277,269 @@ struct ItemTotal {
   double amount = 0;
 };
 
-// The invoices grouped by second (each second's by local id); returns where each
-// invoice id's second is.
-QHash<QByteArray, qsizetype> rebuildSeconds(StorvellaDatabase& db, std::vector<Second>& seconds) {
-  std::vector<Invoice> invoices;
-  db.queryRows("SELECT created_at, local_id, total_amount, payment_method = 'credit' FROM main.pos_invoices", {},
-               [&](sqlite3_stmt* row) {
-                 invoices.push_back({sqlite3_column_int64(row, 0), bytesOf(row, 1), sqlite3_column_double(row, 2),
-                                     sqlite3_column_int(row, 3) != 0});
-               });
-  std::sort(invoices.begin(), invoices.end(), [](const Invoice& a, const Invoice& b) {
-    return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.localId < b.localId;
-  });
-  QHash<QByteArray, qsizetype> secondOfInvoice;
-  secondOfInvoice.reserve(qsizetype(invoices.size()));
-  for (const Invoice& invoice : invoices) {
-    if (seconds.empty() || seconds.back().createdAt != invoice.createdAt) seconds.push_back({invoice.createdAt, {}, {}});
-    appendInvoice(seconds.back().invoices, std::string_view(invoice.localId.constData(), invoice.localId.size()),
-                  invoice.total, invoice.credit);
-    secondOfInvoice.insert(invoice.localId, qsizetype(seconds.size()) - 1);
-  }
-  return secondOfInvoice;
-}
+// Payments are copied by ranges of this many rows, one statement each.
+constexpr qint64 paymentChunk = 4096;
+// Invoices are sorted in runs of at most this many, so sorting one adds little to a slice.
+constexpr size_t invoiceRun = 16384;
 
-// One pass over the lines in rowid order: each (item id, name) gets its key at its first
-// line and its totals summed in line order, as a fresh read of the table sums them, and
-// each line goes to its invoice's second.
-void rebuildItemsAndLines(StorvellaDatabase& db, std::vector<Second>& seconds,
-                          const QHash<QByteArray, qsizetype>& secondOfInvoice) {
+}  // namespace
+
+enum class Build::Stage { payments, invoices, order, seconds, lines, items, publishSeconds, finish };
+
+// What a build has read and written so far. The tables are filled as the stages go;
+// the invoices and lines wait in memory until their seconds are complete.
+struct Build::Progress {
+  // What the file and this connection's writes were when the build began.
+  SqlValue dataVersion;
+  qint64 writes = 0;
+  Stage stage = Stage::payments;
+  qint64 frontier = 0;  // the rowid of the last row read of the table the stage reads
+  size_t at = 0;        // the next entry of the list the stage walks
+  IdArena invoiceIds;   // what the invoices and the index below hold views of
+  std::vector<Invoice> invoices;
+  std::vector<size_t> runBounds{0};  // sorted runs of `invoices`: [runBounds[i], runBounds[i + 1])
+  std::vector<Second> seconds;
+  QHash<QByteArray, qsizetype> secondOfInvoice;
+  qint64 invoiceCount = 0;
   QList<ItemTotal> totals;
   QHash<QByteArray, qsizetype> firstOfItem;  // item id -> its first total; names of one id chain on
   QList<qsizetype> nextOfItem;
-  db.queryRows("SELECT rowid, invoice_local_id, item_local_id, item_name, quantity, total_price "
-               "FROM main.pos_invoice_items ORDER BY rowid",
-               {}, [&](sqlite3_stmt* row) {
-                 const QByteArray id = viewOf(row, 2);
-                 const QByteArray name = viewOf(row, 3);
-                 qsizetype index = firstOfItem.value(id, -1);
-                 while (index >= 0 && totals[index].name != name) index = nextOfItem[index];
-                 if (index < 0) {
-                   index = totals.size();
-                   totals.append({QByteArray(id.constData(), id.size()), QByteArray(name.constData(), name.size())});
-                   const auto first = firstOfItem.constFind(id);
-                   nextOfItem.append(first == firstOfItem.constEnd() ? -1 : *first);
-                   firstOfItem.insert(totals.last().itemId, index);
-                 }
-                 const double quantity = sqlite3_column_double(row, 4);
-                 const double amount = sqlite3_column_double(row, 5);
-                 totals[index].quantity += quantity;
-                 totals[index].amount += amount;
-                 const auto second = secondOfInvoice.constFind(viewOf(row, 1));
-                 if (second != secondOfInvoice.constEnd()) appendLine(seconds[*second].lines, index + 1, quantity, amount);
-               });
+};
 
-  DriftConnection::StatementLease insertItem =
-      db.prepare("INSERT INTO sv_report_items (key, item_local_id, item_name, quantity, amount, purchase_price) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, " + purchasePriceOf("?2") + ")");
-  for (qsizetype i = 0; i < totals.size(); ++i) {
-    insertItem->bind(1, static_cast<int64_t>(i + 1));
-    insertItem->bindNoCopy(2, totals[i].itemId.constData());
-    insertItem->bindNoCopy(3, totals[i].name.constData());
-    insertItem->bind(4, totals[i].quantity);
-    insertItem->bind(5, totals[i].amount);
-    insertItem->exec();
-    insertItem->reset();
+Build::Build(StorvellaDatabase& database) : database_(database) {}
+
+Build::~Build() = default;
+
+bool Build::step(WorkSlice& slice) {
+  install(database_);
+  const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
+  if (database_.queryValue("SELECT data_version FROM sv_report_state WHERE stale = 0") == dataVersion) {
+    progress_.reset();  // current, perhaps built by a report meanwhile
+    return false;
+  }
+  const qint64 writes = integerOf(database_.queryValue("SELECT writes FROM sv_report_state"));
+  // A commit by another connection, or a write of this one to the sales since the build
+  // began, may have changed rows already read: start again.
+  if (progress_ && (progress_->dataVersion != dataVersion || progress_->writes != writes)) progress_.reset();
+  try {
+    if (!progress_) begin(dataVersion, writes);
+    const bool more = run(slice);
+    if (!more) progress_.reset();
+    return more;
+  } catch (...) {
+    // The caller's transaction takes back what this step wrote.
+    progress_.reset();
+    throw;
   }
 }
 
-void rebuild(StorvellaDatabase& db, const SqlValue& dataVersion) {
+void Build::begin(const SqlValue& dataVersion, qint64 writes) {
   for (const char* table : {"sv_report_seconds", "sv_report_payments", "sv_report_items"}) {
-    db.execute(std::string("DELETE FROM ") + table);
+    database_.execute(std::string("DELETE FROM ") + table);
   }
-  db.execute("INSERT INTO sv_report_payments SELECT created_at, local_id, amount FROM main.pos_payments");
+  database_.execute("UPDATE sv_report_state SET data_version = NULL, stale = 1");
+  progress_ = std::make_unique<Progress>();
+  progress_->dataVersion = dataVersion;
+  progress_->writes = writes;
+}
 
-  std::vector<Second> seconds;
-  const QHash<QByteArray, qsizetype> secondOfInvoice = rebuildSeconds(db, seconds);
-  rebuildItemsAndLines(db, seconds, secondOfInvoice);
-  // In key order the B-tree only ever appends.
-  DriftConnection::StatementLease insertSecond = db.prepare("INSERT INTO sv_report_seconds VALUES (?, ?, ?)");
-  for (const Second& second : seconds) {
+bool Build::run(WorkSlice& slice) {
+  Progress& p = *progress_;
+  for (;;) {
+    bool complete = false;
+    switch (p.stage) {
+      case Stage::payments: complete = copyPayments(slice); break;
+      case Stage::invoices: complete = readInvoices(slice); break;
+      case Stage::order: complete = orderInvoices(slice); break;
+      case Stage::seconds: complete = groupSeconds(slice); break;
+      case Stage::lines: complete = readLines(slice); break;
+      case Stage::items: complete = writeItems(slice); break;
+      case Stage::publishSeconds: complete = writeSeconds(slice); break;
+      case Stage::finish:
+        database_.executeUpdate("UPDATE sv_report_state SET data_version = ?, stale = 0, invoice_count = ?",
+                                {p.dataVersion, p.invoiceCount});
+        return false;
+    }
+    if (!complete) return true;
+    p.stage = Stage(int(p.stage) + 1);
+    p.frontier = 0;
+    p.at = 0;
+    // The end (and freeing what is left) gets a step of its own.
+    if (slice.spent() || p.stage == Stage::finish) return true;
+  }
+}
+
+bool Build::copyPayments(WorkSlice& slice) {
+  Progress& p = *progress_;
+  for (;;) {
+    const qint64 rows = slice.rowsAtMost(paymentChunk);
+    const SqlValue last = database_.queryValue(
+        "SELECT rowid FROM main.pos_payments WHERE rowid > ? ORDER BY rowid LIMIT 1 OFFSET ?",
+        {p.frontier, rows - 1});
+    if (std::holds_alternative<std::monostate>(last)) {
+      database_.executeUpdate(
+          "INSERT INTO sv_report_payments SELECT created_at, local_id, amount FROM main.pos_payments "
+          "WHERE rowid > ?",
+          {p.frontier});
+      slice.spend(rows);
+      return true;
+    }
+    database_.executeUpdate(
+        "INSERT INTO sv_report_payments SELECT created_at, local_id, amount FROM main.pos_payments "
+        "WHERE rowid > ? AND rowid <= ?",
+        {p.frontier, last});
+    p.frontier = std::get<qint64>(last);
+    if (slice.spend(rows)) return false;
+  }
+}
+
+// The invoices in rowid order, sorted in runs as they come.
+bool Build::readInvoices(WorkSlice& slice) {
+  Progress& p = *progress_;
+  const auto closeRun = [&p] {
+    if (p.invoices.size() == p.runBounds.back()) return;
+    std::sort(p.invoices.begin() + qsizetype(p.runBounds.back()), p.invoices.end(), earlier);
+    p.runBounds.push_back(p.invoices.size());
+  };
+  bool complete = true;
+  database_.queryRowsWhile(
+      "SELECT rowid, created_at, local_id, total_amount, payment_method = 'credit' FROM main.pos_invoices "
+      "WHERE rowid > ? ORDER BY rowid",
+      {p.frontier}, [&](sqlite3_stmt* row) {
+        p.frontier = sqlite3_column_int64(row, 0);
+        p.invoices.push_back({sqlite3_column_int64(row, 1),
+                              p.invoiceIds.add(reinterpret_cast<const char*>(sqlite3_column_text(row, 2)),
+                                               sqlite3_column_bytes(row, 2)),
+                              sqlite3_column_double(row, 3), sqlite3_column_int(row, 4) != 0});
+        if (p.invoices.size() - p.runBounds.back() == invoiceRun) closeRun();
+        complete = !slice.spend();
+        return complete;
+      });
+  closeRun();
+  return complete;
+}
+
+// Neighbouring runs merged pair by pair until one is left; invoices mostly come in time
+// order, so a run usually just continues the one before it.
+bool Build::orderInvoices(WorkSlice& slice) {
+  Progress& p = *progress_;
+  std::vector<size_t>& bounds = p.runBounds;
+  while (bounds.size() > 2) {
+    if (p.at + 2 >= bounds.size()) p.at = 0;
+    const auto first = p.invoices.begin() + qsizetype(bounds[p.at]);
+    const auto middle = p.invoices.begin() + qsizetype(bounds[p.at + 1]);
+    const auto last = p.invoices.begin() + qsizetype(bounds[p.at + 2]);
+    if (earlier(*middle, *(middle - 1))) std::inplace_merge(first, middle, last, earlier);
+    bounds.erase(bounds.begin() + qsizetype(p.at) + 1);
+    ++p.at;
+    if (slice.spend(last - first) && bounds.size() > 2) return false;
+  }
+  return true;
+}
+
+// The invoices grouped by second (each second's by local id), and where each invoice
+// id's second is.
+bool Build::groupSeconds(WorkSlice& slice) {
+  Progress& p = *progress_;
+  if (p.at == 0) p.secondOfInvoice.reserve(qsizetype(p.invoices.size()));
+  while (p.at < p.invoices.size()) {
+    const Invoice& invoice = p.invoices[p.at++];
+    if (p.seconds.empty() || p.seconds.back().createdAt != invoice.createdAt) {
+      p.seconds.push_back({invoice.createdAt, {}, {}});
+    }
+    appendInvoice(p.seconds.back().invoices,
+                  std::string_view(invoice.localId.constData(), invoice.localId.size()), invoice.total,
+                  invoice.credit);
+    p.secondOfInvoice.insert(invoice.localId, qsizetype(p.seconds.size()) - 1);
+    if (slice.spend() && p.at < p.invoices.size()) return false;
+  }
+  p.invoiceCount = qint64(p.invoices.size());
+  p.invoices = {};
+  return true;
+}
+
+// The lines in rowid order: each (item id, name) gets its key at its first line and its
+// totals summed in line order, as a fresh read of the table sums them, and each line goes
+// to its invoice's second.
+bool Build::readLines(WorkSlice& slice) {
+  Progress& p = *progress_;
+  bool complete = true;
+  database_.queryRowsWhile(
+      "SELECT rowid, invoice_local_id, item_local_id, item_name, quantity, total_price "
+      "FROM main.pos_invoice_items WHERE rowid > ? ORDER BY rowid",
+      {p.frontier}, [&](sqlite3_stmt* row) {
+        p.frontier = sqlite3_column_int64(row, 0);
+        const QByteArray id = viewOf(row, 2);
+        const QByteArray name = viewOf(row, 3);
+        qsizetype index = p.firstOfItem.value(id, -1);
+        while (index >= 0 && p.totals[index].name != name) index = p.nextOfItem[index];
+        if (index < 0) {
+          index = p.totals.size();
+          p.totals.append({QByteArray(id.constData(), id.size()), QByteArray(name.constData(), name.size())});
+          const auto first = p.firstOfItem.constFind(id);
+          p.nextOfItem.append(first == p.firstOfItem.constEnd() ? -1 : *first);
+          p.firstOfItem.insert(p.totals.last().itemId, index);
+        }
+        const double quantity = sqlite3_column_double(row, 4);
+        const double amount = sqlite3_column_double(row, 5);
+        p.totals[index].quantity += quantity;
+        p.totals[index].amount += amount;
+        const auto second = p.secondOfInvoice.constFind(viewOf(row, 1));
+        if (second != p.secondOfInvoice.constEnd())
+          appendLine(p.seconds[*second].lines, index + 1, quantity, amount);
+        complete = !slice.spend();
+        return complete;
+      });
+  if (complete) p.secondOfInvoice = {};
+  return complete;
+}
+
+// Each item with today's purchase price of its product; a later change of the product
+// reaches the items already written through the product triggers.
+bool Build::writeItems(WorkSlice& slice) {
+  Progress& p = *progress_;
+  DriftConnection::StatementLease insertItem = database_.prepare(
+      "INSERT INTO sv_report_items (key, item_local_id, item_name, quantity, amount, purchase_price) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, " +
+      purchasePriceOf("?2") + ")");
+  while (p.at < size_t(p.totals.size())) {
+    const ItemTotal& total = p.totals[qsizetype(p.at)];
+    insertItem->bind(1, static_cast<int64_t>(p.at + 1));
+    insertItem->bindNoCopy(2, total.itemId.constData());
+    insertItem->bindNoCopy(3, total.name.constData());
+    insertItem->bind(4, total.quantity);
+    insertItem->bind(5, total.amount);
+    insertItem->exec();
+    insertItem->reset();
+    ++p.at;
+    if (slice.spend() && p.at < size_t(p.totals.size())) return false;
+  }
+  p.totals.clear();
+  p.firstOfItem.clear();
+  p.nextOfItem.clear();
+  return true;
+}
+
+// In key order the B-tree only ever appends.
+bool Build::writeSeconds(WorkSlice& slice) {
+  Progress& p = *progress_;
+  DriftConnection::StatementLease insertSecond =
+      database_.prepare("INSERT INTO sv_report_seconds VALUES (?, ?, ?)");
+  while (p.at < p.seconds.size()) {
+    const Second& second = p.seconds[p.at];
     insertSecond->bind(1, static_cast<int64_t>(second.createdAt));
     insertSecond->bindNoCopy(2, second.invoices.data(), int(second.invoices.size()));
     insertSecond->bindNoCopy(3, second.lines.data(), int(second.lines.size()));
     insertSecond->exec();
     insertSecond->reset();
+    // Freed as written, for the same reason as the invoice ids.
+    p.seconds[p.at] = {};
+    ++p.at;
+    if (slice.spend() && p.at < p.seconds.size()) return false;
   }
-  db.executeUpdate("UPDATE sv_report_state SET data_version = ?, stale = 0, invoice_count = ?",
-                   {dataVersion, qint64(secondOfInvoice.size())});
+  p.seconds = {};
+  return true;
 }
-
-}  // namespace
 
 void registerFunctions(SQLite::Database& database) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
@@ -334,18 +552,18 @@ void registerFunctions(SQLite::Database& database) {
                    {"sv_report_invoice_remove", 2, &invoiceRemoveCall},
                    {"sv_report_line", 3, &lineCall}};
   for (const auto& function : functions) {
-    if (sqlite3_create_function_v2(handle, function.name, function.arguments, flags, nullptr, function.call, nullptr,
-                                   nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_create_function_v2(handle, function.name, function.arguments, flags, nullptr, function.call,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK) {
       throw SQLite::Exception(handle);
     }
   }
 }
 
 void refresh(StorvellaDatabase& database) {
-  install(database);
-  const SqlValue dataVersion = database.queryValue("PRAGMA data_version");
-  const bool current = database.queryValue("SELECT data_version FROM sv_report_state WHERE stale = 0") == dataVersion;
-  if (!current) rebuild(database, dataVersion);
+  Build build(database);
+  WorkSlice whole = WorkSlice::unlimited();
+  while (build.step(whole)) {
+  }
 }
 
 qint64 invoiceCount(StorvellaDatabase& database) {

@@ -4,13 +4,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
+
+#include "core/offline/drift/sql_value.h"
 
 namespace SQLite {
 class Database;
 }
 class StorvellaDatabase;
+class WorkSlice;
 
 // The dashboard's sales figures read, for any date range, the invoices, payments and
 // invoice lines of that range, and the tables have no index on creation time. So the
@@ -21,7 +25,8 @@ class StorvellaDatabase;
 //   temp.sv_report_items     key -> item_local_id, item_name, the all-time quantity and
 //                            amount, and the product's purchase price (0 for no product);
 //                            keys follow the first line of each (id, name)
-//   temp.sv_report_state     the invoice count, and whether the cache is current
+//   temp.sv_report_state     the invoice count, whether the cache is current, and how many
+//                            writes to the sales this connection made
 // A range of the report is one stretch of sv_report_seconds, a row per second with sales
 // rather than a row per invoice and per line.
 //
@@ -38,6 +43,41 @@ void registerFunctions(SQLite::Database& database);
 
 // Makes the tables current. Run inside the transaction that then reads them.
 void refresh(StorvellaDatabase& database);
+
+// Makes the tables current in slices, so a large business is read without holding the
+// UI thread: each step does what its slice allows and returns whether work remains.
+// Run each step in a transaction of its own (a failed step starts the build again).
+// Between steps the tables stay stale, so a report run meanwhile builds them itself and
+// the next step finds them current. A commit by another connection, or a write of this
+// one to the invoices, lines or payments between steps, starts the build again; product
+// changes reach the items already written through their triggers.
+class Build {
+ public:
+  explicit Build(StorvellaDatabase& database);
+  ~Build();
+  Build(const Build&) = delete;
+  Build& operator=(const Build&) = delete;
+
+  bool step(WorkSlice& slice);
+
+ private:
+  enum class Stage;
+  struct Progress;
+
+  void begin(const SqlValue& dataVersion, qint64 writes);
+  bool run(WorkSlice& slice);
+  // Each stage returns whether it is complete.
+  bool copyPayments(WorkSlice& slice);
+  bool readInvoices(WorkSlice& slice);
+  bool orderInvoices(WorkSlice& slice);
+  bool groupSeconds(WorkSlice& slice);
+  bool readLines(WorkSlice& slice);
+  bool writeItems(WorkSlice& slice);
+  bool writeSeconds(WorkSlice& slice);
+
+  StorvellaDatabase& database_;
+  std::unique_ptr<Progress> progress_;
+};
 
 // How many invoices the cache holds (every invoice of the file once refreshed).
 qint64 invoiceCount(StorvellaDatabase& database);

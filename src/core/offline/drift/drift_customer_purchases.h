@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+
+#include "core/offline/drift/sql_value.h"
+
+class StorvellaDatabase;
+class WorkSlice;
+
+// Summing every invoice is what the credit list costs, and the list is opened again and
+// again. So the connection keeps each customer's total and last purchase in a table of its
+// temporary database (temp.sv_customer_purchases): built by one pass over the invoices,
+// then kept by temporary triggers that mark a customer whose invoices changed, who is
+// recounted from the (customer, created_at) index at the next read. Nothing of it is
+// stored in the file; a commit by another connection (data_version moves) rebuilds it.
+namespace drift_customer_purchases {
+
+// Makes the table current. Run inside the transaction that then reads it.
+void refresh(StorvellaDatabase& database);
+
+// Builds the table in slices: each step does what its slice allows and returns whether
+// work remains. Run each step in a transaction of its own. Customers whose invoices this
+// connection changes between steps are marked as at any time and recounted at the next
+// read; a commit by another connection starts the build again. Until the last step the
+// table counts as not built, so a read meanwhile builds it itself.
+class Build {
+ public:
+  explicit Build(StorvellaDatabase& database);
+  ~Build();
+  Build(const Build&) = delete;
+  Build& operator=(const Build&) = delete;
+
+  bool step(WorkSlice& slice);
+
+ private:
+  struct Progress;
+
+  bool readInvoices(WorkSlice& slice);
+  bool writeTotals(WorkSlice& slice);
+
+  StorvellaDatabase& database_;
+  std::unique_ptr<Progress> progress_;
+};
+
+}  // namespace drift_customer_purchases
