@@ -118,7 +118,8 @@ TEST(RecordDecodersFuzz, EveryRecordProfileAndTheWholeStateSurviveMutatedDocumen
 }
 
 // Each mutated record stored as its row's payload in the legacy store, which then loads
-// the whole state. A payload that is not JSON fails with the parser's error, by design.
+// the whole state. A payload that is not JSON fails with the parser's error, and a row
+// the store will not read as a record with its own runtime error, by design.
 TEST(RecordDecodersFuzz, TheLegacyStoreLoadsMutatedRowsOrRefusesThem) {
   TempDataDir dir;
   const std::optional<Json> whole = parsed(readTestData(QStringLiteral("offline/whole_state.json")));
@@ -164,6 +165,10 @@ TEST(RecordDecodersFuzz, TheLegacyStoreLoadsMutatedRowsOrRefusesThem) {
                           json::dump(loaded->toJson());
                         }
                       } catch (const nlohmann::json::exception&) {
+                      } catch (const SQLite::Exception&) {
+                        throw;  // a database error is no refusal of the row
+                      } catch (const std::runtime_error&) {
+                        // The store's own refusal of a row of the wrong shape.
                       }
                       putPayload(decoder, seed);
                     }});
