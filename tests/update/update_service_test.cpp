@@ -155,6 +155,34 @@ TEST_F(UpdateServiceTest, EveryCheckProblemBecomesItsResultText) {
   EXPECT_FALSE(noVersion.isUpdateAvailable());
 }
 
+// The size is truncated to whole bytes; a number no 64-bit size can hold reads as 0 (the
+// size is not checked) instead of wrapping or overflowing into an arbitrary figure.
+TEST_F(UpdateServiceTest, ASizeBeyondAnyIntegerReadsAsUnchecked) {
+  struct Case {
+    std::string size;
+    qint64 expected;
+  };
+  const Case cases[] = {
+      {"73400320", 73400320},
+      {"73400320.9", 73400320},
+      {"9223372036854775807", INT64_MAX},
+      {"1e300", 0},
+      {"-1e300", 0},
+      {"9223372036854775808.0", 0},
+      {"18446744073709551615", 0},
+      {"\"512\"", 0},
+  };
+  for (const Case& c : cases) {
+    manifest(200, "application/json",
+             R"({"version":"1.0.15","artifacts":{"windowsSetup":{"path":"s.exe","fileName":"s.exe",)"
+             R"("sha256":"ab","sizeBytes":)" +
+                 c.size + "}}}");
+    const UpdateCheckResult result = check();
+    EXPECT_FALSE(result.errorMessage) << c.size;
+    EXPECT_EQ(result.sizeBytes, c.expected) << c.size;
+  }
+}
+
 TEST_F(UpdateServiceTest, NoServerOrASilentOneMeansTheInternetIsNotAvailable) {
   const QString skipped = QStringLiteral("Update check skipped. Internet is not available.");
   UpdateService refused(

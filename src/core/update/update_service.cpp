@@ -11,6 +11,7 @@
 #include <QCoroNetworkReply>
 
 #include <cmath>
+#include <limits>
 
 #include "core/network/bounded_reply_reader.h"
 #include "core/network/http_reply_status.h"
@@ -28,7 +29,8 @@ const QString kManifestTooLarge = QStringLiteral("Update manifest is too large."
 const QString kSizeMismatch = QStringLiteral("Downloaded update size did not match release metadata.");
 
 // The manifest is read leniently: a non-object is an empty object, a blank text is
-// missing, a number is truncated and anything else is 0.
+// missing, a number is truncated and anything else (a number no 64-bit integer holds
+// included) is 0.
 Json mapOf(const Json& object, const char* key) {
   if (!object.is_object() || !object.contains(key) || !object.at(key).is_object()) return Json::object();
   return object.at(key);
@@ -43,10 +45,17 @@ QString stringOf(const Json& object, const char* key, const QString& fallback = 
 qint64 intOf(const Json& object, const char* key) {
   if (!object.is_object() || !object.contains(key)) return 0;
   const Json& value = object.at(key);
+  constexpr auto kMax = std::numeric_limits<qint64>::max();
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    return number > static_cast<std::uint64_t>(kMax) ? 0 : static_cast<qint64>(number);
+  }
   if (value.is_number_integer()) return value.get<qint64>();
   if (value.is_number_float()) {
-    const double number = value.get<double>();
-    return std::isfinite(number) ? static_cast<qint64>(std::trunc(number)) : 0;
+    // A real past the integer range has no integer to truncate to; NaN fails both tests.
+    const double number = std::trunc(value.get<double>());
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    return number > -kLimit && number < kLimit ? static_cast<qint64>(number) : 0;
   }
   return 0;
 }
