@@ -18,7 +18,7 @@
 
 #include "bench_business.h"
 #include "core/offline/offline_store.h"
-#include "features/onboarding/core/onboarding_profile.h"
+#include "core/onboarding/onboarding_profile.h"
 
 namespace {
 

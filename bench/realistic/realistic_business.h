@@ -18,7 +18,7 @@
 #include "core/offline/offline_store.h"
 #include "core/security/in_memory_secure_storage.h"
 #include "core/security/pos_session_manager.h"
-#include "features/onboarding/core/onboarding_profile.h"
+#include "core/onboarding/onboarding_profile.h"
 
 // The realistic large business (50,000 products with real names and template fields,
 // 500,000 invoices over three years, 1.2 KB queue payloads), made by the business-floor

@@ -6,7 +6,7 @@
 
 #include "dev_cloud_server.h"
 #include "support/run_task.h"
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_transport.h"
 #include "core/values/state_error.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/offline/drift/drift_record_mapping.h"
 #include "dev_cloud_server.h"
-#include "features/sync_status/core/cloud_transport.h"
-#include "features/sync_status/core/http_cloud_sync_client.h"
+#include "core/cloud/cloud_transport.h"
+#include "core/cloud/http_cloud_sync_client.h"
 #include "support/business_fixture.h"
 #include "support/run_task.h"
 #include "support/state_error_of.h"

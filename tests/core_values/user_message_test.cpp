@@ -8,8 +8,8 @@
 #include "core/storage/app_data_directory.h"
 #include "core/support/user_message.h"
 #include "core/values/state_error.h"
-#include "features/sync_status/core/cloud_auth_records.h"
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_auth_records.h"
+#include "core/cloud/cloud_transport.h"
 #include "support/temp_data_dir.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <typeinfo>
 
 #include "core/values/state_error.h"
-#include "features/sync_status/core/cloud_auth_records.h"
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_auth_records.h"
+#include "core/cloud/cloud_transport.h"
 
 namespace {
 

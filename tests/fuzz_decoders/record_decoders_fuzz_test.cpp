@@ -15,7 +15,7 @@
 #include "core/offline/local_profiles.h"
 #include "core/offline/local_records.h"
 #include "core/offline/offline_store.h"
-#include "features/onboarding/core/onboarding_profile.h"
+#include "core/onboarding/onboarding_profile.h"
 #include "fuzz_harness.h"
 #include "support/temp_data_dir.h"
 

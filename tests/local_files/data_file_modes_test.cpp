@@ -9,7 +9,7 @@
 
 #include "core/diagnostics/crash_log_service.h"
 #include "core/storage/app_data_directory.h"
-#include "features/onboarding/core/onboarding_store.h"
+#include "core/onboarding/onboarding_store.h"
 #include "support/business_fixture.h"
 #include "support/run_task.h"
 

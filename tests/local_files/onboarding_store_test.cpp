@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "features/onboarding/core/onboarding_store.h"
+#include "core/onboarding/onboarding_store.h"
 #include "support/temp_data_dir.h"
 
 namespace {

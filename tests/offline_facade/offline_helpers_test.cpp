@@ -2,7 +2,7 @@
 
 #include "core/offline/drift/legacy_to_drift_migration_service.h"
 #include "core/offline/offline_helpers.h"
-#include "features/onboarding/core/onboarding_profile.h"
+#include "core/onboarding/onboarding_profile.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/business/business_template.h"
 #include "core/offline/local_profiles.h"
-#include "features/onboarding/core/onboarding_profile.h"
+#include "core/onboarding/onboarding_profile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <deque>
 #include <stdexcept>
 
-#include "features/hardware/core/hardware_print_gateway.h"
+#include "core/hardware/hardware_print_gateway.h"
 
 // Lets held sends go on.
 class PrintGatewayRelease final : public QObject {

@@ -9,7 +9,7 @@
 #include "core/update/update_service.h"
 #include "core/values/state_error.h"
 #include "dev_cloud_server.h"
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_transport.h"
 #include "support/raw_tcp_server.h"
 #include "support/run_task.h"
 #include "support/streaming_http_server.h"

@@ -12,7 +12,7 @@
 
 #include "core/network/http_reply_status.h"
 #include "core/support/app_config.h"
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_transport.h"
 
 using std::chrono::milliseconds;
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/sync/auto_sync_target.h"
-#include "features/sync_status/core/cloud_sync_records.h"
+#include "core/cloud/cloud_sync_records.h"
 
 // The parts of the business's data a screen may show, one bit each.
 enum class DataArea : unsigned {

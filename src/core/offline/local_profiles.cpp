@@ -2,7 +2,7 @@
 
 #include "core/offline/record_codec.h"
 #include "core/support/app_config.h"
-#include "features/onboarding/core/onboarding_profile.h"
+#include "core/onboarding/onboarding_profile.h"
 
 using codec::field;
 using Json = ::Json;

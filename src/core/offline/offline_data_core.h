@@ -22,7 +22,7 @@
 #include "core/offline/offline_backup_service.h"
 #include "core/offline/offline_repository.h"
 #include "core/offline/offline_store.h"
-#include "features/hardware/core/hardware_print_gateway.h"
+#include "core/hardware/hardware_print_gateway.h"
 
 // The data core over one legacy store and one database: every database repository, the
 // state writer, the legacy migration and the facade, wired once in the order they need

@@ -3,7 +3,7 @@
 #include "core/offline/offline_database_state.h"
 #include "core/offline/offline_store.h"
 #include "core/values/clock.h"
-#include "features/onboarding/core/onboarding_profile.h"
+#include "core/onboarding/onboarding_profile.h"
 
 QString offlineId(const QString& prefix, const DateTime& time) {
   return prefix + QLatin1Char('-') + QString::number(time.microsecondsSinceEpoch());

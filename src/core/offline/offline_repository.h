@@ -20,7 +20,7 @@
 #include "core/offline/shell_snapshot.h"
 #include "core/sync/auto_sync_target.h"
 #include "core/values/clock.h"
-#include "features/onboarding/core/onboarding_profile.h"
+#include "core/onboarding/onboarding_profile.h"
 
 class CloudSyncGateway;
 class DriftCustomerReadRepository;

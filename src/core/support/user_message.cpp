@@ -4,8 +4,8 @@
 
 #include "core/diagnostics/crash_log_service.h"
 #include "core/values/state_error.h"
-#include "features/sync_status/core/cloud_auth_records.h"
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_auth_records.h"
+#include "core/cloud/cloud_transport.h"
 
 namespace {
 

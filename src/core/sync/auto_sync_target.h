@@ -2,7 +2,7 @@
 
 #include <QCoroTask>
 
-#include "features/sync_status/core/cloud_sync_records.h"
+#include "core/cloud/cloud_sync_records.h"
 
 // The two directions of sync: local changes up to the cloud, the cloud's changes down.
 enum class SyncDirection { Upload, Pull };

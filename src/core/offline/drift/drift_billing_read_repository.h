@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/offline/local_records.h"
-#include "features/billing/core/billing_catalog_item.h"
+#include "core/billing/billing_catalog_item.h"
 
 class StorvellaDatabase;
 

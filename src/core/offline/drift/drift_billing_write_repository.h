@@ -5,7 +5,7 @@
 #include "core/offline/offline_database_state.h"
 #include "core/offline/usecases/invoice_rules.h"
 #include "core/values/clock.h"
-#include "features/billing/core/create_local_invoice_result.h"
+#include "core/billing/create_local_invoice_result.h"
 
 class StorvellaDatabase;
 

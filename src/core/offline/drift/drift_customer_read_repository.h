@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "core/values/clock.h"
-#include "features/customers/core/customer_records.h"
+#include "core/customers/customer_records.h"
 
 class StorvellaDatabase;
 

@@ -7,7 +7,7 @@
 
 #include "core/offline/invoice_preview.h"
 #include "core/offline/offline_database_state.h"
-#include "features/billing/core/billing_catalog_item.h"
+#include "core/billing/billing_catalog_item.h"
 
 class StorvellaDatabase;
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "core/offline/stock_list_item.h"
-#include "features/stock/core/stock_records.h"
+#include "core/stock/stock_records.h"
 
 class StorvellaDatabase;
 

@@ -5,7 +5,7 @@
 #include "core/offline/offline_database_state.h"
 #include "core/offline/usecases/product_rules.h"
 #include "core/values/clock.h"
-#include "features/stock/core/stock_records.h"
+#include "core/stock/stock_records.h"
 
 class StorvellaDatabase;
 

@@ -5,7 +5,7 @@
 #include "core/offline/offline_database_state.h"
 #include "core/offline/stock_list_item.h"
 #include "core/values/clock.h"
-#include "features/reports/core/report_records.h"
+#include "core/reports/report_records.h"
 
 class StorvellaDatabase;
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "features/billing/core/billing_catalog_item.h"
+#include "core/billing/billing_catalog_item.h"
 
 class StorvellaDatabase;
 

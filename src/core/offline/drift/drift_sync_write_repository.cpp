@@ -6,7 +6,7 @@
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
-#include "features/sync_status/core/http_cloud_sync_client.h"
+#include "core/cloud/http_cloud_sync_client.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/offline/local_records.h"
 #include "core/offline/usecases/sync_state_mutation.h"
 #include "core/values/clock.h"
-#include "features/sync_status/core/cloud_sync_records.h"
+#include "core/cloud/cloud_sync_records.h"
 
 class CloudSyncGateway;
 class StorvellaDatabase;

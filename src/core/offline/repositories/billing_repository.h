@@ -5,8 +5,8 @@
 
 #include "core/offline/local_records.h"
 #include "core/offline/usecases/invoice_rules.h"
-#include "features/billing/core/billing_catalog_item.h"
-#include "features/billing/core/create_local_invoice_result.h"
+#include "core/billing/billing_catalog_item.h"
+#include "core/billing/create_local_invoice_result.h"
 
 class DriftBillingReadRepository;
 class DriftBillingWriteRepository;

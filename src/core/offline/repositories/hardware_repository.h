@@ -11,8 +11,8 @@
 #include "core/offline/invoice_preview.h"
 #include "core/offline/offline_store.h"
 #include "core/offline/usecases/hardware_rules.h"
-#include "features/billing/core/billing_catalog_item.h"
-#include "features/hardware/core/hardware_records.h"
+#include "core/billing/billing_catalog_item.h"
+#include "core/hardware/hardware_records.h"
 
 class DriftHardwareReadRepository;
 class DriftPrintJobRepository;

@@ -6,7 +6,7 @@
 #include "core/offline/offline_store.h"
 #include "core/offline/stock_list_item.h"
 #include "core/offline/usecases/product_rules.h"
-#include "features/stock/core/stock_records.h"
+#include "core/stock/stock_records.h"
 
 class DriftInventoryReadRepository;
 class DriftInventoryWriteRepository;

@@ -10,7 +10,7 @@
 #include "core/offline/usecases/run_reconciliation_use_case.h"
 #include "core/security/pos_session_manager.h"
 #include "core/sync/auto_sync_target.h"
-#include "features/sync_status/core/local_sync_summary.h"
+#include "core/cloud/local_sync_summary.h"
 
 class CloudSyncGateway;
 class DriftSyncReadRepository;

@@ -6,7 +6,7 @@
 
 #include "core/offline/offline_database_state.h"
 #include "core/values/clock.h"
-#include "features/sync_status/core/cloud_auth_records.h"
+#include "core/cloud/cloud_auth_records.h"
 
 class CloudSyncGateway;
 

@@ -1,6 +1,6 @@
 #include "core/offline/usecases/disconnect_cloud_sync_use_case.h"
 
-#include "features/sync_status/core/http_cloud_sync_client.h"
+#include "core/cloud/http_cloud_sync_client.h"
 
 QCoro::Task<OfflineDatabaseState> DisconnectCloudSyncUseCase::execute(OfflineDatabaseState state) const {
   const LocalCloudSession& session = state.cloudSession;

@@ -7,8 +7,8 @@
 #include "core/offline/invoice_preview.h"
 #include "core/offline/offline_database_state.h"
 #include "core/values/clock.h"
-#include "features/hardware/core/hardware_print_gateway.h"
-#include "features/hardware/core/hardware_records.h"
+#include "core/hardware/hardware_print_gateway.h"
+#include "core/hardware/hardware_records.h"
 
 // The error texts a failed print job keeps.
 namespace print_job_messages {

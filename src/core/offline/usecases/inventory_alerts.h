@@ -11,7 +11,7 @@
 #include "core/offline/stock_list_item.h"
 #include "core/values/date_time.h"
 #include "core/values/string_map.h"
-#include "features/reports/core/report_records.h"
+#include "core/reports/report_records.h"
 
 // The reports dashboard's inventory alerts: low stock first (at most 4), then the alerts
 // of the business template: missing template fields (at most 4 products) or, for a

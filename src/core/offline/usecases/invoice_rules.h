@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/offline/offline_database_state.h"
-#include "features/billing/core/billing_catalog_item.h"
+#include "core/billing/billing_catalog_item.h"
 
 // The rules that turn a sale into records. Each is a pure function of its input, the
 // sale's one time and a state; none touches storage and none rounds money.

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_transport.h"
 
 QString syncErrorText(const std::exception_ptr& error) {
   try {

@@ -8,7 +8,7 @@
 #include "core/offline/local_enums.h"
 #include "core/offline/local_profiles.h"
 #include "core/values/date_time.h"
-#include "features/hardware/core/hardware_print_gateway.h"
+#include "core/hardware/hardware_print_gateway.h"
 
 // The printer and scanner setup as the hardware screen submits it.
 struct HardwareSetupInput {

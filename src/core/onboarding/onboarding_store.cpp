@@ -1,4 +1,4 @@
-#include "features/onboarding/core/onboarding_store.h"
+#include "core/onboarding/onboarding_store.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_transport.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>

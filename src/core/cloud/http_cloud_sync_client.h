@@ -10,9 +10,9 @@
 #include "core/offline/local_profiles.h"
 #include "core/security/device_identity_service.h"
 #include "core/values/clock.h"
-#include "features/sync_status/core/cloud_account_records.h"
-#include "features/sync_status/core/cloud_auth_records.h"
-#include "features/sync_status/core/cloud_sync_records.h"
+#include "core/cloud/cloud_account_records.h"
+#include "core/cloud/cloud_auth_records.h"
+#include "core/cloud/cloud_sync_records.h"
 
 class QNetworkAccessManager;
 

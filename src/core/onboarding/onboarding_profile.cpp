@@ -1,4 +1,4 @@
-#include "features/onboarding/core/onboarding_profile.h"
+#include "core/onboarding/onboarding_profile.h"
 
 namespace {
 

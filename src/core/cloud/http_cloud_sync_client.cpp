@@ -1,11 +1,11 @@
-#include "features/sync_status/core/http_cloud_sync_client.h"
+#include "core/cloud/http_cloud_sync_client.h"
 
 #include <QNetworkAccessManager>
 
 #include "core/security/device_identity_service.h"
 #include "core/support/app_config.h"
 #include "core/values/state_error.h"
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_transport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "features/hardware/core/hardware_print_gateway.h"
+#include "core/hardware/hardware_print_gateway.h"
 
 #include "core/platform/channel_messenger.h"
 

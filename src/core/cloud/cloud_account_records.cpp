@@ -1,6 +1,6 @@
-#include "features/sync_status/core/cloud_account_records.h"
+#include "core/cloud/cloud_account_records.h"
 
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_transport.h"
 
 using cloud::listOf;
 using cloud::textAt;

@@ -1,8 +1,8 @@
-#include "features/sync_status/core/cloud_sync_records.h"
+#include "core/cloud/cloud_sync_records.h"
 
 #include <cmath>
 
-#include "features/sync_status/core/cloud_transport.h"
+#include "core/cloud/cloud_transport.h"
 
 using cloud::listOf;
 using cloud::textAt;

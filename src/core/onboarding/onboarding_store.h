@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "features/onboarding/core/onboarding_profile.h"
+#include "core/onboarding/onboarding_profile.h"
 
 // Keeps the onboarding answers in onboarding_profile.json of the data directory. The
 // file says that this counter has been set up for a business.

@@ -2,8 +2,8 @@
 // device fields at the top of its body.
 #include <algorithm>
 
-#include "features/sync_status/core/cloud_transport.h"
-#include "features/sync_status/core/http_cloud_sync_client.h"
+#include "core/cloud/cloud_transport.h"
+#include "core/cloud/http_cloud_sync_client.h"
 
 namespace {
 

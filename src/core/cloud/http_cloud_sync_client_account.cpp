@@ -1,7 +1,7 @@
 // The signed-in business's calls. They share one shape: a session call to a fixed
 // endpoint with its default error text, and a reader for the payload.
-#include "features/sync_status/core/cloud_transport.h"
-#include "features/sync_status/core/http_cloud_sync_client.h"
+#include "core/cloud/cloud_transport.h"
+#include "core/cloud/http_cloud_sync_client.h"
 
 namespace {
 
