@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Exception.h>
+
 #include "support/business_fixture.h"
 #include "support/run_task.h"
+#include "support/state_error_of.h"
 
 namespace {
 
@@ -113,7 +116,7 @@ TEST_F(LegacyMigrationTest, OddMarkersStillCountAsMigrated) {
     EXPECT_EQ(world.count("pos_customers"), 0) << c.payload;
   }
   putMarkerRow("{not json", 1000);
-  EXPECT_ANY_THROW(migrate());
+  EXPECT_THROW(migrate(), Json::parse_error);
 }
 
 TEST_F(LegacyMigrationTest, FailedCopyLeavesNoMarkerAndIsRetried) {
@@ -121,13 +124,13 @@ TEST_F(LegacyMigrationTest, FailedCopyLeavesNoMarkerAndIsRetried) {
   broken.invoices[0].customerLocalId = "cust-404";
   world.store.save(broken);
 
-  EXPECT_ANY_THROW(migrate());
+  EXPECT_THROW(migrate(), SQLite::Exception);
   EXPECT_FALSE(world.migration.readMarker().has_value());
   EXPECT_EQ(world.backupFiles().size(), 1);
   EXPECT_EQ(world.count("pos_customers"), 0);
 
   world.clock.advanceMicroseconds(1'000'000);
-  EXPECT_ANY_THROW(migrate());
+  EXPECT_THROW(migrate(), SQLite::Exception);
   EXPECT_EQ(world.backupFiles().size(), 2);
   EXPECT_FALSE(world.migration.readMarker().has_value());
 }
@@ -136,7 +139,7 @@ TEST_F(LegacyMigrationTest, MissingBackupKeyStopsBeforeAnyChange) {
   OfflineBackupService noKey{nullptr, world.clock};
   LegacyToDriftMigrationService migration{world.store, world.database, noKey, world.clock};
   world.store.save(consistentBusiness());
-  EXPECT_ANY_THROW(runTask(migration.migrateIfNeeded()));
+  EXPECT_EQ(stateErrorOf(migration.migrateIfNeeded()), QStringLiteral("Encrypted backup key is required."));
   EXPECT_FALSE(migration.readMarker().has_value());
   EXPECT_EQ(world.count("pos_invoices"), 0);
 }

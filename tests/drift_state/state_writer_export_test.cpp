@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Exception.h>
+
 #include "core/offline/drift/drift_record_mapping.h"
 #include "support/business_fixture.h"
 
@@ -148,7 +150,7 @@ TEST_F(StateWriterExportTest, BrokenStatesFailWholeAndLeaveTheTables) {
     OfflineDatabaseState state = consistentBusiness();
     state.customers.append({.localId = "cust-new", .name = "New", .phone = "1"});
     c.breakIt(state);
-    EXPECT_ANY_THROW(world.writer.replaceCoreState(state)) << c.name;
+    EXPECT_THROW(world.writer.replaceCoreState(state), SQLite::Exception) << c.name;
     EXPECT_EQ(world.count("pos_customers"), 2) << c.name;
     EXPECT_EQ(world.count("pos_invoices"), 2) << c.name;
     EXPECT_EQ(world.count("pos_print_jobs"), 1) << c.name;
@@ -219,7 +221,7 @@ TEST_F(StateWriterExportTest, LenientReadersOfStoredValues) {
   world.database.execute("UPDATE pos_products SET template_fields_json = '' WHERE local_id = 'prod-1'");
   EXPECT_TRUE(world.stateExport.loadProducts()[1].templateFields.isEmpty());
   world.database.execute("UPDATE pos_sync_queue SET payload_json = '{broken'");
-  EXPECT_ANY_THROW(world.stateExport.mergeInto(profilesOnly()));
+  EXPECT_THROW(world.stateExport.mergeInto(profilesOnly()), Json::parse_error);
 }
 
 }  // namespace

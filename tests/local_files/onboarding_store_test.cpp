@@ -86,9 +86,9 @@ TEST_F(OnboardingFile, NoProfileForMissingFileBlankNamesOrNonObjects) {
 
 TEST_F(OnboardingFile, UnparseableFileFails) {
   writeFile("{\"categoryLabel\":");
-  EXPECT_ANY_THROW(store.load());
+  EXPECT_THROW(store.load(), Json::parse_error);
   writeFile("{\"categoryLabel\":\"\xff\xfe\",\"businessName\":\"S\",\"ownerName\":\"O\"}");
-  EXPECT_ANY_THROW(store.load());
+  EXPECT_THROW(store.load(), Json::parse_error);
 }
 
 TEST_F(OnboardingFile, ClearDeletesAndToleratesNoFile) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Exception.h>
+
 #include <algorithm>
 #include <functional>
 #include <tuple>
@@ -86,7 +88,7 @@ TEST_F(OfflineRepositoryTest, FailedMigrationLeavesNoMarkerAndIsRetriedAtTheNext
   OfflineDatabaseState broken = consistentBusiness();
   broken.payments[0].invoiceLocalId = "inv-404";
   world.store.save(broken);
-  EXPECT_ANY_THROW(start(profile));
+  EXPECT_THROW(start(profile), SQLite::Exception);
   EXPECT_FALSE(world.migration.readMarker().has_value());
   EXPECT_EQ(businessRows(), 0);
 
@@ -334,7 +336,7 @@ TEST_F(OfflineRepositoryTest, ChangesSucceedOnceWhileTheLegacyStoreIsLocked) {
   // A settings change does change a profile: it fails whole, and no queue row tells the
   // cloud of a change the counter never kept.
   const qint64 queued = world.count("pos_sync_queue");
-  EXPECT_ANY_THROW(repository.updateLanguagePreference("mr"));
+  EXPECT_THROW(repository.updateLanguagePreference("mr"), SQLite::Exception);
   EXPECT_EQ(world.count("pos_sync_queue"), queued);
   holder.exec("ROLLBACK");
   repository.updateLanguagePreference("mr");  // and the retry goes through once

@@ -5,6 +5,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Exception.h>
+
 #include "core/offline/offline_store.h"
 #include "core/storage/app_data_directory.h"
 #include "core/values/state_error.h"
@@ -158,7 +160,7 @@ TEST_F(OfflineStoreTest, RowsThatAreNotObjectsAreSkippedAndBrokenJsonFails) {
   EXPECT_EQ(store.load()->cloudSession.authCookie, QString()) << "an old row's cookie never comes back";
 
   execRaw("UPDATE offline_entities SET payload = ? WHERE local_id = ?", {"{not json", "c-0"});
-  EXPECT_ANY_THROW(store.load());
+  EXPECT_THROW(store.load(), Json::parse_error);
 
   // A row nested far beyond any record fails like broken JSON instead of exhausting the stack.
   const std::string deep = "{\"name\":" + std::string(500000, '[') + std::string(500000, ']') + "}";
