@@ -28,8 +28,14 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# The generated-business benchmarks, then the realistic business beside the bare floor
+# (scripts/bench-realistic: generates build/bench-data/realistic.db once, ~1.6 GB).
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@for b in $(BUILD_DIR)/bench/bench_*; do \
+	  case "$$b" in */bench_realistic) continue ;; esac; \
+	  [ -x "$$b" ] && "$$b" || exit 1; \
+	done
+	JOBS=$(JOBS) ./scripts/bench-realistic $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/offline_data_core.h"
@@ -19,6 +20,34 @@
 #include "core/security/in_memory_secure_storage.h"
 #include "core/security/pos_session_manager.h"
 #include "core/onboarding/onboarding_profile.h"
+
+// One counter program over a data directory: its own legacy store, its own connection to
+// the database file (with the connection's TEMP caches) and the facade over them. Two
+// counters on one directory are two sessions of the program on the same file.
+class RealisticCounter {
+ public:
+  RealisticCounter(const QString& databasePath, FixedClock& clock)
+      : store_(clock),
+        database_(databasePath),
+        core_(OfflineDataCore::Services{store_, database_, backups_, sessionManager_, nullptr, clock}) {}
+  RealisticCounter(const RealisticCounter&) = delete;
+  RealisticCounter& operator=(const RealisticCounter&) = delete;
+
+  OfflineRepository& repository() { return core_.repository; }
+  OfflineDataCore& core() { return core_; }
+  StorvellaDatabase& database() { return database_; }
+  OfflineStore& store() { return store_; }
+
+ private:
+  OfflineStore store_;
+  StorvellaDatabase database_;
+  OfflineBackupService backups_{
+      []() -> QCoro::Task<QString> { co_return QStringLiteral("bench-backup-key"); }};
+  InMemorySecureStorage secureStorage_;
+  SecureSessionStore sessionStore_{secureStorage_};
+  PosSessionManager sessionManager_{sessionStore_};
+  OfflineDataCore core_;
+};
 
 // The realistic large business (50,000 products with real names and template fields,
 // 500,000 invoices over three years, 1.2 KB queue payloads), made by the business-floor
@@ -43,10 +72,54 @@ class RealisticBusiness {
 
   QString dataDirectory() const { return dir_.path(); }
   QString databasePath() const { return StorvellaDatabase::pathIn(dir_.path()); }
-  OfflineRepository& repository() { return core_->repository; }
-  OfflineDataCore& core() { return *core_; }
-  StorvellaDatabase& database() { return *database_; }
+  // The counter every benchmark measures; its caches stay warm between benchmarks.
+  RealisticCounter& counter() { return *counter_; }
+  OfflineRepository& repository() { return counter_->repository(); }
+  OfflineDataCore& core() { return counter_->core(); }
+  StorvellaDatabase& database() { return counter_->database(); }
   FixedClock& clock() { return clock_; }
+
+  // A new session of the program on the same file: a connection of its own, opened and
+  // past the shell's first read (what the counter shows before any screen), with none
+  // of the measured caches of the main counter.
+  std::unique_ptr<RealisticCounter> openSession() {
+    auto session = std::make_unique<RealisticCounter>(databasePath(), clock_);
+    benchmark::DoNotOptimize(session->repository().loadShellSnapshot());
+    return session;
+  }
+
+  // One five-line cash sale committed by a second counter on the same file: what the
+  // main counter sees as another connection's (another program's) commit. The second
+  // counter is a connection in this process; SQLite treats it as any other writer.
+  void saleFromAnotherConnection() {
+    if (!other_) other_ = openSession();
+    other_->repository().createLocalInvoice(nextSale());
+  }
+
+  // A five-line cash sale to the walk-in customer one second after the last one: five
+  // distinct products drawn from the lines already sold, so popular products come up
+  // as often as they do at the counter. Only products with 200 or more in stock are
+  // drawn (the sale refuses what is not in stock; the generator's sales took none),
+  // enough for every sale of a run.
+  CreateLocalInvoiceInput nextSale() {
+    clock_.advanceMicroseconds(1'000'000);
+    std::uniform_int_distribution<qsizetype> pick(0, soldProducts_.size() - 1);
+    CreateLocalInvoiceInput input;
+    input.customerLocalId = walkInCustomer_;
+    input.paymentMethod = LocalPaymentMethod::cash;
+    while (input.lines.size() < 5) {
+      const CreateLocalInvoiceLine& line = soldProducts_[pick(random_)];
+      const bool taken = std::any_of(input.lines.cbegin(), input.lines.cend(), [&](const auto& other) {
+        return other.itemLocalId == line.itemLocalId;
+      });
+      if (!taken) input.lines.append(line);
+    }
+    for (qsizetype i = 0; i < input.lines.size(); ++i) input.lines[i].quantity = 1 + i % 2;
+    return input;
+  }
+
+  // Barcodes of the catalogue in a fixed shuffled order, for scans that hit.
+  const QStringList& barcodes() const { return barcodes_; }
 
  private:
   static std::unique_ptr<RealisticBusiness> open() {
@@ -67,31 +140,58 @@ class RealisticBusiness {
       std::fprintf(stderr, "bench_realistic: cannot copy %s\n", qPrintable(source));
       std::abort();
     }
-    store_ = std::make_unique<OfflineStore>(clock_);
-    database_ = std::make_unique<StorvellaDatabase>(databasePath());
-    core_ = std::make_unique<OfflineDataCore>(
-        OfflineDataCore::Services{*store_, *database_, backups_, sessionManager_, nullptr, clock_});
+    counter_ = std::make_unique<RealisticCounter>(databasePath(), clock_);
     OnboardingProfile onboarding;
     onboarding.businessName = QStringLiteral("Realistic Kirana");
     onboarding.businessTemplate = BusinessTemplate::generalRetail;
     onboarding.ownerName = QStringLiteral("Asha");
     onboarding.categoryLabel = QStringLiteral("Kirana / Grocery");
-    QCoro::Task<OfflineDatabaseState> start = core_->repository.ensureInitialized(onboarding, "device-bench");
+    QCoro::Task<OfflineDatabaseState> start = repository().ensureInitialized(onboarding, "device-bench");
     QCoro::waitFor(start);
+    readSaleMaterial();
+  }
+
+  // What the sales and scans draw from, read once with plain statements (not measured).
+  void readSaleMaterial() {
+    StorvellaDatabase& db = database();
+    walkInCustomer_ = std::get<QString>(db.queryValue(
+        "SELECT local_id FROM pos_customers WHERE name = 'Walk-in Customer' ORDER BY local_id LIMIT 1"));
+    const qint64 lines = std::get<qint64>(db.queryValue("SELECT max(rowid) FROM pos_invoice_items"));
+    std::uniform_int_distribution<qint64> line(1, lines);
+    for (int i = 0; i < 4000; ++i) {
+      db.query(
+          "SELECT p.local_id, p.name, p.hsn_code, p.sale_price, p.gst_rate FROM pos_invoice_items ii "
+          "JOIN pos_products p ON p.local_id = ii.item_local_id WHERE ii.rowid = ? AND p.current_stock >= "
+          "200",
+          {line(random_)}, [&](const SQLite::Statement& row) {
+            CreateLocalInvoiceLine sold;
+            sold.itemType = BillingItemType::product;
+            sold.itemLocalId = QString::fromStdString(row.getColumn(0).getString());
+            sold.itemName = QString::fromStdString(row.getColumn(1).getString());
+            if (!row.getColumn(2).isNull())
+              sold.hsnCode = QString::fromStdString(row.getColumn(2).getString());
+            sold.unitPrice = row.getColumn(3).getDouble();
+            sold.gstRate = row.getColumn(4).getDouble();
+            soldProducts_.append(sold);
+          });
+    }
+    db.query("SELECT barcode FROM pos_products WHERE barcode IS NOT NULL", {},
+             [&](const SQLite::Statement& row) {
+               barcodes_.append(QString::fromStdString(row.getColumn(0).getString()));
+             });
+    std::shuffle(barcodes_.begin(), barcodes_.end(), random_);
   }
 
   QTemporaryDir dir_;
   // The generator ends its history an hour before it ran; the clock starts at the time of
   // the copy and moves only when a benchmark moves it.
   FixedClock clock_{SystemClock::instance().now()};
-  std::unique_ptr<OfflineStore> store_;
-  std::unique_ptr<StorvellaDatabase> database_;
-  OfflineBackupService backups_{
-      []() -> QCoro::Task<QString> { co_return QStringLiteral("bench-backup-key"); }};
-  InMemorySecureStorage secureStorage_;
-  SecureSessionStore sessionStore_{secureStorage_};
-  PosSessionManager sessionManager_{sessionStore_};
-  std::unique_ptr<OfflineDataCore> core_;
+  std::unique_ptr<RealisticCounter> counter_;
+  std::unique_ptr<RealisticCounter> other_;
+  std::mt19937_64 random_{20261218};
+  QString walkInCustomer_;
+  QList<CreateLocalInvoiceLine> soldProducts_;
+  QStringList barcodes_;
 };
 
 // Skips the benchmark when no realistic business is set; else the business.
@@ -100,4 +200,46 @@ inline RealisticBusiness* realisticBusinessOrSkip(benchmark::State& state) {
   if (business == nullptr)
     state.SkipWithError("STORVELLA_REALISTIC_DB is not set (run scripts/bench-realistic)");
   return business;
+}
+
+// When a screen's read is made: on a connection that has made it before, as the first
+// read of a new session, or on a warm connection right after another connection (another
+// program on the same file) committed one sale.
+enum class CallMoment { warm, firstOfSession, afterAnotherCommit };
+
+// Measures `call(counter)` at the given moment; opening the session and the other
+// connection's sale are not measured.
+template <class F>
+void measureAt(benchmark::State& state, CallMoment moment, F call) {
+  RealisticBusiness* business = realisticBusinessOrSkip(state);
+  if (business == nullptr) return;
+  if (moment != CallMoment::firstOfSession) call(business->counter());
+  for (auto _ : state) {
+    if (moment == CallMoment::firstOfSession) {
+      state.PauseTiming();
+      std::unique_ptr<RealisticCounter> session = business->openSession();
+      state.ResumeTiming();
+      call(*session);
+      state.PauseTiming();
+      session.reset();
+      state.ResumeTiming();
+      continue;
+    }
+    if (moment == CallMoment::afterAnotherCommit) {
+      state.PauseTiming();
+      try {
+        business->saleFromAnotherConnection();
+      } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        break;
+      }
+      state.ResumeTiming();
+    }
+    call(business->counter());
+  }
+}
+
+// Every realistic benchmark: wall time in milliseconds, as the shop waits for it.
+inline void realisticTiming(benchmark::internal::Benchmark* b) {
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
 }

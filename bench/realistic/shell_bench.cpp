@@ -1,4 +1,5 @@
-// Smoke benchmark of the realistic business: opening it and reading the shell snapshot.
+// Opening the realistic business: a new session up to the shell's first read, and that
+// read on a warm connection.
 #include "realistic_business.h"
 
 namespace {
@@ -8,6 +9,20 @@ void BM_Realistic_ShellSnapshot(benchmark::State& state) {
   if (business == nullptr) return;
   for (auto _ : state) benchmark::DoNotOptimize(business->repository().loadShellSnapshot());
 }
-BENCHMARK(BM_Realistic_ShellSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Realistic_ShellSnapshot)->Apply(realisticTiming);
+
+// A new connection on the file, opened by the shell's first read (the program's start,
+// without the legacy store's first-run steps).
+void BM_Realistic_SessionStart(benchmark::State& state) {
+  RealisticBusiness* business = realisticBusinessOrSkip(state);
+  if (business == nullptr) return;
+  for (auto _ : state) {
+    std::unique_ptr<RealisticCounter> session = business->openSession();
+    state.PauseTiming();
+    session.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Realistic_SessionStart)->Apply(realisticTiming);
 
 }  // namespace

@@ -1,0 +1,71 @@
+// One load of the realistic business in a fresh process: its time and the peak resident
+// memory while it runs, printed as one JSON object.
+//
+//   realistic_mem load|stocklist      (STORVELLA_REALISTIC_DB names the generated file)
+//
+// The peak is the kernel's high-water mark of this process, reset after the business is
+// opened, so it covers the load and what the process already held, not the opening.
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "realistic_business.h"
+
+namespace {
+
+long statusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  }
+  return -1;
+}
+
+bool resetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return bool(clear);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what != "load" && what != "stocklist") {
+    std::fprintf(stderr, "usage: realistic_mem load|stocklist\n");
+    return 2;
+  }
+  RealisticBusiness* business = RealisticBusiness::instance();
+  if (business == nullptr) {
+    std::fprintf(stderr, "realistic_mem: STORVELLA_REALISTIC_DB is not set\n");
+    return 2;
+  }
+  const bool reset = resetPeak();
+  const long before = statusKb("VmRSS");
+  QElapsedTimer timer;
+  timer.start();
+  qsizetype rows = 0;
+  long peak = 0;
+  double seconds = 0;
+  if (what == "load") {
+    const std::optional<OfflineDatabaseState> state = business->repository().load();
+    seconds = timer.nsecsElapsed() / 1e9;
+    peak = statusKb("VmHWM");
+    rows = state ? state->products.size() + state->invoices.size() + state->syncQueue.size() : 0;
+  } else {
+    rows = business->repository().searchStockItems().size();
+    seconds = timer.nsecsElapsed() / 1e9;
+    peak = statusKb("VmHWM");
+  }
+  std::printf(
+      "{\"what\": \"%s\", \"rows\": %lld, \"seconds\": %.4f, \"rss_before_kb\": %ld, "
+      "\"peak_rss_kb\": %ld, \"peak_reset\": %s}\n",
+      what.c_str(), (long long)rows, seconds, before, peak, reset ? "true" : "false");
+  // Returning lets the business remove its copy of the file.
+  return 0;
+}

@@ -1,0 +1,34 @@
+// The billing screen's catalogue search per keystroke (a common fragment, a rare word,
+// a word no product has, the blank box) and the scanner's lookup, hit and miss.
+#include "realistic_business.h"
+
+namespace {
+
+void BM_Realistic_CatalogueSearch(benchmark::State& state, const char* query) {
+  RealisticBusiness* business = realisticBusinessOrSkip(state);
+  if (business == nullptr) return;
+  const QString text = QString::fromUtf8(query);
+  qsizetype found = 0;
+  for (auto _ : state) found = business->repository().searchCatalogItems(text).size();
+  state.counters["rows"] = double(found);
+}
+BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, common_ri, "ri")->Apply(realisticTiming);
+BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, rare_saffron, "saffron")->Apply(realisticTiming);
+BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, none_qzx, "qzx")->Apply(realisticTiming);
+BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, blank, "")->Apply(realisticTiming);
+
+void BM_Realistic_Scan(benchmark::State& state, bool hit) {
+  RealisticBusiness* business = realisticBusinessOrSkip(state);
+  if (business == nullptr) return;
+  const QStringList& codes = business->barcodes();
+  const QString miss = QStringLiteral("4006381333931");
+  qsizetype next = 0;
+  for (auto _ : state) {
+    const QString& code = hit ? codes[next++ % codes.size()] : miss;
+    benchmark::DoNotOptimize(business->repository().findCatalogItemByScan(code));
+  }
+}
+BENCHMARK_CAPTURE(BM_Realistic_Scan, hit, true)->Apply(realisticTiming);
+BENCHMARK_CAPTURE(BM_Realistic_Scan, miss, false)->Apply(realisticTiming);
+
+}  // namespace
