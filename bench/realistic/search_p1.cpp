@@ -62,6 +62,25 @@ void BM_Realistic_SearchAfterRename(benchmark::State& state) {
 }
 BENCHMARK(BM_Realistic_SearchAfterRename)->Unit(benchmark::kMillisecond);
 
+// A search right after a sale: the sale writes its products' whole rows back with only the
+// stock changed, which marks them for the index (here one product, as a statement).
+void BM_Realistic_SearchAfterSaleWrite(benchmark::State& state) {
+  RealisticBusiness* business = realisticBusinessOrSkip(state);
+  if (business == nullptr) return;
+  StorvellaDatabase& db = business->database();
+  const SqlValue id = db.queryValue("SELECT local_id FROM pos_products ORDER BY name LIMIT 1 OFFSET 777");
+  for (auto _ : state) {
+    state.PauseTiming();
+    db.executeUpdate(
+        "UPDATE pos_products SET name = name, category = category, unit = unit, "
+        "template_fields_json = template_fields_json, current_stock = current_stock - 1 WHERE local_id = ?",
+        {id});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(business->repository().searchCatalogItems(QStringLiteral("saffron")));
+  }
+}
+BENCHMARK(BM_Realistic_SearchAfterSaleWrite)->Unit(benchmark::kMillisecond);
+
 // The first search of a session: a new connection to the file reads the whole index (as
 // does any search after another connection's commit).
 void BM_Realistic_SearchFirstOfSession(benchmark::State& state) {

@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -350,7 +351,15 @@ class SearchEqualityTest : public BillingSearchTest {
                                "50%",  "a_b",         "_",   "%",   "",
                                "zz",   "\"",          "tÉe", "nul", QStringLiteral("l") + QChar(0) + "r"};
 
+  // Words the writes below bring in, the latest searched too: a row whose text changed but
+  // not its place in the order is found only by what changed.
+  QStringList tags;
+
   QString pick() { return words[random.bounded(words.size())]; }
+  QString tagged() {
+    tags << QStringLiteral("Zq%1").arg(nextId++);
+    return pick() + tags.back();
+  }
   // One of the rows this test added (the business's own are referenced by its sales).
   QString anyRow(const char* table) {
     const std::string rows = std::string(" FROM ") + table + " WHERE local_id GLOB '[qrso]-*'";
@@ -363,7 +372,7 @@ class SearchEqualityTest : public BillingSearchTest {
   QString anyService() { return anyRow("pos_services"); }
   void addRandomProduct() {
     StringMap fields;
-    if (random.bounded(2)) fields.insert(pick(), pick());
+    if (random.bounded(2)) fields.insert(pick(), random.bounded(4) ? pick() : tagged());
     addProduct(QStringLiteral("q-%1").arg(nextId++), pick() + " " + pick(), pick(), pick(), fields);
   }
   void addRandomService() {
@@ -376,7 +385,7 @@ class SearchEqualityTest : public BillingSearchTest {
     return ids;
   }
   void expectStatementRows(const std::string& step) {
-    for (const QString& query : queries) {
+    for (const QString& query : queries + tags.mid(std::max<qsizetype>(0, tags.size() - 16))) {
       const QString q = query.trimmed().toLower();
       const QString p = "%" + q + "%";
       const QStringList products = statementIds(
@@ -417,12 +426,12 @@ TEST_F(SearchEqualityTest, SearchesGiveTheRowsOfTheLikeStatementsAcrossWrites) {
       {"insert", [&] { addRandomProduct(); }},
       {"rename",
        [&] {
-         db.executeUpdate("UPDATE pos_products SET name = ? WHERE local_id = ?", {pick(), anyProduct()});
+         db.executeUpdate("UPDATE pos_products SET name = ? WHERE local_id = ?", {tagged(), anyProduct()});
        }},
       {"new category and unit",
        [&] {
          db.executeUpdate("UPDATE pos_products SET category = ?, unit = ? WHERE local_id = ?",
-                          {pick(), pick(), anyProduct()});
+                          {tagged(), tagged(), anyProduct()});
        }},
       {"template fields cleared",
        [&] {
@@ -441,6 +450,18 @@ TEST_F(SearchEqualityTest, SearchesGiveTheRowsOfTheLikeStatementsAcrossWrites) {
              "UPDATE pos_products SET barcode = ?, current_stock = current_stock + 1 WHERE local_id = ?",
              {pick(), anyProduct()});
        }},
+      {"whole row written back with a new stock, as a sale does",
+       [&] {
+         LocalProduct row = product(anyProduct());
+         row.currentStock -= 1;
+         db.posProducts().insertOrUpdate(drift_mapping::valueSet(row));
+       }},
+      {"a sale",
+       [&] {
+         world.clock.advanceMicroseconds(1000);
+         world.repository.createLocalInvoice(
+             {.customerLocalId = "cust-1", .paymentMethod = LocalPaymentMethod::cash, .lines = {rice(1)}});
+       }},
       {"many inserts",
        [&] {
          db.transaction([&] {
@@ -450,7 +471,7 @@ TEST_F(SearchEqualityTest, SearchesGiveTheRowsOfTheLikeStatementsAcrossWrites) {
       {"service insert, rename and delete",
        [&] {
          addRandomService();
-         db.executeUpdate("UPDATE pos_services SET name = ? WHERE local_id = ?", {pick(), anyService()});
+         db.executeUpdate("UPDATE pos_services SET name = ? WHERE local_id = ?", {tagged(), anyService()});
          db.executeUpdate("DELETE FROM pos_services WHERE local_id = ?", {anyService()});
        }},
       {"rolled back, searched inside",
@@ -458,7 +479,8 @@ TEST_F(SearchEqualityTest, SearchesGiveTheRowsOfTheLikeStatementsAcrossWrites) {
          try {
            db.transaction([&] {
              addRandomProduct();
-             db.executeUpdate("UPDATE pos_products SET name = ? WHERE local_id = ?", {pick(), anyProduct()});
+             db.executeUpdate("UPDATE pos_products SET name = ? WHERE local_id = ?",
+                              {tagged(), anyProduct()});
              db.executeUpdate("DELETE FROM pos_services WHERE local_id = ?", {anyService()});
              expectStatementRows("inside the transaction");
              throw std::runtime_error("undo");

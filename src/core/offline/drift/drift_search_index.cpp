@@ -36,6 +36,11 @@ std::string foldedColumns(sqlite3_stmt* row, int first, int count) {
   return folded;
 }
 
+template <class Row>
+bool byKey(const Row& a, const Row& b) {
+  return std::tie(a.name, a.localId) < std::tie(b.name, b.localId);
+}
+
 qint64 integerOf(const SqlValue& value) { return std::get<qint64>(value); }
 
 }  // namespace
@@ -89,10 +94,7 @@ std::vector<FoldedSearchIndex::Row> FoldedSearchIndex::readRows(const std::strin
   connection_.queryRows(sql, {}, [&](sqlite3_stmt* row) {
     rows.push_back({columnBytes(row, 1), columnBytes(row, 0), 0, 0, foldedColumns(row, 2, columns)});
   });
-  const auto byKey = [](const Row& a, const Row& b) {
-    return std::tie(a.name, a.localId) < std::tie(b.name, b.localId);
-  };
-  std::sort(rows.begin(), rows.end(), byKey);
+  std::sort(rows.begin(), rows.end(), byKey<Row>);
   return rows;
 }
 
@@ -103,11 +105,14 @@ void FoldedSearchIndex::install() {
   const std::string trigger = std::string("sv_search_") + source_.tag;
   const std::string table = std::string("main.") + source_.table;
   const auto mark = [&](const char* row) {
-    return "INSERT OR IGNORE INTO " + staleTable() + " VALUES (" + row + ".local_id); ";
+    return "INSERT INTO " + staleTable() + " VALUES (" + row + ".local_id); ";
   };
   std::string columns = "local_id, name";
   for (const char* column : source_.columns) columns += std::string(", ") + column;
-  connection_.execute("CREATE TEMP TABLE IF NOT EXISTS " + staleTable() + " (local_id TEXT PRIMARY KEY)");
+  // No key and no OR IGNORE: a trigger statement takes the conflict handling of the
+  // statement that fired it, and an upsert (a sale writing its products back) would fail
+  // on an id marked twice. The repeats are read once.
+  connection_.execute("CREATE TEMP TABLE IF NOT EXISTS " + staleTable() + " (local_id TEXT)");
   connection_.execute("CREATE TEMP TRIGGER IF NOT EXISTS " + trigger + "_insert AFTER INSERT ON " + table +
                       " BEGIN " + mark("new") + "END");
   connection_.execute("CREATE TEMP TRIGGER IF NOT EXISTS " + trigger + "_delete AFTER DELETE ON " + table +
@@ -131,7 +136,18 @@ void FoldedSearchIndex::refresh() {
   dataVersion_.reset();  // until the marked rows are read again
   std::vector<Row> added = readRows(" WHERE local_id IN (SELECT local_id FROM " + staleTable() + ")");
   connection_.execute("DELETE FROM " + staleTable());
-  merge(stale, std::move(added));
+  // A sale writes its products' whole rows back with only the stock changed: those rows
+  // keep their place and text, and nothing needs laying out again.
+  std::unordered_set<std::string> unchanged;
+  std::erase_if(added, [&](const Row& row) {
+    const auto held = std::lower_bound(rows_.begin(), rows_.end(), row, byKey<Row>);
+    if (held == rows_.end() || held->name != row.name || held->localId != row.localId) return false;
+    if (std::string_view(text_).substr(held->offset, held->length) != row.fresh) return false;
+    unchanged.insert(row.localId);
+    return true;
+  });
+  std::erase_if(stale, [&](const std::string& id) { return unchanged.contains(id); });
+  if (!stale.empty()) merge(stale, std::move(added));
   dataVersion_ = dataVersion;
 }
 
@@ -160,8 +176,7 @@ void FoldedSearchIndex::merge(const std::vector<std::string>& dropped, std::vect
   auto next = added.begin();
   for (Row& old : rows_) {
     if (droppedIds.contains(old.localId)) continue;
-    for (; next != added.end() && std::tie(next->name, next->localId) < std::tie(old.name, old.localId);
-         ++next) {
+    for (; next != added.end() && byKey(*next, old); ++next) {
       place(std::move(*next), next->fresh);
     }
     const std::string_view folded(text_.data() + old.offset, old.length);

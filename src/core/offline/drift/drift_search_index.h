@@ -11,8 +11,9 @@ class DriftConnection;
 
 // A connection's in-memory copy of what a billing search matches in one table: per row
 // its name and local id (the order of the result) and the searched columns as SQLite's
-// lower() gives them (A-Z folded, every other byte kept). A keystroke then walks the rows
-// in name order and stops at the limit, instead of scanning and folding the whole table.
+// lower() gives them (A-Z folded, every other byte kept), laid out in name order. A
+// keystroke is then one substring search over that text that stops at the limit, instead
+// of a scan that reads and folds the whole table (about 2.8 MB for 50,000 products).
 //
 // It answers exactly what "WHERE ? = '' OR lower(c1) LIKE '%q%' OR lower(c2) LIKE ...
 // ORDER BY name, local_id LIMIT n" answers for a q without LIKE wildcards; the caller runs
