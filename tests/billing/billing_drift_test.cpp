@@ -2,7 +2,12 @@
 
 #include <QRandomGenerator>
 
+#include <SQLiteCpp/Database.h>
+
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <stdexcept>
 
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/values/state_error.h"
@@ -329,30 +334,181 @@ TEST_F(BillingSearchTest, CatalogueFollowsTheTemplateAndMatchesTemplateFields) {
   EXPECT_EQ(world.repository.searchCustomers("anil").size(), 1);
 }
 
-// The folded match must give exactly the rows of the four lower()/LIKE tests.
-TEST_F(BillingSearchTest, ProductMatchGivesTheRowsOfTheLikeStatement) {
-  const QStringList words = {"Rice", "RICE", "rice", "Dal", "dål", "Ärger", "Ölkanne", "50%", "a_b", "Size", "XL",
-                             "kg", "ΣΊΣΥΦΟΣ", "Tée", "x"};
-  QRandomGenerator random(7);
-  const auto pick = [&] { return words[random.bounded(words.size())]; };
-  for (int i = 0; i < 300; ++i) {
-    StringMap fields;
-    if (random.bounded(2)) fields.insert(pick(), pick());
-    addProduct(QStringLiteral("q-%1").arg(i), pick() + " " + pick(), pick(), pick(), fields);
+// The product and service searches must give exactly the rows of the lower()/LIKE
+// statements, also after every kind of write between two searches: by this connection
+// (the index then reads the marked rows again), inside a transaction that is rolled
+// back, and by another connection (the index is read afresh).
+class SearchEqualityTest : public BillingSearchTest {
+ protected:
+  QRandomGenerator random{7};
+  int nextId = 0;
+  const QStringList words = {"Rice",    "RICE",  "rice",    "Dal",
+                             "dål",     "Ärger", "Ölkanne", "50%",
+                             "a_b",     "Size",  "XL",      "kg",
+                             "ΣΊΣΥΦΟΣ", "Tée",   "x",       QStringLiteral("Nul") + QChar(0) + "rice"};
+  const QStringList queries = {"rice", "RI",          "ö",   "Ö",   "dål",
+                               "ärg",  "size\":\"xl", "e r", "σ",   "Σ",
+                               "50%",  "a_b",         "_",   "%",   "",
+                               "zz",   "\"",          "tÉe", "nul", QStringLiteral("l") + QChar(0) + "r"};
+
+  // Words the writes below bring in, the latest searched too: a row whose text changed but
+  // not its place in the order is found only by what changed.
+  QStringList tags;
+
+  QString pick() { return words[random.bounded(words.size())]; }
+  QString tagged() {
+    tags << QStringLiteral("Zq%1").arg(nextId++);
+    return pick() + tags.back();
   }
-  const QStringList queries = {"rice", "RI", "ö", "Ö", "dål", "ärg", "size\":\"xl", "e r", "σ", "Σ", "50%", "a_b",
-                               "_", "%", "", "zz", "\"", "tÉe"};
-  for (const QString& query : queries) {
-    const QString q = query.trimmed().toLower();
-    const QString p = "%" + q + "%";
-    QStringList expected;
-    world.database.query(
-        "SELECT local_id FROM pos_products WHERE ? = '' OR lower(name) LIKE ? OR lower(category) LIKE ? "
-        "OR lower(unit) LIKE ? OR lower(coalesce(template_fields_json, '')) LIKE ? ORDER BY name, local_id LIMIT 20",
-        {q, p, p, p, p}, [&](const SQLite::Statement& row) { expected << readSqlText(row.getColumn(0)); });
-    QStringList found;
-    for (const BillingCatalogItem& item : world.billingRead.searchProductCatalogItems(query)) found << item.id;
-    EXPECT_EQ(found, expected) << query.toStdString();
+  // One of the rows this test added (the business's own are referenced by its sales).
+  QString anyRow(const char* table) {
+    const std::string rows = std::string(" FROM ") + table + " WHERE local_id GLOB '[qrso]-*'";
+    const qint64 count = std::get<qint64>(world.database.queryValue("SELECT count(*)" + rows));
+    return std::get<QString>(
+        world.database.queryValue("SELECT local_id" + rows + " ORDER BY local_id LIMIT 1 OFFSET ?",
+                                  {qint64{random.bounded(static_cast<int>(count))}}));
+  }
+  QString anyProduct() { return anyRow("pos_products"); }
+  QString anyService() { return anyRow("pos_services"); }
+  void addRandomProduct() {
+    StringMap fields;
+    if (random.bounded(2)) fields.insert(pick(), random.bounded(4) ? pick() : tagged());
+    addProduct(QStringLiteral("q-%1").arg(nextId++), pick() + " " + pick(), pick(), pick(), fields);
+  }
+  void addRandomService() {
+    world.database.executeUpdate("INSERT INTO pos_services VALUES (?, ?, ?, 10, 'pending')",
+                                 {QStringLiteral("s-%1").arg(nextId++), pick() + " " + pick(), pick()});
+  }
+  static QStringList statementIds(StorvellaDatabase& db, const char* sql, const SqlParams& params) {
+    QStringList ids;
+    db.query(sql, params, [&](const SQLite::Statement& row) { ids << readSqlText(row.getColumn(0)); });
+    return ids;
+  }
+  void expectStatementRows(const std::string& step) {
+    for (const QString& query : queries + tags.mid(std::max<qsizetype>(0, tags.size() - 16))) {
+      const QString q = query.trimmed().toLower();
+      const QString p = "%" + q + "%";
+      const QStringList products = statementIds(
+          world.database,
+          "SELECT local_id FROM pos_products WHERE ? = '' OR lower(name) LIKE ? OR lower(category) LIKE ? "
+          "OR lower(unit) LIKE ? OR lower(coalesce(template_fields_json, '')) LIKE ? ORDER BY name, local_id "
+          "LIMIT 20",
+          {q, p, p, p, p});
+      const QStringList services = statementIds(world.database,
+                                                "SELECT local_id FROM pos_services WHERE ? = '' "
+                                                "OR lower(name) LIKE '%' || ? || '%' "
+                                                "OR lower(category) LIKE '%' || ? || '%' "
+                                                "ORDER BY name, local_id LIMIT 20",
+                                                {q, q, q});
+      QStringList found;
+      for (const BillingCatalogItem& item : world.billingRead.searchProductCatalogItems(query))
+        found << item.id;
+      EXPECT_EQ(found, products) << step << ", query " << query.toStdString();
+      found.clear();
+      for (const BillingCatalogItem& item : world.services.searchServiceCatalogItems(query)) found << item.id;
+      EXPECT_EQ(found, services) << step << ", query " << query.toStdString();
+    }
+  }
+};
+
+TEST_F(SearchEqualityTest, SearchesGiveTheRowsOfTheLikeStatementsAcrossWrites) {
+  for (int i = 0; i < 300; ++i) addRandomProduct();
+  for (int i = 0; i < 60; ++i) addRandomService();
+  expectStatementRows("first search");
+  // Outside a transaction the searches answer from the connection's index.
+  EXPECT_EQ(world.database.productSearchIndex().size(),
+            static_cast<std::size_t>(world.count("pos_products")));
+  EXPECT_EQ(world.database.serviceSearchIndex().size(),
+            static_cast<std::size_t>(world.count("pos_services")));
+
+  StorvellaDatabase& db = world.database;
+  const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+      {"insert", [&] { addRandomProduct(); }},
+      {"rename",
+       [&] {
+         db.executeUpdate("UPDATE pos_products SET name = ? WHERE local_id = ?", {tagged(), anyProduct()});
+       }},
+      {"new category and unit",
+       [&] {
+         db.executeUpdate("UPDATE pos_products SET category = ?, unit = ? WHERE local_id = ?",
+                          {tagged(), tagged(), anyProduct()});
+       }},
+      {"template fields cleared",
+       [&] {
+         db.executeUpdate("UPDATE pos_products SET template_fields_json = NULL WHERE local_id = ?",
+                          {anyProduct()});
+       }},
+      {"new local id",
+       [&] {
+         db.executeUpdate("UPDATE pos_products SET local_id = ? WHERE local_id = ?",
+                          {QStringLiteral("r-%1").arg(nextId++), anyProduct()});
+       }},
+      {"delete", [&] { db.executeUpdate("DELETE FROM pos_products WHERE local_id = ?", {anyProduct()}); }},
+      {"barcode and stock",
+       [&] {
+         db.executeUpdate(
+             "UPDATE pos_products SET barcode = ?, current_stock = current_stock + 1 WHERE local_id = ?",
+             {pick(), anyProduct()});
+       }},
+      {"whole row written back with a new stock, as a sale does",
+       [&] {
+         LocalProduct row = product(anyProduct());
+         row.currentStock -= 1;
+         db.posProducts().insertOrUpdate(drift_mapping::valueSet(row));
+       }},
+      {"a sale",
+       [&] {
+         world.clock.advanceMicroseconds(1000);
+         world.repository.createLocalInvoice(
+             {.customerLocalId = "cust-1", .paymentMethod = LocalPaymentMethod::cash, .lines = {rice(1)}});
+       }},
+      {"many inserts",
+       [&] {
+         db.transaction([&] {
+           for (int i = 0; i < 120; ++i) addRandomProduct();
+         });
+       }},
+      {"service insert, rename and delete",
+       [&] {
+         addRandomService();
+         db.executeUpdate("UPDATE pos_services SET name = ? WHERE local_id = ?", {tagged(), anyService()});
+         db.executeUpdate("DELETE FROM pos_services WHERE local_id = ?", {anyService()});
+       }},
+      {"rolled back, searched inside",
+       [&] {
+         try {
+           db.transaction([&] {
+             addRandomProduct();
+             db.executeUpdate("UPDATE pos_products SET name = ? WHERE local_id = ?",
+                              {tagged(), anyProduct()});
+             db.executeUpdate("DELETE FROM pos_services WHERE local_id = ?", {anyService()});
+             expectStatementRows("inside the transaction");
+             throw std::runtime_error("undo");
+           });
+         } catch (const std::runtime_error&) {
+         }
+       }},
+      {"another connection",
+       [&] {
+         SQLite::Database other(StorvellaDatabase::pathIn(world.dir.path()).toStdString(),
+                                SQLite::OPEN_READWRITE);
+         SQLite::Statement rename(other, "UPDATE pos_products SET name = ? WHERE local_id = ?");
+         rename.bind(1, pick().toStdString());
+         rename.bind(2, anyProduct().toStdString());
+         rename.exec();
+         other.exec("DELETE FROM pos_services WHERE rowid IN (SELECT rowid FROM pos_services LIMIT 1)");
+         SQLite::Statement insert(other,
+                                  "INSERT INTO pos_services VALUES (?, 'Rice Other', 'Size', 1, 'pending')");
+         insert.bind(1, QStringLiteral("o-%1").arg(nextId++).toStdString());
+         insert.exec();
+       }},
+  };
+  for (int round = 0; round < 40; ++round) {
+    const auto& [name, write] =
+        writes[round < static_cast<int>(writes.size()) ? round
+                                                       : random.bounded(static_cast<int>(writes.size()))];
+    write();
+    expectStatementRows(std::string("after ") + name);
   }
 }
 

@@ -47,8 +47,9 @@ constexpr const char* productItemByIdSql =
     "FROM pos_products "
     "WHERE local_id = ? LIMIT 1";
 
-bool hasLikeWildcard(const QString& q) {
-  return q.contains(QLatin1Char('%')) || q.contains(QLatin1Char('_'));
+// LIKE reads its pattern only up to a NUL character, which the folded match does not.
+bool needsLikeStatement(const QString& q) {
+  return q.isEmpty() || q.contains(QLatin1Char('%')) || q.contains(QLatin1Char('_')) || q.contains(QChar(0));
 }
 
 std::optional<QString> optionalText(const SQLite::Statement& row, int index) {
@@ -95,8 +96,15 @@ QList<BillingCatalogItem> DriftBillingReadRepository::searchProductCatalogItems(
   const QString q = normalizedSearchQuery(query);
   const QString pattern = QLatin1Char('%') + q + QLatin1Char('%');
   QList<BillingCatalogItem> items;
+  // Outside a transaction the connection's index gives the rows' ids (see drift_search_index.h).
+  if (const auto ids = database_.productSearchIndex().search(q.toStdString(), searchLimit)) {
+    for (const std::string& id : *ids) {
+      if (auto item = findProductCatalogItem(database_, QString::fromStdString(id))) items.append(std::move(*item));
+    }
+    return items;
+  }
   const auto onRow = [&](const SQLite::Statement& row) { items.append(readProductItem(row)); };
-  if (q.isEmpty() || hasLikeWildcard(q)) {
+  if (needsLikeStatement(q)) {
     database_.query(searchProductsSql, {q, pattern, pattern, pattern, pattern, qint64{searchLimit}}, onRow);
   } else {
     database_.query(searchProductsFoldedSql, {q, qint64{searchLimit}}, onRow);

@@ -29,7 +29,10 @@ void containsFoldedCall(sqlite3_context* context, int argc, sqlite3_value** argv
   for (int i = 1; i < argc; ++i) {
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
     const auto* text = sqlite3_value_text(argv[i]);
-    if (text != nullptr && containsFolded(text, sqlite3_value_bytes(argv[i]), needle, needleLength)) {
+    // LIKE reads a value only up to a NUL byte inside it.
+    if (text != nullptr &&
+        containsFolded(text, static_cast<int>(std::strlen(reinterpret_cast<const char*>(text))), needle,
+                       needleLength)) {
       sqlite3_result_int(context, 1);
       return;
     }

@@ -7,6 +7,7 @@
 
 #include "core/offline/drift/drift_connection.h"
 #include "core/offline/drift/drift_rows.h"
+#include "core/offline/drift/drift_search_index.h"
 #include "core/offline/drift/typed_table.h"
 
 // The local database of the business: one lazily opened connection to
@@ -55,11 +56,18 @@ class StorvellaDatabase final : public DriftConnection {
     return std::get<Table<Row>>(tables_);
   }
 
+  // The connection's indexes of the billing searches over products and services.
+  FoldedSearchIndex& productSearchIndex() { return productSearch_; }
+  FoldedSearchIndex& serviceSearchIndex() { return serviceSearch_; }
+
  private:
   void prepareOnOpen(SQLite::Database& database) override;
 
   // Table objects hold nothing but the connection, so all are made with the database.
   TypedTables tables_;
+  // Empty until their first search.
+  FoldedSearchIndex productSearch_{*this, productSearchSource()};
+  FoldedSearchIndex serviceSearch_{*this, serviceSearchSource()};
 };
 
 // The statements of the schema that are not generated from a table declaration.
