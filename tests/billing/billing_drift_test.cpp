@@ -301,6 +301,10 @@ TEST_F(BillingDriftTest, NumbersCountPerYearAndCounterAndKeepGoingPastSixDigits)
   OfflineDatabaseState stored = *world.store.load();
   stored.deviceProfile.counterCode = "B2";
   EXPECT_EQ(world.billingWrite.nextInvoiceNumber(stored, in2026), "INV-26-B2-000901");
+  // A long counter code has more spellings than one statement reads (128 here).
+  stored.deviceProfile.counterCode = "ABCD";
+  addInvoices({"inv-26-abcd-000007", "INV-26-ABCD-000005"});
+  EXPECT_EQ(world.billingWrite.nextInvoiceNumber(stored, in2026), "INV-26-ABCD-000008");
 }
 
 class BillingSearchTest : public BillingDriftTest {

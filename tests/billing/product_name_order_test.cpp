@@ -145,6 +145,10 @@ TEST_F(ProductNameOrderTest, PlacesMatchTheCountAfterEveryKindOfWrite) {
             "DELETE FROM pos_products WHERE rowid NOT IN (SELECT rowid FROM pos_products ORDER BY (rowid * "
             "7919) % 1009 LIMIT 40)");
         expectCounted("after a bulk delete");
+        // Temporary objects can go (a dropped trigger here): the next lookup notices.
+        database.execute("DROP TRIGGER temp.sv_product_order_insert");
+        add(database);
+        expectCounted("after the log lost a trigger");
         break;
     }
   }

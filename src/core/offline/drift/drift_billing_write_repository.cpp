@@ -155,16 +155,27 @@ QString DriftBillingWriteRepository::nextInvoiceNumber(const OfflineDatabaseStat
   return prefix + formatSerial(missing);
 }
 
-// The text-highest number under any case spelling of the prefix (empty when none).
+// The text-highest number under any case spelling of the prefix (empty when none). The
+// spellings' ranges are read together, a bounded number per statement.
 QString DriftBillingWriteRepository::highestNumberByText(const QString& prefix) {
+  constexpr qsizetype rangesPerStatement = 64;  // within SQLite's limit on compound selects
+  const QStringList variants = caseVariants(prefix);
   QString highest;
   QByteArray highestBytes;
-  for (const QString& variant : caseVariants(prefix)) {
-    const QString end = variant.chopped(1) + QLatin1Char('.');  // the prefix ends in "-"
-    const SqlValue found = database_.queryValue(selectHighestNumberSql, {variant, end});
+  for (qsizetype first = 0; first < variants.size(); first += rangesPerStatement) {
+    std::string sql = "SELECT max(number) FROM (";
+    SqlParams params;
+    for (qsizetype i = first; i < std::min(variants.size(), first + rangesPerStatement); ++i) {
+      if (i > first) sql += " UNION ALL ";
+      sql += std::string("SELECT (") + selectHighestNumberSql + ") AS number";
+      params.push_back(variants[i]);
+      params.push_back(variants[i].chopped(1) + QLatin1Char('.'));  // the prefix ends in "-"
+    }
+    sql += ")";
+    const SqlValue found = database_.queryValue(sql, params);
     if (isSqlNull(found)) continue;
     const QString number = std::get<QString>(found);
-    const QByteArray bytes = number.toUtf8();  // the index's byte order
+    const QByteArray bytes = number.toUtf8();  // the index's byte order, as max() compares
     if (highest.isNull() || bytes > highestBytes) {
       highest = number;
       highestBytes = bytes;

@@ -89,10 +89,22 @@ QList<qint64> DriftProductNameOrder::positions(const QList<std::pair<QString, QS
 
 // Makes the log and its triggers when they are missing; true when it made them, as the
 // writes made meanwhile were then not logged.
+//
+// Reading the temporary schema costs more than the rest of a sale's lookups, so a check
+// outside a transaction is remembered by the temporary schema's version: any change of
+// that schema (a drop of pos_products drops its triggers too) moves it, and a rollback
+// can only take it back to a committed schema, which the remembered check has seen.
 bool DriftProductNameOrder::install() {
-  if (integerOf(connection_.queryValue(installedSql)) == installedObjects) return false;
-  for (const char* statement : installStatements) connection_.execute(statement);
-  return true;
+  const bool inTransaction = connection_.inTransaction();
+  const qint64 schemaVersion = integerOf(connection_.queryValue("PRAGMA temp.schema_version"));
+  if (!inTransaction && schemaVersion == checkedSchemaVersion_) return false;
+  bool made = false;
+  if (integerOf(connection_.queryValue(installedSql)) != installedObjects) {
+    for (const char* statement : installStatements) connection_.execute(statement);
+    made = true;
+  }
+  if (!inTransaction) checkedSchemaVersion_ = integerOf(connection_.queryValue("PRAGMA temp.schema_version"));
+  return made;
 }
 
 // Outside a transaction every logged write is committed: the copy takes them in, or is

@@ -53,5 +53,7 @@ class DriftProductNameOrder {
   std::vector<Key> keys_;
   bool haveCopy_ = false;
   qint64 dataVersion_ = 0;
+  // The temporary schema's version when the log and its triggers were last found whole.
+  qint64 checkedSchemaVersion_ = -1;
   qint64 owner_;
 };
