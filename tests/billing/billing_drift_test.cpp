@@ -102,6 +102,50 @@ TEST_F(BillingDriftTest, CashSaleStoresItsInvoiceLinesStockPaymentAndQueueRow) {
   EXPECT_EQ(world.store.load()->deviceProfile.deviceId, "device-7");
 }
 
+// Ledger ids are the sale's microseconds plus the product's place by name, so a sale of
+// Rice (place 1) and, a microsecond later, of Phone (place 0) reach the same number.
+TEST_F(BillingDriftTest, ASaleWhoseStockIdIsTakenUsesTheNextFreeNumber) {
+  struct Case {
+    const char* name;
+    QList<qint64> alsoTaken;  // further ledger numbers, as offsets from the first sale
+    qint64 expected;
+  };
+  const Case cases[] = {
+      {"the next number is free", {}, 2},
+      {"a run of taken numbers is skipped", {2, 3}, 4},
+  };
+  world.database.executeUpdate("UPDATE pos_products SET current_stock = 5 WHERE local_id = 'prod-2'");
+  const DateTime start = world.clock.now();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.clock.set(start.addSeconds(60 * (&c - cases)));
+    for (qint64 offset : c.alsoTaken) {
+      world.database.posStockLedger().insert(drift_mapping::valueSet(LocalStockLedgerEntry{
+          at("stock", offset), "prod-1", "adjustment", 1, LocalSyncStatus::pending, world.clock.now()}));
+    }
+    const QString riceEntry = at("stock", 1);
+    world.repository.createLocalInvoice(
+        {.customerLocalId = "cust-1", .paymentMethod = LocalPaymentMethod::cash, .lines = {rice(1)}});
+    world.clock.advanceMicroseconds(1);
+    const CreateLocalInvoiceResult second = world.repository.createLocalInvoice(
+        {.customerLocalId = "cust-1",
+         .paymentMethod = LocalPaymentMethod::cash,
+         .lines = {{BillingItemType::product, "prod-2", "Phone", std::nullopt, 1, 9999, 18}}});
+    EXPECT_EQ(second.invoiceLocalId, at("inv"));
+
+    const LocalStockLedgerEntry rice =
+        drift_mapping::fromRow(world.database.posStockLedger().selectSingle("local_id = ?", {riceEntry}));
+    EXPECT_EQ(rice.productLocalId, "prod-1");
+    EXPECT_EQ(rice.quantityChange, -1);
+    const QString phoneEntry = at("stock", c.expected - 1);
+    const QList<DriftStockLedgerEntry> phone =
+        world.database.posStockLedger().select("product_local_id = 'prod-2' AND local_id = ?", {phoneEntry});
+    ASSERT_EQ(phone.size(), 1) << phoneEntry.toStdString();
+    EXPECT_EQ(phone[0].quantityChange, -1);
+    EXPECT_EQ(phone[0].changeType, "sale");
+  }
+}
+
 TEST_F(BillingDriftTest, CreditSaleRaisesTheBalanceAndWritesACreditEntryInsteadOfAPayment) {
   world.repository.createLocalInvoice({.customerLocalId = "cust-1", .lines = {rice(1)}});
   world.clock.advanceMicroseconds(5'000'000);
@@ -262,6 +306,10 @@ TEST_F(BillingDriftTest, NumbersCountPerYearAndCounterAndKeepGoingPastSixDigits)
   OfflineDatabaseState stored = *world.store.load();
   stored.deviceProfile.counterCode = "B2";
   EXPECT_EQ(world.billingWrite.nextInvoiceNumber(stored, in2026), "INV-26-B2-000901");
+  // A long counter code has more spellings than one statement reads (128 here).
+  stored.deviceProfile.counterCode = "ABCD";
+  addInvoices({"inv-26-abcd-000007", "INV-26-ABCD-000005"});
+  EXPECT_EQ(world.billingWrite.nextInvoiceNumber(stored, in2026), "INV-26-ABCD-000008");
 }
 
 class BillingSearchTest : public BillingDriftTest {

@@ -7,8 +7,11 @@
 
 #include <SQLiteCpp/Exception.h>
 
+#include <functional>
+
 #include "core/offline/offline_store.h"
 #include "core/storage/app_data_directory.h"
+#include "core/values/json.h"
 #include "core/values/state_error.h"
 #include "offline_store/sample_state.h"
 #include "support/temp_data_dir.h"
@@ -261,6 +264,61 @@ TEST_F(OfflineStoreTest, ProfileReadMatchesLoadWithoutTheLists) {
     FAIL() << "expected a state error";
   } catch (const StateError& error) {
     EXPECT_EQ(error.message(), QStringLiteral("Offline database is not initialized."));
+  }
+}
+
+// The profiles are kept between reads; every way of changing the file must show in
+// the next read, however close in time and size the change is.
+TEST_F(OfflineStoreTest, ProfilesAreReadAgainAfterAnyWriteToTheFile) {
+  struct Writer {
+    const char* name;
+    std::function<void(const QString& businessName)> write;
+  };
+  const auto rename = [](const QString& businessName) {
+    OfflineDatabaseState state = sampleState();
+    state.businessProfile.businessName = businessName;
+    return state;
+  };
+  const Writer writers[] = {
+      {"this store", [&](const QString& name) { store.saveMetadata(rename(name)); }},
+      {"another store on the file",
+       [&](const QString& name) {
+         OfflineStore other{clock};
+         other.saveMetadata(rename(name));
+       }},
+      {"a raw write of the same size",
+       [&](const QString& name) {
+         Json business = json::parseOrThrow(metaPayload("businessProfile"));
+         business["businessName"] = name.toStdString();
+         execRaw("UPDATE offline_meta SET payload = ? WHERE key = 'businessProfile'", {business.dump().c_str()});
+       }},
+      {"the file replaced by another",
+       [&](const QString& name) {
+         TempDataDir elsewhere;
+         OfflineStore other{clock};
+         other.save(rename(name));
+         store.clear();
+         ASSERT_TRUE(QFile::copy(elsewhere.filePath("storvella_pos.sqlite"), storePath()));
+       }},
+      {"a writer that turns on the write-ahead log",
+       [&](const QString& name) {
+         SQLite::Database(storePath().toStdString(), SQLite::OPEN_READWRITE).exec("PRAGMA journal_mode = WAL");
+         Json business = json::parseOrThrow(metaPayload("businessProfile"));
+         business["businessName"] = name.toStdString();
+         execRaw("UPDATE offline_meta SET payload = ? WHERE key = 'businessProfile'", {business.dump().c_str()});
+       }},
+  };
+  store.save(sampleState());
+  int round = 0;
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    // Read twice so the second read is served from what was kept.
+    ASSERT_TRUE(store.loadProfiles().has_value());
+    const OfflineDatabaseState before = *store.loadProfiles();
+    const QString name = QStringLiteral("Shop %1").arg(++round);  // same length every round
+    writer.write(name);
+    ASSERT_EQ(store.loadProfiles()->businessProfile.businessName, name);
+    EXPECT_EQ(store.loadProfiles()->deviceProfile, before.deviceProfile);
   }
 }
 

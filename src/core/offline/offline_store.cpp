@@ -5,6 +5,9 @@
 #include <QFileInfo>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/storage/app_data_directory.h"
 #include "core/values/state_error.h"
@@ -253,8 +256,46 @@ std::optional<OfflineDatabaseState> OfflineStore::load() {
 
 std::optional<OfflineDatabaseState> OfflineStore::loadProfiles() {
   if (!QFileInfo::exists(path())) return std::nullopt;
-  SQLite::Database db = open(path());
-  return readProfiles(db);
+  const std::optional<FileStamp> before = stampOf(path());
+  if (before && profilesRead_ && profilesRead_->first == *before) return profilesRead_->second;
+  profilesRead_.reset();
+  std::optional<OfflineDatabaseState> state;
+  {
+    SQLite::Database db = open(path());
+    state = readProfiles(db);
+  }
+  // Kept only when nothing wrote the file while it was read.
+  if (state && before && stampOf(path()) == before) profilesRead_.emplace(*before, *state);
+  return state;
+}
+
+// None when the stamp cannot tell one content of the file from another: a write-ahead
+// log or a journal beside it (commits that do not raise the counter, or a write that
+// has not finished), or a header that cannot be read.
+std::optional<OfflineStore::FileStamp> OfflineStore::stampOf(const QString& path) {
+  const QByteArray file = QFile::encodeName(path);
+  struct stat before {};
+  if (::stat((file + "-wal").constData(), &before) == 0 || ::stat((file + "-journal").constData(), &before) == 0) {
+    return std::nullopt;
+  }
+  const int descriptor = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  unsigned char header[28] = {};
+  struct stat status {};
+  const bool read = ::fstat(descriptor, &status) == 0 &&
+                    ::pread(descriptor, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+  ::close(descriptor);
+  // Bytes 18 and 19 are 1 in rollback-journal mode, where every commit raises the
+  // big-endian counter at byte 24.
+  if (!read || header[18] != 1 || header[19] != 1) return std::nullopt;
+  FileStamp stamp;
+  stamp.device = static_cast<quint64>(status.st_dev);
+  stamp.inode = static_cast<quint64>(status.st_ino);
+  stamp.size = static_cast<qint64>(status.st_size);
+  stamp.modifiedNs = static_cast<qint64>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+  stamp.changeCounter = (quint32(header[24]) << 24) | (quint32(header[25]) << 16) | (quint32(header[26]) << 8) |
+                        quint32(header[27]);
+  return stamp;
 }
 
 QList<LocalServiceItem> OfflineStore::loadServices() {
@@ -304,6 +345,7 @@ void OfflineStore::write(const OfflineDatabaseState& state, Scope scope) {
 }
 
 void OfflineStore::writeMeta(SQLite::Database& db, const char* key, Json record) {
+  profilesRead_.reset();
   // The session cookie lives in secure storage only.
   if (std::string_view(key) == kCloudSession) record = withBlankCookie(std::move(record));
   SQLite::Statement upsert(db,
@@ -317,6 +359,7 @@ void OfflineStore::writeMeta(SQLite::Database& db, const char* key, Json record)
 }
 
 void OfflineStore::clear() {
+  profilesRead_.reset();
   if (!QFileInfo::exists(path())) return;
   if (!QFile::remove(path())) throw FileSystemError("Cannot delete " + utf8(path()));
 }

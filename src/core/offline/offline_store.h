@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 #include "core/offline/offline_database_state.h"
@@ -25,8 +26,10 @@ class UnreadableStoreError : public std::runtime_error {
 // this store keeps the profiles and the session and serves the one-time migration.
 //
 // Every operation opens the file, runs the schema statements and closes it again
-// before it returns; the store keeps only the file's path. The session cookie is
-// blank in every row it writes and in every state it returns.
+// before it returns; the store keeps the file's path, and the profiles it last read
+// with a stamp of the file they came from (a sale reads them, and opening the file
+// costs more than the rest of the read). The session cookie is blank in every row it
+// writes and in every state it returns.
 class OfflineStore {
  public:
   explicit OfflineStore(const Clock& clock = SystemClock::instance());
@@ -71,6 +74,18 @@ class OfflineStore {
 
   const Clock& clock_;
   QString path_;
+  // The file as it stood when the profiles were read: its identity, size, time and the
+  // counter SQLite raises on every commit in rollback-journal mode.
+  struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint32 changeCounter = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+  };
+  static std::optional<FileStamp> stampOf(const QString& path);
+  std::optional<std::pair<FileStamp, OfflineDatabaseState>> profilesRead_;
 };
 
 // The stored state, or the error "Offline database is not initialized.". For backup,

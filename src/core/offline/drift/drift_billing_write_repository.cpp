@@ -1,6 +1,7 @@
 #include "core/offline/drift/drift_billing_write_repository.h"
 
 #include <QByteArray>
+#include <QSet>
 
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
@@ -10,11 +11,7 @@
 
 namespace {
 
-
-// Products before the given one in name, local id order; both halves run on the name index.
-constexpr const char* selectProductPositionSql =
-    "SELECT (SELECT count(*) FROM pos_products WHERE name < ?1) "
-    "+ (SELECT count(*) FROM pos_products WHERE name = ?1 AND local_id < ?2)";
+constexpr const char* selectStockEntryExistsSql = "SELECT 1 FROM pos_stock_ledger WHERE local_id = ?";
 
 // The text-highest number of one prefix, as a range of the unique number index.
 constexpr const char* selectHighestNumberSql =
@@ -62,7 +59,7 @@ void insertAfter(const Table<Rows>& table, const QList<Record>& records, qsizety
 }  // namespace
 
 DriftBillingWriteRepository::DriftBillingWriteRepository(StorvellaDatabase& database, const Clock& clock)
-    : database_(database), clock_(clock) {}
+    : database_(database), clock_(clock), nameOrder_(database) {}
 
 CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const CreateLocalInvoiceInput& input,
                                                                          const OfflineDatabaseState& stored) {
@@ -72,17 +69,21 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
   // The working state: the stored one with the sold products and the billed customer as
   // the tables hold them now (the customer is taken from the table only).
   QList<LocalProduct> products;
-  QList<qsizetype> positions;
+  QList<DriftProduct> productRows;  // as stored, to write back only what the sale changes
   for (const CreateLocalInvoiceLine& line : input.lines) {
     if (line.itemType != BillingItemType::product) continue;
     const bool loaded = std::any_of(products.cbegin(), products.cend(),
                                     [&](const LocalProduct& p) { return p.localId == line.itemLocalId; });
     if (loaded) continue;
-    for (const DriftProduct& row : database_.posProducts().select("local_id = ?", {line.itemLocalId})) {
+    for (DriftProduct& row : database_.posProducts().select("local_id = ?", {line.itemLocalId})) {
       products.append(drift_mapping::fromRow(row));
-      positions.append(productPosition(products.last()));
+      productRows.append(std::move(row));
     }
   }
+  QList<std::pair<QString, QString>> namesAndIds;
+  for (const LocalProduct& product : products) namesAndIds.append({product.name, product.localId});
+  QList<qsizetype> positions;
+  for (qint64 position : nameOrder_.positions(namesAndIds)) positions.append(position);
   QList<LocalCustomer> customers;
   for (const DriftCustomer& row : database_.posCustomers().select("local_id = ?", {input.customerLocalId})) {
     customers.append(drift_mapping::fromRow(row));
@@ -108,7 +109,14 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
   database_.transaction([&] {
     for (qsizetype i = 0; i < stock.products.size(); ++i) {
       if (stock.products[i] == working.products[i]) continue;
-      database_.posProducts().insertOrUpdate(drift_mapping::valueSet(stock.products[i]));
+      // The columns the sale changed (stock, status, time), not the whole row: rewriting
+      // the name and barcode would touch their index pages for nothing.
+      const ValueSet<DriftProduct> sold = drift_mapping::valueSet(stock.products[i]);
+      const ValueSet<DriftProduct> changed = sold.changedFrom(ValueSet<DriftProduct>::fromRow(productRows[i]));
+      if (changed.isEmpty()) continue;
+      if (database_.posProducts().update(changed, "local_id = ?", {stock.products[i].localId}) == 0) {
+        database_.posProducts().insertOrUpdate(sold);
+      }
     }
     for (qsizetype i = 0; i < payment.customers.size(); ++i) {
       if (payment.customers[i] == working.customers[i]) continue;
@@ -117,7 +125,8 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
     database_.posInvoices().insert(drift_mapping::valueSet(invoice));
     insertAfter(database_.posInvoiceItems(), items, 0);
     insertAfter(database_.posPayments(), payment.payments, working.payments.size());
-    insertAfter(database_.posStockLedger(), stock.stockLedger, working.stockLedger.size());
+    insertAfter(database_.posStockLedger(), withFreeStockIds(stock.stockLedger, working.stockLedger.size()),
+                working.stockLedger.size());
     insertAfter(database_.posCreditLedger(), payment.creditLedger, working.creditLedger.size());
     database_.posSyncQueue().insert(drift_mapping::valueSet(queueItem));
   });
@@ -146,16 +155,27 @@ QString DriftBillingWriteRepository::nextInvoiceNumber(const OfflineDatabaseStat
   return prefix + formatSerial(missing);
 }
 
-// The text-highest number under any case spelling of the prefix (empty when none).
+// The text-highest number under any case spelling of the prefix (empty when none). The
+// spellings' ranges are read together, a bounded number per statement.
 QString DriftBillingWriteRepository::highestNumberByText(const QString& prefix) {
+  constexpr qsizetype rangesPerStatement = 64;  // within SQLite's limit on compound selects
+  const QStringList variants = caseVariants(prefix);
   QString highest;
   QByteArray highestBytes;
-  for (const QString& variant : caseVariants(prefix)) {
-    const QString end = variant.chopped(1) + QLatin1Char('.');  // the prefix ends in "-"
-    const SqlValue found = database_.queryValue(selectHighestNumberSql, {variant, end});
+  for (qsizetype first = 0; first < variants.size(); first += rangesPerStatement) {
+    std::string sql = "SELECT max(number) FROM (";
+    SqlParams params;
+    for (qsizetype i = first; i < std::min(variants.size(), first + rangesPerStatement); ++i) {
+      if (i > first) sql += " UNION ALL ";
+      sql += std::string("SELECT (") + selectHighestNumberSql + ") AS number";
+      params.push_back(variants[i]);
+      params.push_back(variants[i].chopped(1) + QLatin1Char('.'));  // the prefix ends in "-"
+    }
+    sql += ")";
+    const SqlValue found = database_.queryValue(sql, params);
     if (isSqlNull(found)) continue;
     const QString number = std::get<QString>(found);
-    const QByteArray bytes = number.toUtf8();  // the index's byte order
+    const QByteArray bytes = number.toUtf8();  // the index's byte order, as max() compares
     if (highest.isNull() || bytes > highestBytes) {
       highest = number;
       highestBytes = bytes;
@@ -171,5 +191,26 @@ bool DriftBillingWriteRepository::invoiceNumberExists(const QString& number) {
 qint64 DriftBillingWriteRepository::pendingSyncCount() { return drift_sync_queue::pendingCount(database_); }
 
 qsizetype DriftBillingWriteRepository::productPosition(const LocalProduct& product) {
-  return std::get<qint64>(database_.queryValue(selectProductPositionSql, {product.name, product.localId}));
+  return nameOrder_.position(product.name, product.localId);
+}
+
+// A ledger id is "stock-" and the sale's microseconds plus the product's place, so two
+// sales less than a catalogue's length of microseconds apart can reach the same number.
+// The later entry keeps the form and takes the next number that is free in the table
+// and in this sale.
+QList<LocalStockLedgerEntry> DriftBillingWriteRepository::withFreeStockIds(
+    QList<LocalStockLedgerEntry> entries, qsizetype alreadyStored) {
+  static const QString prefix = QStringLiteral("stock-");
+  QSet<QString> taken;
+  for (qsizetype i = alreadyStored; i < entries.size(); ++i) {
+    QString& id = entries[i].localId;
+    bool numbered = false;
+    qint64 number = id.startsWith(prefix) ? id.mid(prefix.size()).toLongLong(&numbered) : 0;
+    while (taken.contains(id) || !isSqlNull(database_.queryValue(selectStockEntryExistsSql, {id}))) {
+      if (!numbered) break;  // not a numbered id: stored as it is
+      id = prefix + QString::number(++number);
+    }
+    taken.insert(id);
+  }
+  return entries;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "core/offline/drift/drift_product_name_order.h"
 #include "core/offline/offline_database_state.h"
 #include "core/offline/usecases/invoice_rules.h"
 #include "core/values/clock.h"
@@ -15,7 +16,8 @@ class StorvellaDatabase;
 // A sale costs what it sells, not the size of the catalogue: only the sold products and
 // the billed customer are read and written back. What is stored is what a sale over
 // the whole name-ordered product and customer lists would store, ledger ids included
-// (they take the product's position in that order, which is counted, not loaded).
+// (they take the product's position in that order, which the connection keeps in
+// memory, not loaded).
 class DriftBillingWriteRepository {
  public:
   explicit DriftBillingWriteRepository(StorvellaDatabase& database, const Clock& clock = SystemClock::instance());
@@ -37,7 +39,11 @@ class DriftBillingWriteRepository {
  private:
   QString highestNumberByText(const QString& prefix);
   bool invoiceNumberExists(const QString& number);
+  QList<LocalStockLedgerEntry> withFreeStockIds(QList<LocalStockLedgerEntry> entries,
+                                                qsizetype alreadyStored);
 
   StorvellaDatabase& database_;
   const Clock& clock_;
+  // The sold products' places, kept for this connection instead of counted per sale.
+  DriftProductNameOrder nameOrder_;
 };

@@ -310,6 +310,15 @@ class ValueSet {
     }
     return states;
   }
+  // The present cells that `before` lacks or holds with another value: an update that
+  // writes only what changed.
+  ValueSet changedFrom(const ValueSet& before) const {
+    ValueSet changed;
+    for (std::size_t i = 0; i < columnCount; ++i) {
+      if (cells_[i] && cells_[i] != before.cells_[i]) changed.cells_[i] = cells_[i];
+    }
+    return changed;
+  }
   // The present values in column order, as the statement binds them.
   SqlParams presentValues() const {
     SqlParams values;
