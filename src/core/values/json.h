@@ -85,5 +85,8 @@ std::optional<DateTime> readNullableDate(const Json& value);
 Json readMap(const Json& value);
 // An object's entries whose key and value are both texts, in their order.
 StringMap readStringMap(const Json& value);
+// readStringMap of UTF-8 JSON text, or nothing when the text is not JSON. A flat object
+// of plain text values (the common stored form) is read without building a JSON value.
+std::optional<StringMap> readStringMapUtf8(std::string_view text);
 
 }  // namespace json
