@@ -128,11 +128,13 @@ TEST(JsonReaders, TextMapsFromUtf8TextMatchTheFullParser) {
       "",
       "not json",
   };
+  SharedTexts shared;  // one for all the texts, as a whole list shares it
   for (const std::string& text : texts) {
     const std::optional<Json> parsed = json::parseUtf8(text);
     const std::optional<StringMap> expected =
         parsed ? std::optional<StringMap>(json::readStringMap(*parsed)) : std::nullopt;
     EXPECT_EQ(json::readStringMapUtf8(text), expected) << text;
+    EXPECT_EQ(json::readStringMapUtf8(text, &shared), expected) << text;
   }
   EXPECT_EQ(json::readStringMapUtf8(R"({"a":"x","b":"y","a":"z"})"), (StringMap{{"a", "z"}, {"b", "y"}}));
 }

@@ -161,7 +161,7 @@ namespace {
 // characters and in valid UTF-8; anything else (escapes, other values, nesting, a byte
 // order mark) gives nothing and is left to the full parser. A repeated key keeps its
 // first place and takes the last text, as the full parser's object does.
-std::optional<StringMap> readFlatTextObject(std::string_view text) {
+std::optional<StringMap> readFlatTextObject(std::string_view text, SharedTexts* shared) {
   std::size_t at = 0;
   const auto skipSpace = [&] {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
@@ -182,7 +182,10 @@ std::optional<StringMap> readFlatTextObject(std::string_view text) {
       ++at;
     }
     if (at >= text.size()) return std::nullopt;
-    QString decoded = QString::fromUtf8(text.data() + start, static_cast<qsizetype>(at - start));
+    const std::string_view bytes = text.substr(start, at - start);
+    QString decoded = shared != nullptr
+                          ? (*shared)(bytes)
+                          : QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     ++at;
     // Invalid UTF-8 decodes to replacement characters; a real one is left to the parser too.
     if (decoded.contains(QChar::ReplacementCharacter)) return std::nullopt;
@@ -212,8 +215,8 @@ std::optional<StringMap> readFlatTextObject(std::string_view text) {
 
 }  // namespace
 
-std::optional<StringMap> readStringMapUtf8(std::string_view text) {
-  if (std::optional<StringMap> flat = readFlatTextObject(text)) return flat;
+std::optional<StringMap> readStringMapUtf8(std::string_view text, SharedTexts* shared) {
+  if (std::optional<StringMap> flat = readFlatTextObject(text, shared)) return flat;
   const std::optional<Json> parsed = parseUtf8(text);
   if (!parsed) return std::nullopt;
   return readStringMap(*parsed);

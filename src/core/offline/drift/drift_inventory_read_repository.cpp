@@ -12,6 +12,7 @@
 
 #include "core/offline/drift/storvella_database.h"
 #include "core/values/json.h"
+#include "core/values/shared_texts.h"
 
 namespace {
 
@@ -50,54 +51,37 @@ std::optional<QString> optionalText(sqlite3_stmt* row, int column) {
 }
 
 // Most products carry no template fields; their "{}" needs no JSON parser.
-StringMap templateFieldsOf(sqlite3_stmt* row, int column) {
+StringMap templateFieldsOf(sqlite3_stmt* row, int column, SharedTexts& texts) {
   if (sqlite3_column_type(row, column) == SQLITE_NULL) return {};
   const std::string_view text = bytesOf(row, column);
   if (text.empty() || text == "{}") return {};
   // The stored bytes parse as they are. Text that does not parse takes the way through
   // decoded text, which has always read it (invalid UTF-8 there becomes replacement
   // characters first).
-  if (std::optional<StringMap> fields = json::readStringMapUtf8(text)) return std::move(*fields);
+  if (std::optional<StringMap> fields = json::readStringMapUtf8(text, &texts)) return std::move(*fields);
   // Never written by this system; an unreadable text shows as no fields rather than
   // hiding the whole list.
   const std::optional<Json> parsed = json::parse(textOf(row, column));
   return parsed ? json::readStringMap(*parsed) : StringMap();
 }
 
-// Categories, HSN codes and units repeat across a catalogue: one shared text per distinct value
-// spares a conversion and an allocation for nearly every row.
-class SharedTexts {
- public:
-  QString operator()(sqlite3_stmt* row, int column) {
-    const std::string_view bytes = bytesOf(row, column);
-    const QByteArray key = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    const auto found = texts_.constFind(key);
-    if (found != texts_.constEnd()) return *found;
-    QString text = QString::fromUtf8(key);
-    texts_.insert(QByteArray(key.constData(), key.size()), text);
-    return text;
-  }
-
- private:
-  QHash<QByteArray, QString> texts_;
-};
-
 // One shared-text table for each column whose values repeat across a catalogue.
 struct SharedColumns {
   SharedTexts category;
   SharedTexts hsnCode;
   SharedTexts unit;
+  SharedTexts templateTexts;
 };
 
 StockListItem stockListItemOf(sqlite3_stmt* row, SharedColumns& shared) {
   StockListItem item;
   item.id = textOf(row, 0);
   item.name = textOf(row, 1);
-  item.category = shared.category(row, 2);
-  if (sqlite3_column_type(row, 3) != SQLITE_NULL) item.hsnCode = shared.hsnCode(row, 3);
+  item.category = shared.category(bytesOf(row, 2));
+  if (sqlite3_column_type(row, 3) != SQLITE_NULL) item.hsnCode = shared.hsnCode(bytesOf(row, 3));
   item.description = optionalText(row, 4);
   item.sku = optionalText(row, 5);
-  item.unit = shared.unit(row, 6);
+  item.unit = shared.unit(bytesOf(row, 6));
   item.salePrice = sqlite3_column_double(row, 7);
   item.purchasePrice = sqlite3_column_double(row, 8);
   item.gstRate = sqlite3_column_double(row, 9);
@@ -105,7 +89,7 @@ StockListItem stockListItemOf(sqlite3_stmt* row, SharedColumns& shared) {
   item.minimumStock = sqlite3_column_double(row, 11);
   item.barcode = optionalText(row, 12);
   item.imagePath = optionalText(row, 13);
-  item.templateFields = templateFieldsOf(row, 14);
+  item.templateFields = templateFieldsOf(row, 14, shared.templateTexts);
   return item;
 }
 
