@@ -192,6 +192,29 @@ TEST_F(SyncSummaryTest, CountsAndNewestRowsMatchThePlainStatementsThroughEveryCh
   expectPlain("after emptying the queue");
 }
 
+// The summary only reads the file: another copy holding the write lock, with a commit
+// of its own before that makes the counts be counted afresh, does not hold it up.
+TEST_F(SyncSummaryTest, ReadsWhileAnotherConnectionHoldsTheWriteLock) {
+  put(QStringLiteral("q-1"), LocalSyncStatus::failed, 1000, QStringLiteral("CONFLICT_STOCK"));
+  expectPlain("before");
+  SQLite::Database other(StorvellaDatabase::pathIn(dir_.path()).toStdString(), SQLite::OPEN_READWRITE);
+  other.exec(
+      "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, payload_json, status, "
+      "created_at) "
+      "VALUES ('q-2', 'create_customer', 'dev-2', '{}', 'pending', 1001)");
+  other.exec("BEGIN IMMEDIATE");
+  other.exec(
+      "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, payload_json, status, "
+      "created_at) "
+      "VALUES ('q-3', 'create_customer', 'dev-3', '{}', 'pending', 1002)");
+  db_.execute("PRAGMA busy_timeout = 0");  // a wait for the lock fails at once
+  expectPlain("while the other connection writes");
+  EXPECT_EQ(reads_.loadSyncSummary(OfflineDatabaseState()).totalCount, 2);
+  other.exec("COMMIT");
+  expectPlain("after its commit");
+  EXPECT_EQ(reads_.loadSyncSummary(OfflineDatabaseState()).totalCount, 3);
+}
+
 TEST_F(SyncSummaryTest, NewestRowsAreReadThroughTheCreationIndex) {
   const std::string plan = [this] {
     std::string details;

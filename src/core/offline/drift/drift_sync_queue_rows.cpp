@@ -103,20 +103,41 @@ void upsert(StorvellaDatabase& database, const LocalSyncQueueItem& item) {
   database.posSyncQueue().insertOrUpdate(drift_mapping::valueSet(item));
 }
 
+namespace {
+
+Counts readCounts(DriftConnection& connection) {
+  installCounter(connection);
+  const qint64 dataVersion = integerOf(connection.queryValue("PRAGMA data_version"));
+  std::optional<Counts> cached;
+  connection.query(
+      "SELECT total, pending, failed, synced, conflict FROM sv_sync_queue_counts WHERE data_version = ?",
+      {SqlValue(dataVersion)}, [&cached](const SQLite::Statement& row) {
+        cached = Counts{row.getColumn(0).getInt64(), row.getColumn(1).getInt64(), row.getColumn(2).getInt64(),
+                        row.getColumn(3).getInt64(), row.getColumn(4).getInt64()};
+      });
+  return cached ? *cached : countAfresh(connection, dataVersion);
+}
+
+}  // namespace
+
 Counts counts(DriftConnection& connection) {
-  return connection.transaction([&connection] {
-    installCounter(connection);
-    const qint64 dataVersion = integerOf(connection.queryValue("PRAGMA data_version"));
-    std::optional<Counts> cached;
-    connection.query(
-        "SELECT total, pending, failed, synced, conflict FROM sv_sync_queue_counts WHERE data_version = ?",
-        {SqlValue(dataVersion)}, [&cached](const SQLite::Statement& row) {
-          cached =
-              Counts{row.getColumn(0).getInt64(), row.getColumn(1).getInt64(), row.getColumn(2).getInt64(),
-                     row.getColumn(3).getInt64(), row.getColumn(4).getInt64()};
-        });
-    return cached ? *cached : countAfresh(connection, dataVersion);
-  });
+  if (connection.inTransaction()) return readCounts(connection);
+  // A deferred transaction: one snapshot for the version and the counts, and no write
+  // lock on the file (only the temporary database is written), so a read for the sync
+  // screen never waits for another copy's write.
+  connection.execute("BEGIN");
+  try {
+    const Counts counts = readCounts(connection);
+    connection.execute("COMMIT");
+    return counts;
+  } catch (...) {
+    // Best effort: SQLite may already have ended the transaction itself.
+    try {
+      connection.execute("ROLLBACK");
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 qint64 pendingCount(DriftConnection& connection) { return counts(connection).pending; }
