@@ -2,7 +2,13 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QVBoxLayout>
+
+#include <memory>
+
+#include "core/storage/app_data_directory.h"
+#include "core/storage/data_directory_lock.h"
 
 namespace {
 
@@ -26,6 +32,22 @@ QWidget* buildPlaceholderRoot(QWidget* parent) {
   return root;
 }
 
+// Takes the data folder for this run before any of its files is opened. Held until the
+// program ends; null, after the message was shown, when the folder is refused.
+std::unique_ptr<DataDirectoryLock> lockDataDirectory(QWidget* parent) {
+  std::optional<QString> refusal;
+  std::unique_ptr<DataDirectoryLock> lock;
+  try {
+    lock = std::make_unique<DataDirectoryLock>(AppDataDirectory::storvellaDirectory());
+    refusal = lock->acquire();
+  } catch (const FileSystemError& error) {
+    refusal = QString::fromStdString(error.what());
+  }
+  if (!refusal) return lock;
+  QMessageBox::critical(parent, QStringLiteral("Storvella POS"), *refusal);
+  return nullptr;
+}
+
 }  // namespace
 
 extern "C" int storvella_app_main(const StorvellaHostContext* context) {
@@ -35,6 +57,11 @@ extern "C" int storvella_app_main(const StorvellaHostContext* context) {
   auto* window = static_cast<QMainWindow*>(context->window);
   if (window == nullptr) {
     return 1;
+  }
+  static std::unique_ptr<DataDirectoryLock> dataDirectoryLock;
+  if (!dataDirectoryLock) {
+    dataDirectoryLock = lockDataDirectory(window);
+    if (!dataDirectoryLock) return 1;
   }
   window->setCentralWidget(buildPlaceholderRoot(window));
   return 0;

@@ -30,7 +30,8 @@ TEST(JsonReaders, RealsTakeNumbersAndNumericTextElseTheFallback) {
   EXPECT_DOUBLE_EQ(json::readDouble(parse("null"), 3.0), 3.0);
   EXPECT_DOUBLE_EQ(json::readDouble(parse("true")), 0.0);
   // Text that reads as a number but not a finite one would spoil the row it lands in.
-  for (const char* text : {"\"nan\"", "\"NaN\"", "\"inf\"", "\"-inf\"", "\"Infinity\"", "\"1e999\"", "\"-1e400\""}) {
+  for (const char* text :
+       {"\"nan\"", "\"NaN\"", "\"inf\"", "\"-inf\"", "\"Infinity\"", "\"1e999\"", "\"-1e400\""}) {
     EXPECT_DOUBLE_EQ(json::readDouble(parse(text), 2.0), 2.0) << text;
   }
   EXPECT_DOUBLE_EQ(json::readDouble(Json(std::numeric_limits<double>::quiet_NaN()), 5.0), 5.0);
@@ -94,6 +95,48 @@ TEST(JsonReaders, EnumNamesAreExactWithFallbacks) {
   EXPECT_EQ(json::readPaymentMethods(parse(R"(["upi","upi","cheque"])")),
             (QList<LocalPaymentMethod>{LocalPaymentMethod::upi, LocalPaymentMethod::cash}));
   EXPECT_EQ(enumDescribe(LocalSyncStatus::pending), QStringLiteral("LocalSyncStatus.pending"));
+}
+
+// Text maps read straight from UTF-8 text must be what the full parser and readStringMap
+// give, for the flat objects read without it and for everything handed on to it.
+TEST(JsonReaders, TextMapsFromUtf8TextMatchTheFullParser) {
+  const std::string texts[] = {
+      R"({})",
+      " { } \n",
+      R"({"brand":"Kisan","packSize":"5g"})",
+      "{ \"brand\" :\t\"Kisan\" ,\r\n \"packSize\": \"5g\" }",
+      R"({"":""})",
+      R"({"a":"x","b":"y","a":"z"})",  // a repeated key keeps its first place
+      R"({"a":"x","a":1})",            // ... and loses its text to a number
+      R"({"a":1,"b":"x","c":null,"d":true})",
+      R"({"a":{"b":"c"},"d":["e"]})",
+      R"({"q":"say \"hi\"","u":"\u00e9\ud83d\ude00"})",
+      "{\"brand\":\"\xe0\xa4\x9f\xe0\xa4\xbe\xe0\xa4\x9f\xe0\xa4\xbe\",\"emoji\":\"\xf0\x9f\x98\x80\"}",
+      "{\"bad\":\"\xff\"}",  // invalid UTF-8
+      "{\"overlong\":\"\xc0\xaf\"}",
+      "{\"surrogate\":\"\xed\xa0\x80\"}",
+      "{\"real\":\"\xef\xbf\xbd\"}",  // a real replacement character
+      "{\"tab\":\"a\tb\"}",           // a raw control character
+      "\xef\xbb\xbf{\"a\":\"b\"}",    // byte order mark
+      R"({"a":"b",})",
+      R"({"a":"b"} x)",
+      R"({"a" "b"})",
+      R"({"a":"b")",
+      R"({"a":"b)",
+      R"(["a","b"])",
+      "null",
+      "",
+      "not json",
+  };
+  SharedTexts shared;  // one for all the texts, as a whole list shares it
+  for (const std::string& text : texts) {
+    const std::optional<Json> parsed = json::parseUtf8(text);
+    const std::optional<StringMap> expected =
+        parsed ? std::optional<StringMap>(json::readStringMap(*parsed)) : std::nullopt;
+    EXPECT_EQ(json::readStringMapUtf8(text), expected) << text;
+    EXPECT_EQ(json::readStringMapUtf8(text, &shared), expected) << text;
+  }
+  EXPECT_EQ(json::readStringMapUtf8(R"({"a":"x","b":"y","a":"z"})"), (StringMap{{"a", "z"}, {"b", "y"}}));
 }
 
 std::string nested(int levels, const std::string& open = "[", const std::string& close = "]") {

@@ -30,13 +30,20 @@ std::set<std::string> names(SQLite::Database& database, const char* type) {
   return out;
 }
 
-std::set<std::string> expectedIndexNames() {
+std::set<std::string> indexNamesOf(const std::vector<const char*>& statements) {
   std::set<std::string> out;
-  for (const char* statement : storvella_schema::indexStatements()) {
+  for (const char* statement : statements) {
     const std::string text(statement);
     const auto start = text.find("idx_");
     out.insert(text.substr(start, text.find(' ', start) - start));
   }
+  return out;
+}
+
+// The schema's indexes and those made at every opening.
+std::set<std::string> expectedIndexNames() {
+  std::set<std::string> out = indexNamesOf(storvella_schema::indexStatements());
+  out.merge(indexNamesOf(storvella_schema::readIndexStatements()));
   return out;
 }
 
@@ -67,7 +74,7 @@ TEST_F(SchemaTest, FreshDirectoryGetsVersionSixWithEveryTableIndexAndPragma) {
   SQLite::Database file(
       StorvellaDatabase::pathIn(dir_.filePath(QStringLiteral("nested/deeper"))).toStdString());
   EXPECT_EQ(names(file, "table"), allTables);
-  EXPECT_EQ(names(file, "index").size(), 23u);
+  EXPECT_EQ(names(file, "index").size(), 24u);
   EXPECT_EQ(names(file, "index"), expectedIndexNames());
 }
 
@@ -206,11 +213,14 @@ TEST_F(SchemaTest, VersionSixFileOpensWithoutSchemaSteps) {
   {
     SQLite::Database file = inspect();
     file.exec("DROP INDEX idx_pos_products_name");
+    file.exec("DROP INDEX idx_pos_sync_queue_created");
   }
   openOnce();
   SQLite::Database file = inspect();
   EXPECT_EQ(names(file, "index").count("idx_pos_products_name"), 0u)
       << "the index step ran at a plain opening";
+  // A read index is made at every opening, without a version step.
+  EXPECT_EQ(names(file, "index").count("idx_pos_sync_queue_created"), 1u);
   EXPECT_EQ(legacy_files::userVersion(file), 6);
 }
 

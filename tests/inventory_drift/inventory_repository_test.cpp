@@ -279,6 +279,91 @@ TEST_F(InventoryTest, StockListOrdersByBytesAndReadsOddTemplateText) {
   EXPECT_EQ(again[2].templateFields, (StringMap{{"b", "x"}}));
 }
 
+// Names whose byte order differs from other orders: case, a prefix, accents, a character
+// beyond the 16-bit range next to one below it (UTF-16 would sort them the other way),
+// one name on several ids, and an empty name. The list sorted in memory, the pages read
+// with SQL and the plain statement must agree row for row.
+TEST_F(InventoryTest, StockListAndItsPagesFollowThePlainStatement) {
+  struct Row {
+    const char* id;
+    const char* name;
+    const char* templateJson;  // null: NULL
+  };
+  const Row rows[] = {
+      {"p-09", "Tea", R"({"brand":"Tata","pack":"250g"})"},
+      {"p-01", "tea", "{}"},
+      {"p-05", "Te", nullptr},
+      {"p-02", "Tea", R"({"pack":"1kg","brand":"Wagh","pack":"2kg"})"},
+      {"p-03", "Tea", ""},
+      {"p-10", "Zucchini \xf0\x9f\x98\x80", "{}"},  // U+1F600
+      {"p-11", "Zucchini \xef\xbc\xa1", "{}"},      // U+FF21
+      {"p-04", "\xc3\x89" "clair", R"({"a":1,"b":"x"})"},
+      {"p-07", "Eclair", "[1]"},
+      {"p-08", "", "not json"},
+      {"p-06", "Tea ", "{\"a\":\"\xff\"}"},  // invalid UTF-8 inside a string
+  };
+  for (const Row& row : rows) {
+    world.database.executeUpdate(
+        "INSERT INTO pos_products (local_id, name, category, unit, purchase_price, sale_price, "
+        "template_fields_json) VALUES (?, ?, 'Grocery', 'kg', 1, 2, ?)",
+        {SqlValue(QString::fromUtf8(row.id)), SqlValue(QString::fromUtf8(row.name)),
+         row.templateJson ? SqlValue(QString::fromUtf8(row.templateJson)) : SqlValue(std::monostate{})});
+  }
+  // The invalid byte is stored as it is, as another program could have written it.
+  world.database.execute(
+      "UPDATE pos_products SET template_fields_json = CAST(X'7B2261223A22FF227D' AS TEXT) WHERE local_id = "
+      "'p-06'");
+
+  auto plainIds = [&] {
+    QStringList ids;
+    world.database.query(
+        "SELECT local_id FROM pos_products ORDER BY name, local_id", {},
+        [&](const SQLite::Statement& row) { ids << QString::fromStdString(row.getColumn(0).getString()); });
+    return ids;
+  };
+  auto idsOf = [](const QList<StockListItem>& items) {
+    QStringList ids;
+    for (const StockListItem& item : items) ids << item.id;
+    return ids;
+  };
+  const QList<StockListItem> list = facade.searchStockItems();
+  EXPECT_EQ(idsOf(list), plainIds());
+  EXPECT_EQ(idsOf(list), (QStringList{"p-08", "p-07", "p-05", "p-02", "p-03", "p-09", "p-06", "p-11", "p-10",
+                                      "p-01", "p-04"}));
+  for (const qint64 pageSize : {1, 3, 4, 11, 50}) {
+    QList<StockListItem> pages;
+    for (qint64 offset = 0; offset < list.size(); offset += pageSize) {
+      const QList<StockListItem> page = facade.loadStockListPage(offset, pageSize);
+      EXPECT_LE(page.size(), pageSize);
+      pages += page;
+    }
+    EXPECT_EQ(pages, list) << "pages of " << pageSize;
+  }
+  EXPECT_TRUE(facade.loadStockListPage(list.size(), 20).isEmpty());
+  EXPECT_TRUE(facade.loadStockListPage(0, 0).isEmpty());
+
+  auto fieldsOf = [&](const char* id) {
+    for (const StockListItem& item : list)
+      if (item.id == QLatin1String(id)) return item.templateFields;
+    return StringMap{{"missing", id}};
+  };
+  EXPECT_EQ(fieldsOf("p-09"), (StringMap{{"brand", "Tata"}, {"pack", "250g"}}));
+  EXPECT_EQ(fieldsOf("p-02"), (StringMap{{"pack", "2kg"}, {"brand", "Wagh"}}))
+      << "a repeated key keeps its place";
+  EXPECT_EQ(fieldsOf("p-04"), (StringMap{{"b", "x"}}));
+  for (const char* empty : {"p-01", "p-03", "p-05", "p-07", "p-08"})
+    EXPECT_TRUE(fieldsOf(empty).isEmpty()) << empty;
+  EXPECT_EQ(fieldsOf("p-06"), (StringMap{{"a", QString(QChar(0xFFFD))}}));
+
+  // A name that is not text (never written so) leaves the order to SQLite.
+  world.database.execute(
+      "INSERT INTO pos_products (local_id, name, category, unit, purchase_price, sale_price) "
+      "VALUES ('p-12', X'00', 'Grocery', 'kg', 1, 2)");
+  QStringList withBlob = idsOf(facade.searchStockItems());
+  EXPECT_EQ(withBlob, plainIds());
+  EXPECT_EQ(withBlob.last(), QStringLiteral("p-12"));
+}
+
 TEST_F(InventoryTest, WritesNeedAStoredBusinessReadsDoNot) {
   world.store.clear();
   EXPECT_EQ(errorOf([&] { facade.addProduct(riceInput()); }), "Offline database is not initialized.");
@@ -480,8 +565,8 @@ TEST_F(InventoryTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNothing
     QString message;
   };
   const Field fields[] = {
-      {"sale price", &AddProductInput::salePrice, &UpdateProductInput::salePrice, &InventoryProductDraft::salePrice,
-       "Enter a valid selling price."},
+      {"sale price", &AddProductInput::salePrice, &UpdateProductInput::salePrice,
+       &InventoryProductDraft::salePrice, "Enter a valid selling price."},
       {"purchase price", &AddProductInput::purchasePrice, &UpdateProductInput::purchasePrice,
        &InventoryProductDraft::purchasePrice, "Enter a valid purchase price."},
       {"GST rate", &AddProductInput::gstRate, &UpdateProductInput::gstRate, &InventoryProductDraft::gstRate,
@@ -507,7 +592,9 @@ TEST_F(InventoryTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNothing
       // A bad row after a good one rolls the good one back too.
       InventoryProductDraft row = draft("Sugar", 12);
       row.*f.imported = bad;
-      EXPECT_EQ(errorOf([&] { facade.applyProductImport({{createRow(2, draft("Tea", 5)), createRow(3, row)}}); }),
+      EXPECT_EQ(errorOf([&] {
+                  facade.applyProductImport({{createRow(2, draft("Tea", 5)), createRow(3, row)}});
+                }),
                 f.message)
           << "import new " << what;
       // An import update reads the opening stock as the new stock, so it is checked too.
@@ -517,7 +604,11 @@ TEST_F(InventoryTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNothing
                 f.message)
           << "import update " << what;
     }
-    EXPECT_EQ(errorOf([&] { facade.adjustStock({rice, bad, "count"}); }), "Enter a valid stock quantity.") << bad;
+    EXPECT_EQ(errorOf([&] {
+                facade.adjustStock({rice, bad, "count"});
+              }),
+              "Enter a valid stock quantity.")
+        << bad;
   }
   EXPECT_EQ(errorOf([&] { facade.adjustStock({hoard, 1e308, "delivery"}); }), "Stock is too large.");
 

@@ -126,7 +126,10 @@ class OfflineRepository final : public AutoSyncTarget {
   // ---- Stock and products -----------------------------------------------------------
   // Reads need no stored business; writes fail with "Offline database is not
   // initialized." without one. Each returns the pending queue count after its change.
+  // Every product by name (byte order), then local id.
   QList<StockListItem> searchStockItems();
+  // The rows of that list from `offset` on, at most `limit`: a screenful at a time.
+  QList<StockListItem> loadStockListPage(qint64 offset, qint64 limit);
   QList<StockLedgerRow> loadStockLedger(const QString& productLocalId);
   AddProductResult addProduct(const AddProductInput& input);
   UpdateProductResult updateProduct(const UpdateProductInput& input);

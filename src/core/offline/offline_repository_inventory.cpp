@@ -3,6 +3,9 @@
 // Stock and products: passed unchanged to the inventory area.
 
 QList<StockListItem> OfflineRepository::searchStockItems() { return inventoryRepository_.searchStockItems(); }
+QList<StockListItem> OfflineRepository::loadStockListPage(qint64 offset, qint64 limit) {
+  return inventoryRepository_.loadStockListPage(offset, limit);
+}
 
 QList<StockLedgerRow> OfflineRepository::loadStockLedger(const QString& productLocalId) {
   return inventoryRepository_.loadStockLedger(productLocalId);

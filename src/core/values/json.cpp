@@ -155,4 +155,71 @@ StringMap readStringMap(const Json& value) {
   return map;
 }
 
+namespace {
+
+// Reads {"key":"text",...} with JSON's whitespace, strings free of escapes and control
+// characters and in valid UTF-8; anything else (escapes, other values, nesting, a byte
+// order mark) gives nothing and is left to the full parser. A repeated key keeps its
+// first place and takes the last text, as the full parser's object does.
+std::optional<StringMap> readFlatTextObject(std::string_view text, SharedTexts* shared) {
+  std::size_t at = 0;
+  const auto skipSpace = [&] {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+      ++at;
+  };
+  const auto take = [&](char expected) {
+    skipSpace();
+    if (at >= text.size() || text[at] != expected) return false;
+    ++at;
+    return true;
+  };
+  const auto readString = [&]() -> std::optional<QString> {
+    if (!take('"')) return std::nullopt;
+    const std::size_t start = at;
+    while (at < text.size() && text[at] != '"') {
+      const auto byte = static_cast<unsigned char>(text[at]);
+      if (byte == '\\' || byte < 0x20) return std::nullopt;
+      ++at;
+    }
+    if (at >= text.size()) return std::nullopt;
+    const std::string_view bytes = text.substr(start, at - start);
+    QString decoded = shared != nullptr
+                          ? (*shared)(bytes)
+                          : QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    ++at;
+    // Invalid UTF-8 decodes to replacement characters; a real one is left to the parser too.
+    if (decoded.contains(QChar::ReplacementCharacter)) return std::nullopt;
+    return decoded;
+  };
+  StringMap map;
+  if (!take('{')) return std::nullopt;
+  skipSpace();
+  if (at < text.size() && text[at] == '}') {
+    ++at;
+  } else {
+    while (true) {
+      std::optional<QString> key = readString();
+      if (!key || !take(':')) return std::nullopt;
+      std::optional<QString> value = readString();
+      if (!value) return std::nullopt;
+      map.insert(*key, *value);
+      if (take(',')) continue;
+      if (!take('}')) return std::nullopt;
+      break;
+    }
+  }
+  skipSpace();
+  if (at != text.size()) return std::nullopt;
+  return map;
+}
+
+}  // namespace
+
+std::optional<StringMap> readStringMapUtf8(std::string_view text, SharedTexts* shared) {
+  if (std::optional<StringMap> flat = readFlatTextObject(text, shared)) return flat;
+  const std::optional<Json> parsed = parseUtf8(text);
+  if (!parsed) return std::nullopt;
+  return readStringMap(*parsed);
+}
+
 }  // namespace json

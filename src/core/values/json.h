@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/values/date_time.h"
+#include "core/values/shared_texts.h"
 #include "core/values/string_map.h"
 
 // Every JSON form that is stored or sent keeps its key order and tells integers
@@ -85,5 +86,9 @@ std::optional<DateTime> readNullableDate(const Json& value);
 Json readMap(const Json& value);
 // An object's entries whose key and value are both texts, in their order.
 StringMap readStringMap(const Json& value);
+// readStringMap of UTF-8 JSON text, or nothing when the text is not JSON. A flat object
+// of plain text values (the common stored form) is read without building a JSON value,
+// its keys and values shared through `shared` when given.
+std::optional<StringMap> readStringMapUtf8(std::string_view text, SharedTexts* shared = nullptr);
 
 }  // namespace json

@@ -17,6 +17,9 @@ class DriftInventoryReadRepository {
 
   // Every product, by name (byte order) and local id; the screen filters and pages it.
   QList<StockListItem> searchStockItems();
+  // The rows of that list from `offset` on, at most `limit` of them: the first screenful
+  // without reading the whole catalogue.
+  QList<StockListItem> loadStockListPage(qint64 offset, qint64 limit);
   // The newest movements of one product, newest first (same second: local id descending).
   QList<StockLedgerRow> loadStockLedger(const QString& productLocalId);
 

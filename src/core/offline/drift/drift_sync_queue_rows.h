@@ -6,9 +6,24 @@
 // The sync-queue steps every write repository shares.
 namespace drift_sync_queue {
 
+// The rows of the whole queue by status. A conflict is a failed row whose error
+// message starts with "CONFLICT_" (SQLite LIKE: ASCII case ignored, "_" any character).
+struct Counts {
+  qint64 total = 0;
+  qint64 pending = 0;
+  qint64 failed = 0;
+  qint64 synced = 0;
+  qint64 conflict = 0;
+
+  friend bool operator==(const Counts&, const Counts&) = default;
+};
+
 // Inserts the row, or replaces every column of the row with the same local id (its
 // status, error and creation time included).
 void upsert(StorvellaDatabase& database, const LocalSyncQueueItem& item);
+
+// The counts of the whole queue, kept by the connection between calls.
+Counts counts(DriftConnection& connection);
 
 // The number of pending rows of the whole queue (0 when the count reads NULL).
 qint64 pendingCount(DriftConnection& connection);

@@ -1,5 +1,6 @@
 #include "core/offline/drift/drift_sync_read_repository.h"
 
+#include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/storvella_database.h"
 
@@ -7,22 +8,9 @@ namespace {
 
 constexpr qint64 kRecentRowLimit = 20;
 
-const char* const kCountsSql =
-    "SELECT count(*) AS total_count, "
-    "sum(CASE WHEN status = 'pending' THEN 1 ELSE 0 END) AS pending_count, "
-    "sum(CASE WHEN status = 'failed' THEN 1 ELSE 0 END) AS failed_count, "
-    "sum(CASE WHEN status = 'synced' THEN 1 ELSE 0 END) AS synced_count, "
-    "sum(CASE WHEN status = 'failed' AND error_message LIKE 'CONFLICT_%' THEN 1 ELSE 0 END) AS "
-    "conflict_count "
-    "FROM pos_sync_queue";
 const char* const kRecentRowsSql =
     "SELECT local_id, operation_type, idempotency_key, payload_json, status, created_at, error_message "
     "FROM pos_sync_queue ORDER BY created_at DESC, local_id DESC LIMIT ?";
-
-qint64 countOf(const SQLite::Statement& statement, const char* column) {
-  const SQLite::Column value = statement.getColumn(column);
-  return value.isNull() ? 0 : value.getInt64();
-}
 
 // "Product " + name when the payload's key holds text (even empty), else the bare word.
 QString titledByText(const QString& word, const Json& payload, const char* key) {
@@ -48,13 +36,13 @@ QString syncQueueTitle(const LocalSyncQueueItem& item) {
 
 LocalSyncSummary DriftSyncReadRepository::loadSyncSummary(const OfflineDatabaseState& state) {
   LocalSyncSummary summary;
-  database_.query(kCountsSql, {}, [&](const SQLite::Statement& statement) {
-    summary.totalCount = countOf(statement, "total_count");
-    summary.pendingCount = countOf(statement, "pending_count");
-    summary.failedCount = countOf(statement, "failed_count");
-    summary.syncedCount = countOf(statement, "synced_count");
-    summary.conflictCount = countOf(statement, "conflict_count");
-  });
+  const drift_sync_queue::Counts counts = drift_sync_queue::counts(database_);
+  summary.totalCount = counts.total;
+  summary.pendingCount = counts.pending;
+  summary.failedCount = counts.failed;
+  summary.syncedCount = counts.synced;
+  summary.conflictCount = counts.conflict;
+  // The newest rows come from the creation-time index, so this reads 20 rows, not the queue.
   database_.query(kRecentRowsSql, {SqlValue(kRecentRowLimit)}, [&](const SQLite::Statement& statement) {
     const DriftSyncQueueItem row = Table<DriftSyncQueueItem>::readRow(statement);
     const LocalSyncQueueItem item = syncQueueItemOf(row);

@@ -88,6 +88,14 @@ const std::vector<const char*>& indexStatements() {
   return statements;
 }
 
+const std::vector<const char*>& readIndexStatements() {
+  static const std::vector<const char*> statements = {
+      // The sync screen's newest rows, read in creation order without sorting the queue.
+      "CREATE INDEX IF NOT EXISTS idx_pos_sync_queue_created ON pos_sync_queue(created_at)",
+  };
+  return statements;
+}
+
 }  // namespace storvella_schema
 
 namespace {
@@ -113,6 +121,12 @@ std::tuple<Table<Rows>...> makeTables(DriftConnection& connection, std::tuple<Ta
 
 void createIndexes(SQLite::Database& database) {
   for (const char* statement : storvella_schema::indexStatements()) database.exec(statement);
+}
+
+// Made at every opening, so a file already at this version gets them too. Every schema
+// step creates only what is missing, so a later version step meets them without harm.
+void createReadIndexes(SQLite::Database& database) {
+  for (const char* statement : storvella_schema::readIndexStatements()) database.exec(statement);
 }
 
 void createSchema(SQLite::Database& database) {
@@ -164,6 +178,7 @@ void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
   } else if (stored != schemaVersion) {
     upgradeSchema(database, stored);
   }
+  createReadIndexes(database);
   database.exec("PRAGMA foreign_keys = ON");
   database.exec("PRAGMA journal_mode = WAL");
   AppDataDirectory::restrictDatabaseFiles(file);

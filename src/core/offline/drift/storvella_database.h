@@ -77,4 +77,7 @@ extern const char* const createProductSerialsTable;
 extern const char* const createPrintJobsTable;
 // The 23 index statements, in the order they run.
 const std::vector<const char*>& indexStatements();
+// Indexes that serve reads only, made at every opening when missing; the stored schema
+// version stays as it is.
+const std::vector<const char*>& readIndexStatements();
 }  // namespace storvella_schema

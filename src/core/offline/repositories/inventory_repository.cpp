@@ -4,6 +4,9 @@
 #include "core/offline/drift/drift_inventory_write_repository.h"
 
 QList<StockListItem> InventoryRepository::searchStockItems() { return read_.searchStockItems(); }
+QList<StockListItem> InventoryRepository::loadStockListPage(qint64 offset, qint64 limit) {
+  return read_.loadStockListPage(offset, limit);
+}
 
 QList<StockLedgerRow> InventoryRepository::loadStockLedger(const QString& productLocalId) {
   return read_.loadStockLedger(productLocalId);

@@ -21,6 +21,7 @@ class InventoryRepository {
       : store_(store), read_(read), write_(write) {}
 
   QList<StockListItem> searchStockItems();
+  QList<StockListItem> loadStockListPage(qint64 offset, qint64 limit);
   QList<StockLedgerRow> loadStockLedger(const QString& productLocalId);
   AddProductResult addProduct(const AddProductInput& input);
   UpdateProductResult updateProduct(const UpdateProductInput& input);
