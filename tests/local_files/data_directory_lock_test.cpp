@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -83,6 +84,47 @@ TEST(DataDirectoryLockTest, LockOfACopyThatNoLongerRunsIsTakenOver) {
   DataDirectoryLock lock(dir.path());
   EXPECT_EQ(lock.acquire(), std::nullopt);
   EXPECT_TRUE(lock.isHeld());
+}
+
+// A copy cut off while it wrote its lock file leaves it empty or half written: it names no
+// holder, so nothing would ever free it. Once it is plainly old it is taken over; a fresh
+// one may still be being written by a copy starting right now, so it still refuses.
+TEST(DataDirectoryLockTest, UnreadableLockFileIsTakenOverOnlyOnceItIsOld) {
+  struct Case {
+    const char* name;
+    QByteArray content;
+    int ageSeconds;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"empty and old", QByteArray(), 3600, true},
+      {"garbage and old", QByteArray("\xff\xfe not a lock\n"), 3600, true},
+      {"empty and new", QByteArray(), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataDir dir;
+    QFile leftover(QDir(dir.path()).filePath(QString::fromLatin1(DataDirectoryLock::fileName)));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write(c.content);
+    leftover.close();
+    ASSERT_TRUE(leftover.open(QIODevice::ReadWrite));
+    leftover.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds),
+                         QFileDevice::FileModificationTime);
+    leftover.close();
+
+    DataDirectoryLock lock(dir.path());
+    if (c.taken) {
+      EXPECT_EQ(lock.acquire(), std::nullopt);
+      EXPECT_TRUE(lock.isHeld());
+      DataDirectoryLock second(dir.path());
+      EXPECT_EQ(second.acquire(), DataDirectoryLock::alreadyRunningMessage())
+          << "the taken-over lock holds off the next copy like any other";
+    } else {
+      EXPECT_EQ(lock.acquire(), DataDirectoryLock::alreadyRunningMessage());
+      EXPECT_FALSE(lock.isHeld());
+    }
+  }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ void expectCachesCurrent(StorvellaDatabase& db) {
   const SqlValue version = db.queryValue("PRAGMA data_version");
   EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_report_state WHERE stale = 0"), version);
   EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_customer_purchases_state"), version);
-  EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_pending_sync_count"), version);
+  EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_sync_queue_counts"), version);
 }
 
 LocalSyncQueueItem queued(const QString& id) {
