@@ -35,7 +35,8 @@ struct SalesBench {
   // Five products spread over the catalogue (late names included), different each sale.
   QList<qint64> productsOfSale(qint64 sale) const {
     QList<qint64> picked;
-    for (qint64 j = 0; j < 5; ++j) picked.append((sale * 7919 + j * (size.products / 5) + size.products - 1) % size.products);
+    for (qint64 j = 0; j < 5; ++j)
+      picked.append((sale * 7919 + j * (size.products / 5) + size.products - 1) % size.products);
     return picked;
   }
   CreateLocalInvoiceInput sale(qint64 n) const {
@@ -85,14 +86,15 @@ void BM_Checkout_FiveLines_BareStatements(benchmark::State& state) {
         name = readSqlText(row.getColumn(1));
         stock = row.getColumn(6).getDouble();
       });
-      benchmark::DoNotOptimize(db.queryValue(
-          "SELECT (SELECT count(*) FROM pos_products WHERE name < ?1) + "
-          "(SELECT count(*) FROM pos_products WHERE name = ?1 AND local_id < ?2)",
-          {name, id}));
+      benchmark::DoNotOptimize(
+          db.queryValue("SELECT (SELECT count(*) FROM pos_products WHERE name < ?1) + "
+                        "(SELECT count(*) FROM pos_products WHERE name = ?1 AND local_id < ?2)",
+                        {name, id}));
       sold.append({id, stock});
     }
     const QString customer = QStringLiteral("cust-%1").arg(n % b.size.customers);
-    benchmark::DoNotOptimize(db.queryValue("SELECT name, phone FROM pos_customers WHERE local_id = ?", {customer}));
+    benchmark::DoNotOptimize(
+        db.queryValue("SELECT name, phone FROM pos_customers WHERE local_id = ?", {customer}));
     const SqlValue last = db.queryValue(
         "SELECT invoice_number FROM pos_invoices WHERE invoice_number >= ? AND invoice_number < ? "
         "ORDER BY invoice_number DESC LIMIT 1",
@@ -103,9 +105,10 @@ void BM_Checkout_FiveLines_BareStatements(benchmark::State& state) {
     const QString invoiceId = QStringLiteral("inv-%1").arg(us);
     db.transaction([&] {
       for (const auto& [id, stock] : sold) {
-        db.executeUpdate("UPDATE pos_products SET current_stock = ?, sync_status = 'pending', updated_at = ? "
-                         "WHERE local_id = ?",
-                         {stock - 1, now.secondsSinceEpoch(), id});
+        db.executeUpdate(
+            "UPDATE pos_products SET current_stock = ?, sync_status = 'pending', updated_at = ? "
+            "WHERE local_id = ?",
+            {stock - 1, now.secondsSinceEpoch(), id});
       }
       db.executeUpdate(
           "INSERT INTO pos_invoices (local_id, invoice_number, customer_local_id, subtotal, gst_amount, "
@@ -125,15 +128,18 @@ void BM_Checkout_FiveLines_BareStatements(benchmark::State& state) {
             {QStringLiteral("stock-%1").arg(us + k), id, now.secondsSinceEpoch()});
         ++k;
       }
-      db.executeUpdate("INSERT INTO pos_payments (local_id, invoice_local_id, amount, method, sync_status, "
-                       "created_at) VALUES (?, ?, 105, 'cash', 'pending', ?)",
-                       {QStringLiteral("pay-%1").arg(us), invoiceId, now.secondsSinceEpoch()});
-      db.executeUpdate("INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, payload_json, "
-                       "status, created_at, error_message) VALUES (?, 'create_invoice', ?, ?, 'pending', ?, NULL)",
-                       {QStringLiteral("sync-%1").arg(us), invoiceId, QStringLiteral("{\"lines\":[]}"),
-                        now.secondsSinceEpoch()});
+      db.executeUpdate(
+          "INSERT INTO pos_payments (local_id, invoice_local_id, amount, method, sync_status, "
+          "created_at) VALUES (?, ?, 105, 'cash', 'pending', ?)",
+          {QStringLiteral("pay-%1").arg(us), invoiceId, now.secondsSinceEpoch()});
+      db.executeUpdate(
+          "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, payload_json, "
+          "status, created_at, error_message) VALUES (?, 'create_invoice', ?, ?, 'pending', ?, NULL)",
+          {QStringLiteral("sync-%1").arg(us), invoiceId, QStringLiteral("{\"lines\":[]}"),
+           now.secondsSinceEpoch()});
     });
-    benchmark::DoNotOptimize(db.queryValue("SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'"));
+    benchmark::DoNotOptimize(
+        db.queryValue("SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'"));
   }
 }
 BENCHMARK(BM_Checkout_FiveLines_BareStatements)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -157,7 +163,8 @@ void BM_NextInvoiceNumber(benchmark::State& state) {
   SalesBench& b = SalesBench::instance();
   DriftBillingWriteRepository repository(*b.database, b.clock);
   const OfflineDatabaseState stored = *b.store->load();
-  const DateTime time = state.range(0) == 0 ? DateTime::local(2024, 12, 31, 23, 0, 0) : DateTime::local(2025, 1, 1, 9, 0, 0);
+  const DateTime time =
+      state.range(0) == 0 ? DateTime::local(2024, 12, 31, 23, 0, 0) : DateTime::local(2025, 1, 1, 9, 0, 0);
   for (auto _ : state) benchmark::DoNotOptimize(repository.nextInvoiceNumber(stored, time));
   state.SetLabel(repository.nextInvoiceNumber(stored, time).toStdString());
 }
@@ -181,9 +188,10 @@ void BM_NextInvoiceNumber_LikeLookup(benchmark::State& state) {
   SalesBench& b = SalesBench::instance();
   const QString prefix = state.range(0) == 0 ? QStringLiteral("INV-24-A1-") : QStringLiteral("INV-25-A1-");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(b.database->queryValue(
-        "SELECT invoice_number FROM pos_invoices WHERE invoice_number LIKE ? ORDER BY invoice_number DESC LIMIT 1",
-        {prefix + QLatin1Char('%')}));
+    benchmark::DoNotOptimize(
+        b.database->queryValue("SELECT invoice_number FROM pos_invoices WHERE invoice_number LIKE ? ORDER BY "
+                               "invoice_number DESC LIMIT 1",
+                               {prefix + QLatin1Char('%')}));
   }
 }
 BENCHMARK(BM_NextInvoiceNumber_LikeLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

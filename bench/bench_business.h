@@ -18,7 +18,8 @@ struct BenchBusiness {
   std::unique_ptr<StorvellaDatabase> database;
   GeneratedBusiness generated;
   double residentAfterGenerationMiB = 0;
-  OfflineBackupService backups{[]() -> QCoro::Task<QString> { co_return QStringLiteral("bench-backup-key"); }};
+  OfflineBackupService backups{
+      []() -> QCoro::Task<QString> { co_return QStringLiteral("bench-backup-key"); }};
   InMemorySecureStorage secureStorage;
   SecureSessionStore sessionStore{secureStorage};
   PosSessionManager sessionManager{sessionStore};
@@ -30,7 +31,8 @@ struct BenchBusiness {
     database = std::make_unique<StorvellaDatabase>(StorvellaDatabase::pathIn(dir.path()));
     generated = generateBusiness(*database, *store, size);
     residentAfterGenerationMiB = peakResidentMiB();
-    core = std::make_unique<OfflineDataCore>(OfflineDataCore::Services{*store, *database, backups, sessionManager});
+    core = std::make_unique<OfflineDataCore>(
+        OfflineDataCore::Services{*store, *database, backups, sessionManager});
   }
 
   OfflineRepository& repository() { return core->repository; }

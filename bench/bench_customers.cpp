@@ -37,15 +37,17 @@ void BM_RecordCustomerPaymentBareSql(benchmark::State& state) {
     const QString stamp = QString::number(++n);
     db.transaction([&] {
       LocalCustomer customer = drift_mapping::fromRow(db.posCustomers().selectSingle("local_id = ?", {id}));
-      db.posCustomers().insertOrUpdate(drift_mapping::valueSet(customer.copyWith(customer.outstandingBalance - 0.5)));
+      db.posCustomers().insertOrUpdate(
+          drift_mapping::valueSet(customer.copyWith(customer.outstandingBalance - 0.5)));
       db.posCreditLedger().insert(drift_mapping::valueSet(LocalCreditLedgerEntry{
           "credit-bare-" + stamp, id, "payment", -0.5, LocalPaymentMethod::upi, std::nullopt,
           LocalSyncStatus::pending, DateTime::fromSeconds(1'800'000'000)}));
-      db.posSyncQueue().insertOrUpdate(drift_mapping::valueSet(
-          LocalSyncQueueItem{"sync-credit-bare-" + stamp, "record_credit_payment", "device-bench-credit-bare-" + stamp,
-                             Json::object(), LocalSyncStatus::pending, DateTime::fromSeconds(1'800'000'000)}));
+      db.posSyncQueue().insertOrUpdate(drift_mapping::valueSet(LocalSyncQueueItem{
+          "sync-credit-bare-" + stamp, "record_credit_payment", "device-bench-credit-bare-" + stamp,
+          Json::object(), LocalSyncStatus::pending, DateTime::fromSeconds(1'800'000'000)}));
     });
-    benchmark::DoNotOptimize(db.queryValue("SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'"));
+    benchmark::DoNotOptimize(
+        db.queryValue("SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'"));
   }
 }
 BENCHMARK(BM_RecordCustomerPaymentBareSql)->Unit(benchmark::kMillisecond);
@@ -81,7 +83,8 @@ void BM_CreateCustomerBareSql(benchmark::State& state) {
           LocalSyncQueueItem{"sync-" + id, "create_customer", "device-bench-" + id, Json::object(),
                              LocalSyncStatus::pending, DateTime::fromSeconds(1'800'000'000)}));
     });
-    benchmark::DoNotOptimize(db.queryValue("SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'"));
+    benchmark::DoNotOptimize(
+        db.queryValue("SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'"));
   }
 }
 BENCHMARK(BM_CreateCustomerBareSql)->Unit(benchmark::kMillisecond);
@@ -89,7 +92,8 @@ BENCHMARK(BM_CreateCustomerBareSql)->Unit(benchmark::kMillisecond);
 void BM_PendingCountAlone(benchmark::State& state) {
   StorvellaDatabase& db = *BenchBusiness::instance().database;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(db.queryValue("SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'"));
+    benchmark::DoNotOptimize(
+        db.queryValue("SELECT count(*) AS count FROM pos_sync_queue WHERE status = 'pending'"));
   }
 }
 BENCHMARK(BM_PendingCountAlone)->Unit(benchmark::kMillisecond);

@@ -19,7 +19,8 @@ struct Reports {
   Reports() {
     // A shop's database at rest has its write-ahead log folded back into the file.
     db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
-    newest = DateTime::fromSeconds(std::get<qint64>(db.queryValue("SELECT max(created_at) FROM pos_invoices")));
+    newest =
+        DateTime::fromSeconds(std::get<qint64>(db.queryValue("SELECT max(created_at) FROM pos_invoices")));
   }
   DateTime end() const { return newest.addSeconds(1); }
 };

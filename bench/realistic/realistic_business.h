@@ -17,9 +17,9 @@
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/offline_data_core.h"
 #include "core/offline/offline_store.h"
+#include "core/onboarding/onboarding_profile.h"
 #include "core/security/in_memory_secure_storage.h"
 #include "core/security/pos_session_manager.h"
-#include "core/onboarding/onboarding_profile.h"
 
 // One counter program over a data directory: its own legacy store, its own connection to
 // the database file (with the connection's TEMP caches) and the facade over them. Two

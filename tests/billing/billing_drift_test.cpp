@@ -32,8 +32,8 @@ class BillingDriftTest : public ::testing::Test {
   }
   void addInvoices(const QStringList& numbers) {
     for (const QString& number : numbers) {
-      world.database.posInvoices().insert(drift_mapping::valueSet(LocalInvoice{
-          .localId = "inv-" + number, .invoiceNumber = number, .customerLocalId = "cust-1"}));
+      world.database.posInvoices().insert(drift_mapping::valueSet(
+          LocalInvoice{.localId = "inv-" + number, .invoiceNumber = number, .customerLocalId = "cust-1"}));
     }
   }
   QString nextNumber(const DateTime& time) {
@@ -44,8 +44,8 @@ class BillingDriftTest : public ::testing::Test {
   }
   qint64 allRows() {
     qint64 rows = 0;
-    for (const char* table : {"pos_products", "pos_customers", "pos_invoices", "pos_invoice_items", "pos_payments",
-                              "pos_stock_ledger", "pos_credit_ledger", "pos_sync_queue"}) {
+    for (const char* table : {"pos_products", "pos_customers", "pos_invoices", "pos_invoice_items",
+                              "pos_payments", "pos_stock_ledger", "pos_credit_ledger", "pos_sync_queue"}) {
       rows += world.count(table);
     }
     return rows;
@@ -87,8 +87,8 @@ TEST_F(BillingDriftTest, CashSaleStoresItsInvoiceLinesStockPaymentAndQueueRow) {
   EXPECT_EQ(world.count("pos_payments"), 2);  // the stored one and this sale's
   EXPECT_EQ(world.count("pos_credit_ledger"), 2);
   // Rice stands second by name (after Phone): its ledger id is µs + 1.
-  const LocalStockLedgerEntry entry = drift_mapping::fromRow(
-      world.database.posStockLedger().selectSingle("local_id = ?", {at("stock", 1)}));
+  const LocalStockLedgerEntry entry =
+      drift_mapping::fromRow(world.database.posStockLedger().selectSingle("local_id = ?", {at("stock", 1)}));
   EXPECT_EQ(entry.quantityChange, -2);
   EXPECT_EQ(product("prod-1").currentStock, 38);
   EXPECT_EQ(product("prod-1").syncStatus, LocalSyncStatus::pending);
@@ -150,18 +150,22 @@ TEST_F(BillingDriftTest, CreditSaleRaisesTheBalanceAndWritesACreditEntryInsteadO
   world.repository.createLocalInvoice({.customerLocalId = "cust-1", .lines = {rice(1)}});
   world.clock.advanceMicroseconds(5'000'000);
   const DateTime due = DateTime::local(2026, 4, 1);
-  const CreateLocalInvoiceResult result = world.repository.createLocalInvoice(
-      {.customerLocalId = "cust-2", .paymentMethod = LocalPaymentMethod::credit, .lines = {rice(1)}, .dueDate = due});
+  const CreateLocalInvoiceResult result =
+      world.repository.createLocalInvoice({.customerLocalId = "cust-2",
+                                           .paymentMethod = LocalPaymentMethod::credit,
+                                           .lines = {rice(1)},
+                                           .dueDate = due});
   EXPECT_EQ(result.invoiceNumber, "INV-26-A1-000002");
   EXPECT_EQ(result.pendingSyncCount, 3);
   EXPECT_EQ(customer("cust-2").outstandingBalance, 120.5 + 57.75);
   EXPECT_EQ(customer("cust-2").syncStatus, LocalSyncStatus::pending);
   EXPECT_EQ(customer("cust-2").cloudVersion, 3);
   EXPECT_EQ(count("SELECT count(*) FROM pos_payments WHERE invoice_local_id = ?", {at("inv")}), 0);
-  const LocalCreditLedgerEntry credit = drift_mapping::fromRow(
-      world.database.posCreditLedger().selectSingle("local_id = ?", {at("credit")}));
-  EXPECT_EQ(credit, (LocalCreditLedgerEntry{at("credit"), "cust-2", "invoice", 57.75, std::nullopt, std::nullopt,
-                                            LocalSyncStatus::pending, DateTime::fromSeconds(micros() / 1000000)}));
+  const LocalCreditLedgerEntry credit =
+      drift_mapping::fromRow(world.database.posCreditLedger().selectSingle("local_id = ?", {at("credit")}));
+  EXPECT_EQ(credit,
+            (LocalCreditLedgerEntry{at("credit"), "cust-2", "invoice", 57.75, std::nullopt, std::nullopt,
+                                    LocalSyncStatus::pending, DateTime::fromSeconds(micros() / 1000000)}));
   const LocalInvoice invoice =
       drift_mapping::fromRow(world.database.posInvoices().selectSingle("local_id = ?", {at("inv")}));
   EXPECT_EQ(invoice.paymentStatus, "pending");
@@ -170,8 +174,10 @@ TEST_F(BillingDriftTest, CreditSaleRaisesTheBalanceAndWritesACreditEntryInsteadO
 
   // A discount that covers everything stores neither payment nor credit.
   world.clock.advanceMicroseconds(5'000'000);
-  world.repository.createLocalInvoice(
-      {.customerLocalId = "cust-2", .paymentMethod = LocalPaymentMethod::credit, .lines = {rice(1)}, .discount = 1e9});
+  world.repository.createLocalInvoice({.customerLocalId = "cust-2",
+                                       .paymentMethod = LocalPaymentMethod::credit,
+                                       .lines = {rice(1)},
+                                       .discount = 1e9});
   EXPECT_EQ(customer("cust-2").outstandingBalance, 120.5 + 57.75);
   EXPECT_EQ(world.count("pos_credit_ledger"), 3);
 }
@@ -185,7 +191,8 @@ TEST_F(BillingDriftTest, EveryRefusalComesInItsOrderAndWritesNothing) {
   };
   const QList<Case> cases = {
       {{.customerLocalId = "cust-1"}, "Add at least one item before billing."},
-      {{.customerLocalId = "nobody", .lines = {rice(1), {rice(0)}}}, "Item quantity must be greater than zero."},
+      {{.customerLocalId = "nobody", .lines = {rice(1), {rice(0)}}},
+       "Item quantity must be greater than zero."},
       {{.customerLocalId = "cust-1", .lines = {{BillingItemType::service, "svc-2", "Wash", {}, 1, 9, 0}}},
        "Service not found: Wash"},
       // The customer is checked before stock, and only the table's customers count.
@@ -216,7 +223,8 @@ TEST_F(BillingDriftTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNoth
   world.database.posCustomers().insertOrUpdate(drift_mapping::valueSet(rich));
   const qint64 rows = allRows();
   const auto line = [](double quantity, double price, double gst) {
-    return CreateLocalInvoiceLine{BillingItemType::service, "svc-1", "Repair", std::nullopt, quantity, price, gst};
+    return CreateLocalInvoiceLine{
+        BillingItemType::service, "svc-1", "Repair", std::nullopt, quantity, price, gst};
   };
   const QString quantity = "Item quantity must be greater than zero.";
   const QString price = "Item price must be greater than zero.";
@@ -251,14 +259,17 @@ TEST_F(BillingDriftTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNoth
   };
   for (const Case& c : cases) {
     for (const LocalPaymentMethod method : {LocalPaymentMethod::cash, LocalPaymentMethod::credit}) {
-      EXPECT_EQ(errorOf({.customerLocalId = "cust-1", .paymentMethod = method, .lines = c.lines,
+      EXPECT_EQ(errorOf({.customerLocalId = "cust-1",
+                         .paymentMethod = method,
+                         .lines = c.lines,
                          .discount = c.discount}),
                 c.message)
           << c.what;
     }
   }
   // The total itself is fine, but the customer's balance would overflow.
-  EXPECT_EQ(errorOf({.customerLocalId = "cust-2", .paymentMethod = LocalPaymentMethod::credit,
+  EXPECT_EQ(errorOf({.customerLocalId = "cust-2",
+                     .paymentMethod = LocalPaymentMethod::credit,
                      .lines = {line(1, 1e308, 0)}}),
             "Customer balance is too large.");
   EXPECT_EQ(customer("cust-2").outstandingBalance, 1e308);
@@ -298,8 +309,9 @@ TEST_F(BillingDriftTest, NumbersCountPerYearAndCounterAndKeepGoingPastSixDigits)
 
   // And a sale there is saved under that number.
   world.clock.set(DateTime::local(2030, 2, 1, 9, 0, 0));
-  EXPECT_EQ(world.repository.createLocalInvoice({.customerLocalId = "cust-1", .lines = {rice(1)}}).invoiceNumber,
-            "INV-30-A1-1000137");
+  EXPECT_EQ(
+      world.repository.createLocalInvoice({.customerLocalId = "cust-1", .lines = {rice(1)}}).invoiceNumber,
+      "INV-30-A1-1000137");
   EXPECT_EQ(nextNumber(in2030), "INV-30-A1-1000138");
 
   // Another counter code numbers on its own.
@@ -356,8 +368,16 @@ TEST_F(BillingSearchTest, CatalogueFollowsTheTemplateAndMatchesTemplateFields) {
   EXPECT_EQ(names(world.repository.searchCatalogItems("\":\"")), QStringList({"Rice", "Tee"}));
   const QList<BillingCatalogItem> rice = world.repository.searchCatalogItems(" rice");
   ASSERT_EQ(rice.size(), 1);
-  EXPECT_EQ(rice[0], (BillingCatalogItem{"prod-1", "Rice", "Grocery", "1006", "kg", 55, 5, 40,
-                                         BillingItemType::product, {{"expiryDate", "2025-12-31"}}}));
+  EXPECT_EQ(rice[0], (BillingCatalogItem{"prod-1",
+                                         "Rice",
+                                         "Grocery",
+                                         "1006",
+                                         "kg",
+                                         55,
+                                         5,
+                                         40,
+                                         BillingItemType::product,
+                                         {{"expiryDate", "2025-12-31"}}}));
   const QList<BillingCatalogItem> phone = world.repository.searchCatalogItems("phone");
   ASSERT_EQ(phone.size(), 1);
   EXPECT_EQ(phone[0].hsnCode, std::nullopt);

@@ -9,7 +9,9 @@ namespace {
 
 const DateTime kNow = DateTime::local(2026, 1, 5, 10, 0, 0, 250);
 const qint64 kMicros = kNow.microsecondsSinceEpoch();
-QString idAt(const char* prefix, qint64 offset) { return QStringLiteral("%1-%2").arg(prefix).arg(kMicros + offset); }
+QString idAt(const char* prefix, qint64 offset) {
+  return QStringLiteral("%1-%2").arg(prefix).arg(kMicros + offset);
+}
 
 CreateLocalInvoiceLine productLine(const QString& id, double quantity, double price, double gst) {
   return {BillingItemType::product, id, QStringLiteral("Item ") + id, std::nullopt, quantity, price, gst};
@@ -29,8 +31,9 @@ OfflineDatabaseState smallShop() {
     p.syncStatus = LocalSyncStatus::synced;
     s.products.append(p);
   }
-  s.customers = {{.localId = "cust-1", .name = "Anil", .phone = "900", .outstandingBalance = 50},
-                 {.localId = "cust-2", .name = "Bina", .phone = "901", .syncStatus = LocalSyncStatus::synced}};
+  s.customers = {
+      {.localId = "cust-1", .name = "Anil", .phone = "900", .outstandingBalance = 50},
+      {.localId = "cust-2", .name = "Bina", .phone = "901", .syncStatus = LocalSyncStatus::synced}};
   s.services = {{"svc-1", "Repair", "General", 300, LocalSyncStatus::pending}};
   s.payments = {{"pay-old", "inv-old", 1, LocalPaymentMethod::cash, LocalSyncStatus::synced, kNow}};
   return s;
@@ -57,11 +60,12 @@ TEST(InvoiceRules, TotalsAreSummedAndTheDiscountClampedWithoutRounding) {
   CreateLocalInvoiceInput odd;
   odd.lines = {productLine("a", 3, 33.33, 5)};
   EXPECT_DOUBLE_EQ(calculateInvoiceTotals(odd).subtotal, 99.99);
-  EXPECT_NE(calculateInvoiceTotals(odd).gstAmount * 100, std::round(calculateInvoiceTotals(odd).gstAmount * 100));
+  EXPECT_NE(calculateInvoiceTotals(odd).gstAmount * 100,
+            std::round(calculateInvoiceTotals(odd).gstAmount * 100));
 
   const QList<LocalInvoiceItem> items = buildLocalInvoiceItems(
-      {.lines = {productLine("a", 2, 50, 18), productLine("b", 1, 100, 0), productLine("c", 1, 1, 0)}}, "inv-x",
-      kNow);
+      {.lines = {productLine("a", 2, 50, 18), productLine("b", 1, 100, 0), productLine("c", 1, 1, 0)}},
+      "inv-x", kNow);
   ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0].localId, idAt("item", 0));
   EXPECT_EQ(items[2].localId, idAt("item", 2));
@@ -108,10 +112,11 @@ TEST(InvoiceRules, ValidationReportsTheFirstBrokenRuleInOrder) {
 
 TEST(InvoiceRules, StockFallsPerSoldProductWithLedgerIdsByListPosition) {
   const OfflineDatabaseState shop = smallShop();
-  const InvoiceStockMutation result = applyInvoiceStockMutation(
-      {productLine("prod-4", 10, 5, 0), {BillingItemType::service, "svc-1", "Repair", {}, 1, 300, 0},
-       productLine("prod-1", 2.5, 5, 0)},
-      kNow, shop);
+  const InvoiceStockMutation result =
+      applyInvoiceStockMutation({productLine("prod-4", 10, 5, 0),
+                                 {BillingItemType::service, "svc-1", "Repair", {}, 1, 300, 0},
+                                 productLine("prod-1", 2.5, 5, 0)},
+                                kNow, shop);
   EXPECT_EQ(result.products[4].currentStock, 0);  // all the stock may go
   EXPECT_EQ(result.products[4].syncStatus, LocalSyncStatus::pending);
   EXPECT_EQ(result.products[4].updatedAt, kNow);
@@ -119,8 +124,8 @@ TEST(InvoiceRules, StockFallsPerSoldProductWithLedgerIdsByListPosition) {
   EXPECT_EQ(result.products[1].currentStock, 7.5);
   EXPECT_EQ(result.products[0], shop.products[0]);
   ASSERT_EQ(result.stockLedger.size(), 2);
-  EXPECT_EQ(result.stockLedger[0], (LocalStockLedgerEntry{idAt("stock", 4), "prod-4", "sale", -10,
-                                                          LocalSyncStatus::pending, kNow}));
+  EXPECT_EQ(result.stockLedger[0],
+            (LocalStockLedgerEntry{idAt("stock", 4), "prod-4", "sale", -10, LocalSyncStatus::pending, kNow}));
   EXPECT_EQ(result.stockLedger[1].localId, idAt("stock", 1));
   EXPECT_EQ(shop.products[4].currentStock, 10);  // the given state is left alone
 
@@ -138,14 +143,15 @@ TEST(InvoiceRules, StockFallsPerSoldProductWithLedgerIdsByListPosition) {
     return QStringLiteral("<no error>");
   };
   EXPECT_EQ(errorOf(productLine("prod-2", 10.5, 5, 0)), "Low stock for Product 2.");
-  EXPECT_EQ(errorOf({BillingItemType::product, "prod-9", " Ghost ", {}, 1, 5, 0}), "Product not found:  Ghost ");
+  EXPECT_EQ(errorOf({BillingItemType::product, "prod-9", " Ghost ", {}, 1, 5, 0}),
+            "Product not found:  Ghost ");
 }
 
 TEST(InvoiceRules, CashPaysCreditRaisesTheBalanceAndAZeroTotalDoesNeither) {
   const OfflineDatabaseState shop = smallShop();
   const LocalCustomer anil = shop.customers[0];
-  const InvoicePaymentMutation cash = applyInvoicePaymentMutation({.paymentMethod = LocalPaymentMethod::upi}, "inv-x",
-                                                                  kNow, anil, shop, {100, 5, 0, 105});
+  const InvoicePaymentMutation cash = applyInvoicePaymentMutation(
+      {.paymentMethod = LocalPaymentMethod::upi}, "inv-x", kNow, anil, shop, {100, 5, 0, 105});
   ASSERT_EQ(cash.payments.size(), 2);
   EXPECT_EQ(cash.payments[1], (LocalPayment{idAt("pay", 0), "inv-x", 105, LocalPaymentMethod::upi,
                                             LocalSyncStatus::pending, kNow}));
@@ -159,9 +165,9 @@ TEST(InvoiceRules, CashPaysCreditRaisesTheBalanceAndAZeroTotalDoesNeither) {
   EXPECT_EQ(credit.customers[0].syncStatus, LocalSyncStatus::pending);
   EXPECT_EQ(credit.customers[1], shop.customers[1]);
   ASSERT_EQ(credit.creditLedger.size(), 1);
-  EXPECT_EQ(credit.creditLedger[0], (LocalCreditLedgerEntry{idAt("credit", 0), "cust-1", "invoice", 105,
-                                                            std::nullopt, std::nullopt, LocalSyncStatus::pending,
-                                                            kNow}));
+  EXPECT_EQ(credit.creditLedger[0],
+            (LocalCreditLedgerEntry{idAt("credit", 0), "cust-1", "invoice", 105, std::nullopt, std::nullopt,
+                                    LocalSyncStatus::pending, kNow}));
 
   for (LocalPaymentMethod method : {LocalPaymentMethod::cash, LocalPaymentMethod::credit}) {
     const InvoicePaymentMutation none =
@@ -189,13 +195,14 @@ TEST(InvoiceRules, HeaderAndQueueItemCarryTheSaleAsTheCloudExpectsIt) {
   EXPECT_EQ(invoice.notes, QStringLiteral("Deliver Monday"));
   EXPECT_EQ(invoice.createdAt, kNow);
 
-  const LocalSyncQueueItem item = buildInvoiceSyncQueueItem(input, idAt("inv", 0), "INV-26-A1-000001", kNow,
-                                                            productsByLocalId(shop.products), shop.customers[0],
-                                                            shop, totals);
+  const LocalSyncQueueItem item =
+      buildInvoiceSyncQueueItem(input, idAt("inv", 0), "INV-26-A1-000001", kNow,
+                                productsByLocalId(shop.products), shop.customers[0], shop, totals);
   EXPECT_EQ(item.localId, idAt("sync", 0));
   EXPECT_EQ(item.idempotencyKey, "device-7-" + idAt("inv", 0));
   EXPECT_EQ(item.operationType, "create_invoice");
-  const Json expected = Json::parse(QStringLiteral(R"({"invoiceLocalId":"%1","invoiceNumber":"INV-26-A1-000001",
+  const Json expected =
+      Json::parse(QStringLiteral(R"({"invoiceLocalId":"%1","invoiceNumber":"INV-26-A1-000001",
     "customerLocalId":"cust-1","customerName":"Anil","customerPhone":"900","deviceId":"device-7",
     "totalAmount":626.5,"subtotal":630.0,"gstAmount":1.5,"paymentMethod":"credit","paymentStatus":"pending",
     "discountAmount":5.0,"dueDate":"2026-02-01T00:00:00.000","notes":"Deliver Monday","lineCount":2,"lines":[
@@ -205,8 +212,8 @@ TEST(InvoiceRules, HeaderAndQueueItemCarryTheSaleAsTheCloudExpectsIt) {
     {"itemType":"service","itemLocalId":"svc-1","itemName":"Repair","hsnCode":"9987","quantity":2.0,
      "unitPrice":300.0,"gstRate":0.0,"gstAmount":0.0,"totalPrice":600.0,"unit":"piece","category":null,
      "openingStock":2.0}]})")
-                                        .arg(idAt("inv", 0))
-                                        .toStdString());
+                      .arg(idAt("inv", 0))
+                      .toStdString());
   EXPECT_EQ(json::dump(item.payload), json::dump(expected));
 
   // A cash sale keeps no due date; blank notes are none.

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "core/values/state_error.h"
-#include "dev_cloud_server.h"
 #include "core/cloud/cloud_transport.h"
 #include "core/cloud/http_cloud_sync_client.h"
+#include "core/values/state_error.h"
+#include "dev_cloud_server.h"
 #include "support/run_task.h"
 
 namespace {

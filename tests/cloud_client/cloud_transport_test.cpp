@@ -4,10 +4,10 @@
 
 #include <QCoroTask>
 
-#include "dev_cloud_server.h"
-#include "support/run_task.h"
 #include "core/cloud/cloud_transport.h"
 #include "core/values/state_error.h"
+#include "dev_cloud_server.h"
+#include "support/run_task.h"
 
 namespace {
 
@@ -25,10 +25,12 @@ QString judgeError(const CloudHttpReply& r, const QString& fallback = QStringLit
 }
 
 TEST(CloudTransport, AddressesTrimTheBaseAndDropEveryTrailingSlash) {
-  EXPECT_EQ(cloud::uri(QStringLiteral("  https://cloud.example.invalid///  "), QStringLiteral("/api/pos/sync/pull")),
+  EXPECT_EQ(cloud::uri(QStringLiteral("  https://cloud.example.invalid///  "),
+                       QStringLiteral("/api/pos/sync/pull")),
             QUrl(QStringLiteral("https://cloud.example.invalid/api/pos/sync/pull")));
-  EXPECT_EQ(cloud::uri(QStringLiteral("http://127.0.0.1:8787/base/"), QStringLiteral("/api/x?page=1")).toString(),
-            QStringLiteral("http://127.0.0.1:8787/base/api/x?page=1"));
+  EXPECT_EQ(
+      cloud::uri(QStringLiteral("http://127.0.0.1:8787/base/"), QStringLiteral("/api/x?page=1")).toString(),
+      QStringLiteral("http://127.0.0.1:8787/base/api/x?page=1"));
 }
 
 TEST(CloudTransport, JudgingRepliesGivesTheRightTexts) {
@@ -48,7 +50,8 @@ TEST(CloudTransport, JudgingRepliesGivesTheRightTexts) {
       {reply(502, "text/plain", "<!DOCTYPE html>"), unable},
       {reply(500, "application/json", R"({"message":""})"), QStringLiteral("Default failure.")},
       {reply(500, "application/json", R"({"message":42})"), QStringLiteral("Default failure.")},
-      {reply(500, "application/json", R"({"message":"Tenant suspended."})"), QStringLiteral("Tenant suspended.")},
+      {reply(500, "application/json", R"({"message":"Tenant suspended."})"),
+       QStringLiteral("Tenant suspended.")},
       {reply(401, "application/json", "[1,2]"), QStringLiteral("Default failure.")},
   };
   for (const Case& c : cases) {
@@ -59,19 +62,23 @@ TEST(CloudTransport, JudgingRepliesGivesTheRightTexts) {
 TEST(CloudTransport, SuccessPayloadIsTheDataObjectOrEmpty) {
   EXPECT_EQ(cloud::judge(reply(200, "application/json", "[1]"), {}), Json::object());
   EXPECT_EQ(cloud::judge(reply(200, "application/json", R"({"data":[1]})"), {}), Json::object());
-  EXPECT_EQ(cloud::judge(reply(201, "application/json", R"({"data":{"a":1}})"), {}), Json::parse(R"({"a":1})"));
+  EXPECT_EQ(cloud::judge(reply(201, "application/json", R"({"data":{"a":1}})"), {}),
+            Json::parse(R"({"a":1})"));
   // A Latin-1 body without a charset is decoded as such, UTF-8 JSON as UTF-8.
-  EXPECT_EQ(cloud::judge(reply(200, "application/json", "{\"data\":{\"n\":\"\xe2\x82\xb9\"}}"), {})["n"], "\u20b9");
+  EXPECT_EQ(cloud::judge(reply(200, "application/json", "{\"data\":{\"n\":\"\xe2\x82\xb9\"}}"), {})["n"],
+            "\u20b9");
   EXPECT_EQ(cloud::judge(reply(200, "text/plain", "{\"data\":{\"n\":\"\xe9\"}}"), {})["n"], "\u00e9");
 }
 
 TEST(CloudTransport, SessionCookieKeepsOnlyTheNameValuePairs) {
-  EXPECT_EQ(cloud::cookieHeader(reply(200, "", "", {"sid=abc; Path=/; HttpOnly",
-                                                      "csrf=xyz; Expires=Wed, 21 Oct 2026 07:28:00 GMT; Path=/"})),
+  EXPECT_EQ(cloud::cookieHeader(reply(
+                200, "", "",
+                {"sid=abc; Path=/; HttpOnly", "csrf=xyz; Expires=Wed, 21 Oct 2026 07:28:00 GMT; Path=/"})),
             QStringLiteral("sid=abc; csrf=xyz"));
   EXPECT_EQ(cloud::cookieHeader(reply(200, "", "", {"sid=abc; Path=/\ncsrf=xyz; Max-Age=60"})),
             QStringLiteral("sid=abc; csrf=xyz"));
-  EXPECT_EQ(cloud::cookieHeader(reply(200, "", "", {"a=1; Path=/, b=2; Max-Age=3"})), QStringLiteral("a=1; b=2"));
+  EXPECT_EQ(cloud::cookieHeader(reply(200, "", "", {"a=1; Path=/, b=2; Max-Age=3"})),
+            QStringLiteral("a=1; b=2"));
   EXPECT_EQ(cloud::cookieHeader(reply(200, "", "")), QString());
 }
 
@@ -93,7 +100,8 @@ TEST(CloudTransport, ValueReaders) {
   ASSERT_EQ(objects.size(), 2);
   EXPECT_EQ(objects[0], Json::parse(R"({"a":1})"));
   EXPECT_EQ(objects[1], Json::parse(R"({"b":2})"));
-  EXPECT_EQ(cloud::utcText(DateTime::local(2025, 3, 1, 14, 45, 2, 123000)), QStringLiteral("2025-03-01T09:15:02.123Z"));
+  EXPECT_EQ(cloud::utcText(DateTime::local(2025, 3, 1, 14, 45, 2, 123000)),
+            QStringLiteral("2025-03-01T09:15:02.123Z"));
 }
 
 class CloudSessionCalls : public ::testing::Test {
@@ -113,7 +121,7 @@ class CloudSessionCalls : public ::testing::Test {
 TEST_F(CloudSessionCalls, PostSendsCompactJsonWithTheCookie) {
   server.script("POST", "/api/x", devcloud::dataReply(R"({"ok":true})"));
   const Json payload = runTask(cloud::postData(*http, Json::parse(R"({"b":1,"a":"₹"})"),
-                                                      QStringLiteral("Failed."), QStringLiteral("/api/x"), session));
+                                               QStringLiteral("Failed."), QStringLiteral("/api/x"), session));
   EXPECT_EQ(payload, Json::parse(R"({"ok":true})"));
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -125,7 +133,8 @@ TEST_F(CloudSessionCalls, PostSendsCompactJsonWithTheCookie) {
 TEST_F(CloudSessionCalls, GetAndPatchUseTheirMethods) {
   server.script("GET", "/api/g", devcloud::dataReply(R"({"v":1})"));
   server.script("PATCH", "/api/p", devcloud::messageReply(422, "Nope."));
-  EXPECT_EQ(runTask(cloud::getData(*http, QStringLiteral("F."), QStringLiteral("/api/g?page=2"), session))["v"], 1);
+  EXPECT_EQ(
+      runTask(cloud::getData(*http, QStringLiteral("F."), QStringLiteral("/api/g?page=2"), session))["v"], 1);
   try {
     runTask(cloud::patchData(*http, Json::object(), QStringLiteral("F."), QStringLiteral("/api/p"), session));
     FAIL() << "expected a state error";
@@ -141,7 +150,8 @@ TEST_F(CloudSessionCalls, GetAndPatchUseTheirMethods) {
 }
 
 TEST_F(CloudSessionCalls, NotConnectedOrNoCookieSendsNothing) {
-  for (const auto& [connected, cookie] : {std::pair{true, QString()}, std::pair{false, QStringLiteral("sid=1")}}) {
+  for (const auto& [connected, cookie] :
+       {std::pair{true, QString()}, std::pair{false, QStringLiteral("sid=1")}}) {
     LocalCloudSession s = session;
     s.isConnected = connected;
     s.authCookie = cookie;

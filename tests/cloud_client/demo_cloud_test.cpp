@@ -2,11 +2,11 @@
 
 #include <QNetworkAccessManager>
 
+#include "core/cloud/cloud_transport.h"
+#include "core/cloud/http_cloud_sync_client.h"
 #include "core/values/state_error.h"
 #include "demo_account.h"
 #include "dev_cloud_server.h"
-#include "core/cloud/cloud_transport.h"
-#include "core/cloud/http_cloud_sync_client.h"
 #include "support/run_task.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <QNetworkAccessManager>
 
-#include "core/values/state_error.h"
-#include "dev_cloud_server.h"
 #include "core/cloud/cloud_transport.h"
 #include "core/cloud/http_cloud_sync_client.h"
+#include "core/values/state_error.h"
+#include "dev_cloud_server.h"
 #include "support/raw_tcp_server.h"
 #include "support/run_task.h"
 #include "support/scoped_env.h"

@@ -2,13 +2,13 @@
 
 #include <QNetworkAccessManager>
 
+#include "core/cloud/cloud_transport.h"
+#include "core/cloud/http_cloud_sync_client.h"
 #include "core/security/device_identity_service.h"
 #include "core/security/in_memory_secure_storage.h"
 #include "core/values/state_error.h"
 #include "demo_account.h"
 #include "dev_cloud_server.h"
-#include "core/cloud/cloud_transport.h"
-#include "core/cloud/http_cloud_sync_client.h"
 #include "support/fixed_random_source.h"
 #include "support/run_task.h"
 #include "support/state_error_of.h"
@@ -17,7 +17,8 @@ namespace {
 
 using devcloud::Reply;
 
-Reply sessionReply(const std::string& dataJson, std::vector<std::string> cookies = {"sid=s1; Path=/; HttpOnly"}) {
+Reply sessionReply(const std::string& dataJson,
+                   std::vector<std::string> cookies = {"sid=s1; Path=/; HttpOnly"}) {
   Reply reply = devcloud::dataReply(dataJson);
   reply.setCookies = std::move(cookies);
   return reply;
@@ -54,7 +55,8 @@ class SignIn : public ::testing::Test {
 
 TEST_F(SignIn, LoginBodyWithAndWithoutADevice) {
   server.script("POST", "/api/auth/login", sessionReply(R"({"userId":"u1","tenantId":"t1"})"));
-  runTask(client.login(base, std::nullopt, QStringLiteral("  owner@shop.in "), QStringLiteral(" pass word ")));
+  runTask(
+      client.login(base, std::nullopt, QStringLiteral("  owner@shop.in "), QStringLiteral(" pass word ")));
   const CloudLoginResult result =
       runTask(client.login(base, device, QStringLiteral("owner@shop.in"), QStringLiteral("pw")));
   EXPECT_EQ(result.role, QStringLiteral("cashier"));
@@ -90,7 +92,8 @@ TEST_F(SignIn, SessionReplyFields) {
                                  "posDevice":{"offlineAuthExpiresAt":"2026-12-31T18:30:00.000Z"},
                                  "businessProfile":{"businessName":"Shop","ownerName":"","email":"a@b.in"}})",
                              {"sid=s1; Path=/", "csrf=c2; Expires=Wed, 21 Oct 2026 07:28:00 GMT; Path=/"}));
-  const CloudLoginResult result = runTask(client.login(base, device, QStringLiteral("a@b.in"), QStringLiteral("pw")));
+  const CloudLoginResult result =
+      runTask(client.login(base, device, QStringLiteral("a@b.in"), QStringLiteral("pw")));
   EXPECT_EQ(result.role, QStringLiteral("manager"));
   EXPECT_EQ(result.authCookie, QStringLiteral("sid=s1; csrf=c2"));
   EXPECT_EQ(result.offlineAuthExpiresAt, DateTime::utc(2026, 12, 31, 18, 30));
@@ -99,10 +102,9 @@ TEST_F(SignIn, SessionReplyFields) {
   server.script("POST", "/api/auth/register",
                 sessionReply(R"({"businessProfile":{"businessName":"Shop","ownerName":"Ravi","email":"a@b.in",
                                  "phone":7,"city":"","state":"MH"}})"));
-  const CloudLoginResult registered =
-      runTask(client.registerOwnerAccount(base, QStringLiteral(" Shop "), QStringLiteral("Ravi"), QStringLiteral("98"),
-                                          QStringLiteral("Pune"), QStringLiteral("MH"), QStringLiteral("a@b.in"),
-                                          QStringLiteral(" secret ")));
+  const CloudLoginResult registered = runTask(client.registerOwnerAccount(
+      base, QStringLiteral(" Shop "), QStringLiteral("Ravi"), QStringLiteral("98"), QStringLiteral("Pune"),
+      QStringLiteral("MH"), QStringLiteral("a@b.in"), QStringLiteral(" secret ")));
   EXPECT_EQ(registered.role, QStringLiteral("owner"));
   ASSERT_TRUE(registered.businessProfile.has_value());
   EXPECT_EQ(registered.businessProfile->phone, QString());
@@ -114,19 +116,22 @@ TEST_F(SignIn, SessionReplyFields) {
 }
 
 TEST_F(SignIn, MissingCookieAndFailureTexts) {
-  server.script("POST", "/api/auth/login", devcloud::dataReply(R"({"userId":"u1","tenantId":"t1","role":"owner"})"));
+  server.script("POST", "/api/auth/login",
+                devcloud::dataReply(R"({"userId":"u1","tenantId":"t1","role":"owner"})"));
   EXPECT_EQ(stateErrorOf(client.login(base, device, QStringLiteral("a"), QStringLiteral("b"))),
             QStringLiteral("Cloud session cookie was not returned."));
   server.script("POST", "/api/auth/register", devcloud::dataReply("{}"));
   EXPECT_EQ(stateErrorOf(client.registerOwnerAccount(base, "S", "O", "P", "C", "St", "e", "p")),
-            QStringLiteral("Account was created, but the secure login session was not returned. Please sign in once."));
+            QStringLiteral(
+                "Account was created, but the secure login session was not returned. Please sign in once."));
   server.script("POST", "/api/auth/otp/verify", devcloud::messageReply(400, ""));
   EXPECT_EQ(stateErrorOf(client.verifyOtpLogin(base, device, "98", "1", "login")),
             QStringLiteral("OTP verification failed."));
   server.script("POST", "/api/auth/otp/start", devcloud::messageReply(429, "Too many OTP requests."));
   EXPECT_EQ(stateErrorOf(client.startOtpLogin(base, device, "98")), QStringLiteral("Too many OTP requests."));
   server.script("POST", "/api/auth/device-recovery", devcloud::messageReply(500, ""));
-  EXPECT_EQ(stateErrorOf(client.startDeviceRecovery(base, "r1")), QStringLiteral("Unable to send owner OTP."));
+  EXPECT_EQ(stateErrorOf(client.startDeviceRecovery(base, "r1")),
+            QStringLiteral("Unable to send owner OTP."));
 }
 
 TEST_F(SignIn, RecoveryRequiredOnlyWithARecoveryId) {
@@ -142,7 +147,10 @@ TEST_F(SignIn, RecoveryRequiredOnlyWithARecoveryId) {
     EXPECT_EQ(required.toString(), QStringLiteral("Device Verification Required"));
   }
   server.script("POST", "/api/auth/login",
-                Reply{403, "application/json", R"({"error":"DEVICE_RECOVERY_REQUIRED","details":{"recoveryId":""}})", {}});
+                Reply{403,
+                      "application/json",
+                      R"({"error":"DEVICE_RECOVERY_REQUIRED","details":{"recoveryId":""}})",
+                      {}});
   EXPECT_EQ(stateErrorOf(client.login(base, device, "a", "b")), QStringLiteral("Cloud login failed."));
   // Other calls treat the signal as an ordinary failure.
   server.script("POST", "/api/auth/device-recovery", Reply{403, "application/json", body, {}});
@@ -152,7 +160,8 @@ TEST_F(SignIn, RecoveryRequiredOnlyWithARecoveryId) {
 
 TEST_F(SignIn, OtpAndRecoveryBodies) {
   server.script("POST", "/api/auth/otp/start", devcloud::dataReply(R"({"maskedMobile":"******3210"})"));
-  const CloudOtpStartResult started = runTask(client.startOtpLogin(base, device, QStringLiteral(" 9876543210 ")));
+  const CloudOtpStartResult started =
+      runTask(client.startOtpLogin(base, device, QStringLiteral(" 9876543210 ")));
   EXPECT_EQ(started.maskedMobile, QStringLiteral("******3210"));
   EXPECT_EQ(started.resendAvailableAt, DateTime::epoch());
   const Json startBody = bodyOf(server.requests().back());
@@ -160,7 +169,8 @@ TEST_F(SignIn, OtpAndRecoveryBodies) {
   EXPECT_EQ(startBody["mobile"], "9876543210");
 
   server.script("POST", "/api/auth/device-recovery", sessionReply("{}"));
-  runTask(client.recoverLostDevice(base, device, QStringLiteral(" 123456 "), QStringLiteral("  "), QStringLiteral("rec-9")));
+  runTask(client.recoverLostDevice(base, device, QStringLiteral(" 123456 "), QStringLiteral("  "),
+                                   QStringLiteral("rec-9")));
   const Json recoverBody = bodyOf(server.requests().back());
   EXPECT_EQ(keysOf(recoverBody), QStringList({"action", "recoveryId", "otp", "posDevice"}));
   EXPECT_EQ(recoverBody["otp"], "123456");
@@ -196,12 +206,13 @@ TEST_F(SignIn, DemoAccountSignsInAndOut) {
   devcloud::installDemoAccount(demo, {});
   ASSERT_GT(demo.start(), 0);
   const QString demoBase = QString::fromStdString(demo.baseUrl());
-  const CloudLoginResult result = runTask(
-      client.login(demoBase, device, QStringLiteral("owner@storvella.local"), QStringLiteral("storvella-demo")));
+  const CloudLoginResult result = runTask(client.login(
+      demoBase, device, QStringLiteral("owner@storvella.local"), QStringLiteral("storvella-demo")));
   EXPECT_EQ(result.role, QStringLiteral("owner"));
   EXPECT_TRUE(result.authCookie.startsWith(QStringLiteral("storvella_sid=")));
   ASSERT_TRUE(result.businessProfile.has_value());
-  EXPECT_EQ(stateErrorOf(client.login(demoBase, device, QStringLiteral("owner@storvella.local"), QStringLiteral("x"))),
+  EXPECT_EQ(stateErrorOf(
+                client.login(demoBase, device, QStringLiteral("owner@storvella.local"), QStringLiteral("x"))),
             QStringLiteral("Invalid email or password."));
 }
 

@@ -2,12 +2,12 @@
 
 #include <QNetworkAccessManager>
 
+#include "core/cloud/cloud_transport.h"
+#include "core/cloud/http_cloud_sync_client.h"
 #include "core/security/device_identity_service.h"
 #include "core/security/in_memory_secure_storage.h"
 #include "core/values/state_error.h"
 #include "dev_cloud_server.h"
-#include "core/cloud/cloud_transport.h"
-#include "core/cloud/http_cloud_sync_client.h"
 #include "support/fixed_random_source.h"
 #include "support/run_task.h"
 #include "support/state_error_of.h"

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "core/offline/drift/drift_record_mapping.h"
-#include "dev_cloud_server.h"
 #include "core/cloud/cloud_transport.h"
 #include "core/cloud/http_cloud_sync_client.h"
+#include "core/offline/drift/drift_record_mapping.h"
+#include "dev_cloud_server.h"
 #include "support/business_fixture.h"
 #include "support/run_task.h"
 #include "support/state_error_of.h"

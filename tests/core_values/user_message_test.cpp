@@ -4,12 +4,12 @@
 
 #include <stdexcept>
 
+#include "core/cloud/cloud_auth_records.h"
+#include "core/cloud/cloud_transport.h"
 #include "core/diagnostics/crash_log_service.h"
 #include "core/storage/app_data_directory.h"
 #include "core/support/user_message.h"
 #include "core/values/state_error.h"
-#include "core/cloud/cloud_auth_records.h"
-#include "core/cloud/cloud_transport.h"
 #include "support/temp_data_dir.h"
 
 namespace {

@@ -21,7 +21,9 @@ class CustomerDriftTest : public ::testing::Test {
   OfflineRepository& repo = world.repository;
   const DateTime now = world.clock.now();
 
-  void start() { runTask(world.repository.ensureInitialized(onboardingOf(consistentBusiness()), "device-7")); }
+  void start() {
+    runTask(world.repository.ensureInitialized(onboardingOf(consistentBusiness()), "device-7"));
+  }
   void addCustomer(const LocalCustomer& customer) {
     world.database.posCustomers().insert(drift_mapping::valueSet(customer));
   }
@@ -64,7 +66,8 @@ TEST_F(CustomerDriftTest, NewCustomerWritesCustomerOpeningEntryAndQueueRowTogeth
 
   const QString id = offlineId("cust", now);
   EXPECT_EQ(result, (CreateCustomerResult{id, 2}));
-  const LocalCustomer stored = drift_mapping::fromRow(world.database.posCustomers().selectSingle("local_id = ?", {id}));
+  const LocalCustomer stored =
+      drift_mapping::fromRow(world.database.posCustomers().selectSingle("local_id = ?", {id}));
   EXPECT_EQ(stored.phone, "9123456789");
   EXPECT_EQ(stored.outstandingBalance, 500);
   const auto ledger = world.database.posCreditLedger().select();
@@ -87,7 +90,9 @@ TEST_F(CustomerDriftTest, NewCustomerWritesCustomerOpeningEntryAndQueueRowTogeth
 TEST_F(CustomerDriftTest, DuplicateFoundAmongManyCustomersWhateverTheStoredBlanks) {
   start();
   for (int i = 0; i < 20; ++i) {
-    addCustomer({.localId = QString("cust-%1").arg(i), .name = "C", .phone = QString("98765432%1").arg(i, 2, 10, QChar('0'))});
+    addCustomer({.localId = QString("cust-%1").arg(i),
+                 .name = "C",
+                 .phone = QString("98765432%1").arg(i, 2, 10, QChar('0'))});
   }
   addCustomer({.localId = "cust-blank", .name = "B", .phone = "\t9000000001  "});
   addCustomer({.localId = "cust-longer", .name = "L", .phone = "99000000002"});
@@ -104,12 +109,17 @@ TEST_F(CustomerDriftTest, DuplicateFoundAmongManyCustomersWhateverTheStoredBlank
 
 TEST_F(CustomerDriftTest, CollectionUpdatesBalanceAndAddsLedgerAndItsOwnQueueRow) {
   start();
-  addCustomer({.localId = "cust-1", .name = "Anil", .phone = "9000000001", .outstandingBalance = 500,
+  addCustomer({.localId = "cust-1",
+               .name = "Anil",
+               .phone = "9000000001",
+               .outstandingBalance = 500,
                .syncStatus = LocalSyncStatus::synced});
-  const RecordCustomerPaymentResult first = repo.recordCustomerPayment({"cust-1", 300, LocalPaymentMethod::cash, ""});
+  const RecordCustomerPaymentResult first =
+      repo.recordCustomerPayment({"cust-1", 300, LocalPaymentMethod::cash, ""});
   EXPECT_EQ(first, (RecordCustomerPaymentResult{"cust-1", 200, 1}));
   world.clock.advanceMicroseconds(1'000'000);
-  const RecordCustomerPaymentResult second = repo.recordCustomerPayment({"cust-1", 200, LocalPaymentMethod::upi, "done"});
+  const RecordCustomerPaymentResult second =
+      repo.recordCustomerPayment({"cust-1", 200, LocalPaymentMethod::upi, "done"});
   EXPECT_EQ(second, (RecordCustomerPaymentResult{"cust-1", 0, 2}));
 
   const auto customer = world.database.posCustomers().selectSingle("local_id = 'cust-1'");
@@ -123,9 +133,13 @@ TEST_F(CustomerDriftTest, CollectionUpdatesBalanceAndAddsLedgerAndItsOwnQueueRow
 
   // A failing collection leaves every table as it was.
   const auto before = written();
-  EXPECT_EQ(messageOf([&] { repo.recordCustomerPayment({"cust-1", 1, LocalPaymentMethod::cash, ""}); }),
+  EXPECT_EQ(messageOf([&] {
+              repo.recordCustomerPayment({"cust-1", 1, LocalPaymentMethod::cash, ""});
+            }),
             "Payment cannot exceed outstanding amount.");
-  EXPECT_EQ(messageOf([&] { repo.recordCustomerPayment({"cust-x", 1, LocalPaymentMethod::cash, ""}); }),
+  EXPECT_EQ(messageOf([&] {
+              repo.recordCustomerPayment({"cust-x", 1, LocalPaymentMethod::cash, ""});
+            }),
             "Customer not found.");
   EXPECT_EQ(written(), before);
 }
@@ -142,7 +156,9 @@ TEST_F(CustomerDriftTest, AmountsThatAreNotFiniteAreRefusedAndWriteNothing) {
     input.openingBalance = bad;
     EXPECT_EQ(messageOf([&] { repo.createCustomer(input); }), "Enter a valid opening balance.") << bad;
     for (const LocalPaymentMethod method : {LocalPaymentMethod::cash, LocalPaymentMethod::upi}) {
-      EXPECT_EQ(messageOf([&] { repo.recordCustomerPayment({"cust-1", bad, method, ""}); }),
+      EXPECT_EQ(messageOf([&] {
+                  repo.recordCustomerPayment({"cust-1", bad, method, ""});
+                }),
                 "Enter payment amount.")
           << bad;
     }
@@ -159,7 +175,9 @@ TEST_F(CustomerDriftTest, ChangesNeedAStoredBusinessReadsDoNot) {
   input.name = "Bina";
   input.phone = "9123456789";
   EXPECT_EQ(messageOf([&] { repo.createCustomer(input); }), "Offline database is not initialized.");
-  EXPECT_EQ(messageOf([&] { repo.recordCustomerPayment({"cust-1", 1, LocalPaymentMethod::cash, ""}); }),
+  EXPECT_EQ(messageOf([&] {
+              repo.recordCustomerPayment({"cust-1", 1, LocalPaymentMethod::cash, ""});
+            }),
             "Offline database is not initialized.");
   EXPECT_EQ(repo.searchCustomerCredits().size(), 1);
   EXPECT_TRUE(repo.loadCustomerInvoiceHistory("cust-1").isEmpty());
@@ -175,7 +193,8 @@ QList<CustomerCreditRow> groupedCreditList(StorvellaDatabase& db, const DateTime
       "inv.last_purchase_at AS last_purchase_at, credit.oldest_credit_at AS oldest_credit_at "
       "FROM pos_customers c "
       "LEFT JOIN (SELECT customer_local_id, sum(total_amount) AS total_purchases, max(created_at) AS "
-      "last_purchase_at FROM pos_invoices GROUP BY customer_local_id) inv ON inv.customer_local_id = c.local_id "
+      "last_purchase_at FROM pos_invoices GROUP BY customer_local_id) inv ON inv.customer_local_id = "
+      "c.local_id "
       "LEFT JOIN (SELECT customer_local_id, min(created_at) AS oldest_credit_at FROM pos_credit_ledger "
       "WHERE type IN ('invoice', 'opening') GROUP BY customer_local_id) credit "
       "ON credit.customer_local_id = c.local_id ORDER BY c.name, c.local_id",
@@ -257,10 +276,10 @@ TEST_F(CustomerDriftTest, CreditListFollowsInvoiceChangesBetweenReads) {
 
   world.database.executeUpdate("DELETE FROM pos_invoices WHERE local_id = ?", {QStringLiteral("inv-3")});
   EXPECT_THROW(world.database.transaction([&] {
-                 addInvoice("inv-4", "cust-1", 999, now);
-                 repo.searchCustomerCredits();
-                 throw std::runtime_error("refused");
-               }),
+    addInvoice("inv-4", "cust-1", 999, now);
+    repo.searchCustomerCredits();
+    throw std::runtime_error("refused");
+  }),
                std::runtime_error);
   EXPECT_EQ(repo.searchCustomerCredits(), groupedCreditList(world.database, now));
 
@@ -286,18 +305,20 @@ TEST_F(CustomerDriftTest, HistoryAndLedgerKeepThe50NewestWithTiesByLocalId) {
   EXPECT_EQ(history[0].invoiceNumber, "INV-inv-59");
   EXPECT_EQ(history[1].invoiceNumber, "INV-inv-58");  // same second, smaller local id after
   EXPECT_EQ(history[49].invoiceNumber, "INV-inv-10");
-  EXPECT_EQ(history[0], (CustomerInvoiceHistoryRow{"INV-inv-59", 59, LocalPaymentMethod::upi, "paid",
-                                                   DateTime::fromSeconds(now.addSeconds(29).secondsSinceEpoch())}));
+  EXPECT_EQ(history[0],
+            (CustomerInvoiceHistoryRow{"INV-inv-59", 59, LocalPaymentMethod::upi, "paid",
+                                       DateTime::fromSeconds(now.addSeconds(29).secondsSinceEpoch())}));
   EXPECT_EQ(repo.loadCustomerCreditLedger("cust-1").size(), 50);
 }
 
 TEST_F(CustomerDriftTest, LedgerRowsReadMethodAndNotes) {
   addCustomer({.localId = "cust-1", .name = "Anil", .phone = "9000000001"});
-  world.database.posCreditLedger().insert(drift_mapping::valueSet(LocalCreditLedgerEntry{
-      "credit-1", "cust-1", "payment", -20, LocalPaymentMethod::card, QStringLiteral("cheque"),
-      LocalSyncStatus::synced, now}));
-  world.database.posCreditLedger().insert(PosCreditLedgerCompanion::fromRow(
-      {"credit-2", "cust-1", "payment", -5, QStringLiteral("barter"), std::nullopt, "pending", now.addSeconds(1)}));
+  world.database.posCreditLedger().insert(drift_mapping::valueSet(
+      LocalCreditLedgerEntry{"credit-1", "cust-1", "payment", -20, LocalPaymentMethod::card,
+                             QStringLiteral("cheque"), LocalSyncStatus::synced, now}));
+  world.database.posCreditLedger().insert(
+      PosCreditLedgerCompanion::fromRow({"credit-2", "cust-1", "payment", -5, QStringLiteral("barter"),
+                                         std::nullopt, "pending", now.addSeconds(1)}));
   world.database.posCreditLedger().insert(PosCreditLedgerCompanion::fromRow(
       {"credit-3", "cust-1", "invoice", 30, std::nullopt, std::nullopt, "pending", now.addSeconds(2)}));
   const auto ledger = repo.loadCustomerCreditLedger("cust-1");

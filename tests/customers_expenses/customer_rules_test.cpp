@@ -15,7 +15,8 @@ const DateTime kNow = DateTime::fromMicroseconds(1'700'000'000'123'456);
 OfflineDatabaseState business() {
   OfflineDatabaseState state;
   state.deviceProfile = {QStringLiteral("D1"), QStringLiteral("A1"), kNow};
-  state.customers = {{.localId = "cust-1", .name = "Anil", .phone = " 9876543210 ", .outstandingBalance = 500}};
+  state.customers = {
+      {.localId = "cust-1", .name = "Anil", .phone = " 9876543210 ", .outstandingBalance = 500}};
   return state;
 }
 
@@ -44,7 +45,12 @@ TEST(CreateCustomerRule, ChecksInOrderWithTheirMessages) {
       {"country prefix", [](auto& in) { in.phone = "+919123456789"; }, namePhone},
       {"nine digits", [](auto& in) { in.phone = "912345678"; }, namePhone},
       {"digits of another script", [](auto& in) { in.phone = QString::fromUtf8("९१२३४५६७८९"); }, namePhone},
-      {"name checked before e-mail", [](auto& in) { in.name = "A"; in.email = "x"; }, namePhone},
+      {"name checked before e-mail",
+       [](auto& in) {
+         in.name = "A";
+         in.email = "x";
+       },
+       namePhone},
       {"e-mail without at", [](auto& in) { in.email = "bina.example.com"; }, "Enter a valid email address."},
       {"five-digit pincode", [](auto& in) { in.pincode = "40001"; }, "Enter a valid 6 digit pincode."},
       {"GST fourteenth not Z", [](auto& in) { in.gstNumber = "27ABCDE1234F1Y5"; },
@@ -52,12 +58,18 @@ TEST(CreateCustomerRule, ChecksInOrderWithTheirMessages) {
       {"GST thirteenth is 0", [](auto& in) { in.gstNumber = "27ABCDE1234F0Z5"; },
        "Enter a valid 15 character GST number."},
       {"negative opening", [](auto& in) { in.openingBalance = -1; }, "Opening balance cannot be negative."},
-      {"opening not a number", [](auto& in) { in.openingBalance = std::nan(""); }, "Enter a valid opening balance."},
+      {"opening not a number", [](auto& in) { in.openingBalance = std::nan(""); },
+       "Enter a valid opening balance."},
       {"infinite opening", [](auto& in) { in.openingBalance = INFINITY; }, "Enter a valid opening balance."},
-      {"minus infinite opening", [](auto& in) { in.openingBalance = -INFINITY; }, "Enter a valid opening balance."},
+      {"minus infinite opening", [](auto& in) { in.openingBalance = -INFINITY; },
+       "Enter a valid opening balance."},
       {"phone of a customer stored with blanks", [](auto& in) { in.phone = " 9876543210"; },
        "A customer with this phone already exists."},
-      {"opening checked before duplicate", [](auto& in) { in.phone = "9876543210"; in.openingBalance = -5; },
+      {"opening checked before duplicate",
+       [](auto& in) {
+         in.phone = "9876543210";
+         in.openingBalance = -5;
+       },
        "Opening balance cannot be negative."},
       {"short e-mail with at passes", [](auto& in) { in.email = "@"; }, "<no error>"},
       {"six-digit pincode passes", [](auto& in) { in.pincode = "400001"; }, "<no error>"},
@@ -83,8 +95,17 @@ TEST(CreateCustomerRule, BuildsCustomerOpeningEntryAndQueueRow) {
   EXPECT_EQ(before, business());  // the given state is not changed
   const QString id = "cust-1700000000123456";
   ASSERT_EQ(m.state.customers.size(), 2);
-  const LocalCustomer expected{id,   "Bina Shah",       "9123456789", std::nullopt, std::nullopt, "Pune",
-                               std::nullopt, "27ABCDE1234F1Z5", 500,          0,            LocalSyncStatus::pending};
+  const LocalCustomer expected{id,
+                               "Bina Shah",
+                               "9123456789",
+                               std::nullopt,
+                               std::nullopt,
+                               "Pune",
+                               std::nullopt,
+                               "27ABCDE1234F1Z5",
+                               500,
+                               0,
+                               LocalSyncStatus::pending};
   EXPECT_EQ(m.state.customers.last(), expected);
   ASSERT_EQ(m.state.creditLedger.size(), 1);
   EXPECT_EQ(m.state.creditLedger[0],
@@ -130,16 +151,16 @@ TEST(RecordCustomerPaymentRule, ChecksInOrderWithTheirMessages) {
 }
 
 TEST(RecordCustomerPaymentRule, LowersBalanceAddsPaymentEntryAndOwnQueueRow) {
-  const RecordCustomerPaymentMutation m =
-      RecordCustomerPaymentUseCase().execute({"cust-1", 300, LocalPaymentMethod::upi, "  part paid "}, kNow,
-                                             business());
+  const RecordCustomerPaymentMutation m = RecordCustomerPaymentUseCase().execute(
+      {"cust-1", 300, LocalPaymentMethod::upi, "  part paid "}, kNow, business());
   EXPECT_EQ(m.result.customerLocalId, "cust-1");
   EXPECT_EQ(m.result.outstandingBalance, 200);
   EXPECT_EQ(m.state.customers[0].outstandingBalance, 200);
   EXPECT_EQ(m.state.customers[0].syncStatus, LocalSyncStatus::pending);
-  EXPECT_EQ(m.state.creditLedger.last(),
-            (LocalCreditLedgerEntry{"credit-1700000000123456", "cust-1", "payment", -300, LocalPaymentMethod::upi,
-                                    QStringLiteral("part paid"), LocalSyncStatus::pending, kNow}));
+  EXPECT_EQ(
+      m.state.creditLedger.last(),
+      (LocalCreditLedgerEntry{"credit-1700000000123456", "cust-1", "payment", -300, LocalPaymentMethod::upi,
+                              QStringLiteral("part paid"), LocalSyncStatus::pending, kNow}));
   const LocalSyncQueueItem& row = m.state.syncQueue.last();
   EXPECT_EQ(row.localId, "sync-credit-sync-1700000000123456");
   EXPECT_EQ(row.idempotencyKey, "D1-credit-sync-1700000000123456");
@@ -152,12 +173,12 @@ TEST(RecordCustomerPaymentRule, LowersBalanceAddsPaymentEntryAndOwnQueueRow) {
 
 TEST(RecordCustomerPaymentRule, BlankNotesAndSecondCollection) {
   const RecordCustomerPaymentUseCase rule;
-  const RecordCustomerPaymentMutation first = rule.execute({"cust-1", 100, LocalPaymentMethod::cash, "   "}, kNow,
-                                                           business());
+  const RecordCustomerPaymentMutation first =
+      rule.execute({"cust-1", 100, LocalPaymentMethod::cash, "   "}, kNow, business());
   EXPECT_EQ(first.state.creditLedger.last().notes, std::nullopt);
   EXPECT_EQ(first.state.syncQueue.last().payload["notes"], Json(""));
-  const RecordCustomerPaymentMutation second = rule.execute({"cust-1", 400, LocalPaymentMethod::card, ""},
-                                                            kNow.addMicroseconds(1), first.state);
+  const RecordCustomerPaymentMutation second =
+      rule.execute({"cust-1", 400, LocalPaymentMethod::card, ""}, kNow.addMicroseconds(1), first.state);
   EXPECT_EQ(second.result.outstandingBalance, 0);
   ASSERT_EQ(second.state.syncQueue.size(), 2);
   EXPECT_NE(second.state.syncQueue[0].localId, second.state.syncQueue[1].localId);

@@ -24,15 +24,21 @@ TEST(ExpenseRules, ValidationMessagesInOrder) {
   EXPECT_EQ(check("   ", 10, LocalPaymentMethod::cash), amount);
   EXPECT_EQ(check("   ", 10, LocalPaymentMethod::credit), amount);
   EXPECT_EQ(check("Rent", 10, LocalPaymentMethod::credit), "Expense payment method cannot be credit.");
-  const ValidExpenseFields fields = validateExpenseInput(" Rent ", 10, LocalPaymentMethod::upi, "  ", " May ");
+  const ValidExpenseFields fields =
+      validateExpenseInput(" Rent ", 10, LocalPaymentMethod::upi, "  ", " May ");
   EXPECT_EQ(fields.category, "Rent");
   EXPECT_EQ(fields.vendorName, std::nullopt);
   EXPECT_EQ(fields.description, "May");
 }
 
 TEST(ExpenseRules, PayloadKeepsKeyOrderAndNulls) {
-  const LocalExpense expense{"exp-1",      "Rent", 5000.5, std::nullopt, QStringLiteral("May"),
-                             LocalPaymentMethod::card, LocalSyncStatus::pending,
+  const LocalExpense expense{"exp-1",
+                             "Rent",
+                             5000.5,
+                             std::nullopt,
+                             QStringLiteral("May"),
+                             LocalPaymentMethod::card,
+                             LocalSyncStatus::pending,
                              DateTime::utc(2025, 5, 1, 0, 0, 0)};
   EXPECT_EQ(json::dump(expensePayload(expense)),
             R"({"expenseLocalId":"exp-1","category":"Rent","amount":5000.5,"vendorName":null,)"
@@ -135,9 +141,9 @@ TEST_F(ExpenseDriftTest, QueueRowFollowsTheStateTable) {
 }
 
 TEST_F(ExpenseDriftTest, UnknownIdsAreRefusedWithoutTouchingTheQueue) {
-  world.database.posSyncQueue().insert(drift_mapping::valueSet(LocalSyncQueueItem{
-      "sync-inv-1", "create_invoice", "device-7-inv-1", Json::object(), LocalSyncStatus::pending,
-      world.clock.now()}));
+  world.database.posSyncQueue().insert(drift_mapping::valueSet(
+      LocalSyncQueueItem{"sync-inv-1", "create_invoice", "device-7-inv-1", Json::object(),
+                         LocalSyncStatus::pending, world.clock.now()}));
   const AddExpenseInput in = input();
   EXPECT_EQ(messageOf([&] {
               repo.updateExpense({"exp-missing", in.category, 10, in.paymentMethod, in.expenseDate, "", ""});

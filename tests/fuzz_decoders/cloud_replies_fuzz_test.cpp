@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "canned_network.h"
+#include "core/cloud/http_cloud_sync_client.h"
 #include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/update/update_service.h"
-#include "core/cloud/http_cloud_sync_client.h"
 #include "fuzz_harness.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"

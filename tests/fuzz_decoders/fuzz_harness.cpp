@@ -10,9 +10,9 @@
 #include <optional>
 #include <typeinfo>
 
-#include "core/values/state_error.h"
 #include "core/cloud/cloud_auth_records.h"
 #include "core/cloud/cloud_transport.h"
+#include "core/values/state_error.h"
 
 namespace {
 

@@ -297,7 +297,10 @@ TEST_F(InventoryTest, StockListAndItsPagesFollowThePlainStatement) {
       {"p-03", "Tea", ""},
       {"p-10", "Zucchini \xf0\x9f\x98\x80", "{}"},  // U+1F600
       {"p-11", "Zucchini \xef\xbc\xa1", "{}"},      // U+FF21
-      {"p-04", "\xc3\x89" "clair", R"({"a":1,"b":"x"})"},
+      {"p-04",
+       "\xc3\x89"
+       "clair",
+       R"({"a":1,"b":"x"})"},
       {"p-07", "Eclair", "[1]"},
       {"p-08", "", "not json"},
       {"p-06", "Tea ", "{\"a\":\"\xff\"}"},  // invalid UTF-8 inside a string

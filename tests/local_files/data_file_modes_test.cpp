@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/diagnostics/crash_log_service.h"
-#include "core/storage/app_data_directory.h"
 #include "core/onboarding/onboarding_store.h"
+#include "core/storage/app_data_directory.h"
 #include "support/business_fixture.h"
 #include "support/run_task.h"
 

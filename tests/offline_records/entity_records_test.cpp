@@ -18,9 +18,12 @@ TEST(InvoiceRecord, MissingPaymentStatusFollowsTheMethod) {
     const char* json;
     const char* status;
   };
-  const Case cases[] = {{R"({"paymentMethod":"credit"})", "pending"}, {R"({"paymentMethod":"upi"})", "paid"},
-                        {R"({"paymentMethod":"card"})", "paid"},      {R"({"paymentMethod":"cash"})", "paid"},
-                        {R"({})", "paid"},                            {R"({"paymentMethod":"credit","paymentStatus":5})", "pending"},
+  const Case cases[] = {{R"({"paymentMethod":"credit"})", "pending"},
+                        {R"({"paymentMethod":"upi"})", "paid"},
+                        {R"({"paymentMethod":"card"})", "paid"},
+                        {R"({"paymentMethod":"cash"})", "paid"},
+                        {R"({})", "paid"},
+                        {R"({"paymentMethod":"credit","paymentStatus":5})", "pending"},
                         {R"({"paymentMethod":"credit","paymentStatus":"voided"})", "voided"}};
   for (const Case& c : cases) {
     EXPECT_EQ(LocalInvoice::fromJson(parse(c.json)).paymentStatus, QString::fromLatin1(c.status)) << c.json;
@@ -29,10 +32,11 @@ TEST(InvoiceRecord, MissingPaymentStatusFollowsTheMethod) {
 
 TEST(InvoiceItemRecord, TotalFallsBackToQuantityTimesPrice) {
   EXPECT_DOUBLE_EQ(LocalInvoiceItem::fromJson(parse(R"({"quantity":"2","unitPrice":12.5})")).totalPrice, 25);
-  EXPECT_DOUBLE_EQ(LocalInvoiceItem::fromJson(parse(R"({"quantity":2,"unitPrice":12.5,"totalPrice":"x"})")).totalPrice,
-                   25);
-  EXPECT_DOUBLE_EQ(LocalInvoiceItem::fromJson(parse(R"({"quantity":2,"unitPrice":12.5,"totalPrice":20})")).totalPrice,
-                   20);
+  EXPECT_DOUBLE_EQ(
+      LocalInvoiceItem::fromJson(parse(R"({"quantity":2,"unitPrice":12.5,"totalPrice":"x"})")).totalPrice,
+      25);
+  EXPECT_DOUBLE_EQ(
+      LocalInvoiceItem::fromJson(parse(R"({"quantity":2,"unitPrice":12.5,"totalPrice":20})")).totalPrice, 20);
 }
 
 TEST(CreditLedgerRecord, PaymentMethodIsOptional) {
@@ -40,7 +44,8 @@ TEST(CreditLedgerRecord, PaymentMethodIsOptional) {
             LocalPaymentMethod::upi);
   EXPECT_EQ(LocalCreditLedgerEntry::fromJson(parse(R"({"paymentMethod":"cheque"})")).paymentMethod,
             LocalPaymentMethod::cash);
-  EXPECT_EQ(LocalCreditLedgerEntry::fromJson(parse(R"({"paymentMethod":7})")).paymentMethod, LocalPaymentMethod::cash);
+  EXPECT_EQ(LocalCreditLedgerEntry::fromJson(parse(R"({"paymentMethod":7})")).paymentMethod,
+            LocalPaymentMethod::cash);
   EXPECT_EQ(LocalCreditLedgerEntry::fromJson(parse(R"({})")).paymentMethod, std::nullopt);
   EXPECT_EQ(LocalCreditLedgerEntry::fromJson(parse(R"({"paymentMethod":null})")).paymentMethod, std::nullopt);
   EXPECT_TRUE(LocalCreditLedgerEntry{}.toJson()["paymentMethod"].is_null());
@@ -53,8 +58,8 @@ TEST(PaymentRecord, MethodIsReadOnlyFromItsOwnKey) {
 }
 
 TEST(ProductRecord, TemplateFieldsKeepOnlyTextEntriesInOrder) {
-  const auto product =
-      LocalProduct::fromJson(parse(R"({"templateFields":{"expiryDate":"2027-01-31","n":3,"o":{"a":"b"},"batch":"B1"}})"));
+  const auto product = LocalProduct::fromJson(
+      parse(R"({"templateFields":{"expiryDate":"2027-01-31","n":3,"o":{"a":"b"},"batch":"B1"}})"));
   EXPECT_EQ(product.templateFields, (StringMap{{"expiryDate", "2027-01-31"}, {"batch", "B1"}}));
   EXPECT_TRUE(LocalProduct::fromJson(parse(R"({"templateFields":"x"})")).templateFields.isEmpty());
   EXPECT_EQ(product.toJson()["templateFields"].dump(), R"({"expiryDate":"2027-01-31","batch":"B1"})");
@@ -95,7 +100,8 @@ TEST(CustomerRecord, CopyWithChangesOnlyTheBalance) {
 
 TEST(SyncQueueRecord, NonObjectPayloadReadsEmpty) {
   EXPECT_EQ(LocalSyncQueueItem::fromJson(parse(R"({"payload":[1,2]})")).payload, Json::object());
-  EXPECT_EQ(LocalSyncQueueItem::fromJson(parse(R"({"payload":{"b":1,"a":2}})")).payload.dump(), R"({"b":1,"a":2})");
+  EXPECT_EQ(LocalSyncQueueItem::fromJson(parse(R"({"payload":{"b":1,"a":2}})")).payload.dump(),
+            R"({"b":1,"a":2})");
 }
 
 TEST(PrintJobRecord, DefaultsForMissingTexts) {

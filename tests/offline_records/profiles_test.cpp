@@ -44,9 +44,10 @@ TEST(BusinessProfile, LenientReads) {
     const char* json;
     qint64 days;
   };
-  for (const DaysCase& c : {DaysCase{"{}", 15}, DaysCase{R"({"reminderAfterDays":"abc"})", 15},
-                            DaysCase{R"({"reminderAfterDays":0})", 15}, DaysCase{R"({"reminderAfterDays":"7"})", 7},
-                            DaysCase{R"({"reminderAfterDays":-3})", -3}}) {
+  for (const DaysCase& c :
+       {DaysCase{"{}", 15}, DaysCase{R"({"reminderAfterDays":"abc"})", 15},
+        DaysCase{R"({"reminderAfterDays":0})", 15}, DaysCase{R"({"reminderAfterDays":"7"})", 7},
+        DaysCase{R"({"reminderAfterDays":-3})", -3}}) {
     EXPECT_EQ(LocalBusinessProfile::fromJson(parse(c.json)).reminderAfterDays, c.days) << c.json;
   }
   const auto empty = LocalBusinessProfile::fromJson(Json::object());
@@ -55,14 +56,16 @@ TEST(BusinessProfile, LenientReads) {
   EXPECT_EQ(empty.businessType, BusinessType::other);
   EXPECT_EQ(empty.businessTemplate, BusinessTemplate::customOther);
   EXPECT_EQ(LocalBusinessProfile::fromJson(parse(R"({"phone":""})")).phone, std::nullopt);
-  EXPECT_EQ(LocalBusinessProfile::fromJson(parse(R"({"enabledPaymentMethods":"cash"})")).enabledPaymentMethods,
-            all);
+  EXPECT_EQ(
+      LocalBusinessProfile::fromJson(parse(R"({"enabledPaymentMethods":"cash"})")).enabledPaymentMethods,
+      all);
   EXPECT_EQ(LocalBusinessProfile::fromJson(parse(R"({"defaultPaymentMethod":"card"})")).defaultPaymentMethod,
             LocalPaymentMethod::card);
   EXPECT_EQ(LocalBusinessProfile::fromJson(parse(R"({"defaultPaymentMethod":2})")).defaultPaymentMethod,
             LocalPaymentMethod::cash);
-  EXPECT_EQ(LocalBusinessProfile::fromJson(parse(R"({"template":7,"businessType":"Retail"})")).businessTemplate,
-            BusinessTemplate::customOther);
+  EXPECT_EQ(
+      LocalBusinessProfile::fromJson(parse(R"({"template":7,"businessType":"Retail"})")).businessTemplate,
+      BusinessTemplate::customOther);
 }
 
 TEST(BusinessProfile, RoundTripKeepsKeyOrderAndValues) {
@@ -80,11 +83,27 @@ TEST(BusinessProfile, RoundTripKeepsKeyOrderAndValues) {
   profile.reminderAfterDays = 7;
   profile.preferredLanguage = QStringLiteral("hi");
   const Json json = profile.toJson();
-  EXPECT_EQ(keysOf(json),
-            QStringList({"businessType", "categoryLabel", "template", "businessName", "ownerName", "phone", "email",
-                         "gstNumber", "address", "city", "state", "pincode", "upiId", "logoUrl", "signatureUrl",
-                         "enabledPaymentMethods", "defaultPaymentMethod", "autoReminderEnabled",
-                         "reminderAfterDays", "reminderTemplate", "preferredLanguage"}));
+  EXPECT_EQ(keysOf(json), QStringList({"businessType",
+                                       "categoryLabel",
+                                       "template",
+                                       "businessName",
+                                       "ownerName",
+                                       "phone",
+                                       "email",
+                                       "gstNumber",
+                                       "address",
+                                       "city",
+                                       "state",
+                                       "pincode",
+                                       "upiId",
+                                       "logoUrl",
+                                       "signatureUrl",
+                                       "enabledPaymentMethods",
+                                       "defaultPaymentMethod",
+                                       "autoReminderEnabled",
+                                       "reminderAfterDays",
+                                       "reminderTemplate",
+                                       "preferredLanguage"}));
   EXPECT_TRUE(json["email"].is_null());
   EXPECT_TRUE(json["reminderAfterDays"].is_number_integer());
   EXPECT_EQ(json["enabledPaymentMethods"], Json::parse(R"(["upi","cash"])"));

@@ -49,11 +49,13 @@ OfflineDatabaseState sampleState() {
   product.syncStatus = LocalSyncStatus::synced;
   product.updatedAt = tMicros;
   state.products = {product};
-  state.productVariants = {{QStringLiteral("var-1"), product.localId, QStringLiteral("Size"), QStringLiteral("XL")}};
+  state.productVariants = {
+      {QStringLiteral("var-1"), product.localId, QStringLiteral("Size"), QStringLiteral("XL")}};
   state.productBatches = {{QStringLiteral("batch-1"), product.localId, QStringLiteral("B-17"),
                            DateTime::local(2025, 1, 31), 12.5, LocalSyncStatus::synced}};
   state.productSerials = {{QStringLiteral("serial-1"), product.localId, QStringLiteral("IMEI-1"), 12}};
-  state.services = {{QStringLiteral("svc-1"), QStringLiteral("Home delivery"), QStringLiteral("Service"), 30}};
+  state.services = {
+      {QStringLiteral("svc-1"), QStringLiteral("Home delivery"), QStringLiteral("Service"), 30}};
   LocalCustomer customer;
   customer.localId = QStringLiteral("cust-1");
   customer.name = QStringLiteral("Asha Patel");
@@ -80,7 +82,8 @@ OfflineDatabaseState sampleState() {
   state.stockLedger = {{QStringLiteral("stock-1"), product.localId, QStringLiteral("sale"), -1,
                         LocalSyncStatus::pending, tMicros}};
   state.creditLedger = {{QStringLiteral("credit-1"), customer.localId, QStringLiteral("invoice"), 126,
-                         std::nullopt, QStringLiteral("INV-24-B2-000001"), LocalSyncStatus::pending, tMicros}};
+                         std::nullopt, QStringLiteral("INV-24-B2-000001"), LocalSyncStatus::pending,
+                         tMicros}};
   state.expenses = {{QStringLiteral("exp-1"), QStringLiteral("Rent"), 15000, QStringLiteral("Landlord"),
                      std::nullopt, LocalPaymentMethod::upi, LocalSyncStatus::failed, t}};
   LocalPrintJob job;

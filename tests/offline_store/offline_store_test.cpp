@@ -290,7 +290,8 @@ TEST_F(OfflineStoreTest, ProfilesAreReadAgainAfterAnyWriteToTheFile) {
        [&](const QString& name) {
          Json business = json::parseOrThrow(metaPayload("businessProfile"));
          business["businessName"] = name.toStdString();
-         execRaw("UPDATE offline_meta SET payload = ? WHERE key = 'businessProfile'", {business.dump().c_str()});
+         execRaw("UPDATE offline_meta SET payload = ? WHERE key = 'businessProfile'",
+                 {business.dump().c_str()});
        }},
       {"the file replaced by another",
        [&](const QString& name) {
@@ -302,10 +303,12 @@ TEST_F(OfflineStoreTest, ProfilesAreReadAgainAfterAnyWriteToTheFile) {
        }},
       {"a writer that turns on the write-ahead log",
        [&](const QString& name) {
-         SQLite::Database(storePath().toStdString(), SQLite::OPEN_READWRITE).exec("PRAGMA journal_mode = WAL");
+         SQLite::Database(storePath().toStdString(), SQLite::OPEN_READWRITE)
+             .exec("PRAGMA journal_mode = WAL");
          Json business = json::parseOrThrow(metaPayload("businessProfile"));
          business["businessName"] = name.toStdString();
-         execRaw("UPDATE offline_meta SET payload = ? WHERE key = 'businessProfile'", {business.dump().c_str()});
+         execRaw("UPDATE offline_meta SET payload = ? WHERE key = 'businessProfile'",
+                 {business.dump().c_str()});
        }},
   };
   store.save(sampleState());

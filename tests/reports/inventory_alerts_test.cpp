@@ -69,27 +69,33 @@ TEST(InventoryAlerts, MissingTemplateFieldsPerBusinessKind) {
       {BusinessTemplate::electronicsSerialWarranty,
        {{"serialNumber", "S1"}, {"warrantyMonths", "12"}},
        "Serial/warranty missing"},
-      {BusinessTemplate::wholesaleDistributor, {{"cartonQuantity", "24"}, {"bulkUnit", "box"}}, "Bulk details missing"},
+      {BusinessTemplate::wholesaleDistributor,
+       {{"cartonQuantity", "24"}, {"bulkUnit", "box"}},
+       "Bulk details missing"},
       {BusinessTemplate::groceryKirana, {{"packSize", "1 kg"}}, "Pack size missing"},
       {BusinessTemplate::manufacturing, {{"productionBatch", "PB-1"}}, "Production batch missing"},
   };
   for (const Case& c : cases) {
     StringMap blankOne = c.complete;
     blankOne.insert(c.complete.keys().last(), "   ");
-    QList<LocalProduct> products = {productOf("p0", "Complete", c.complete), productOf("p1", "Blank", blankOne)};
+    QList<LocalProduct> products = {productOf("p0", "Complete", c.complete),
+                                    productOf("p1", "Blank", blankOne)};
     for (int i = 2; i < 7; ++i) products.append(productOf(QString("p%1").arg(i), QString("Bare %1").arg(i)));
     const QList<InventoryAlertRow> alerts =
         buildInventoryAlerts(stateOf(c.businessTemplate, products), {lowItem("Oil", 1, 2)}, now);
     ASSERT_EQ(alerts.size(), 5) << c.title.toStdString();  // one low stock, then at most 4 products
     EXPECT_EQ(alerts[0].title, "Low stock");
-    EXPECT_EQ(alerts[1], (InventoryAlertRow{c.title, "Blank: complete category-specific stock fields.", Severity::info}));
+    EXPECT_EQ(alerts[1], (InventoryAlertRow{c.title, "Blank: complete category-specific stock fields.",
+                                            Severity::info}));
     EXPECT_EQ(alerts[4].message, "Bare 4: complete category-specific stock fields.");
   }
 }
 
 TEST(InventoryAlerts, PlainBusinessesGetOnlyLowStock) {
-  for (BusinessTemplate t : {BusinessTemplate::generalRetail, BusinessTemplate::service, BusinessTemplate::customOther}) {
-    const auto alerts = buildInventoryAlerts(stateOf(t, {productOf("p1", "Bare")}), {lowItem("Oil", 1, 2)}, now);
+  for (BusinessTemplate t :
+       {BusinessTemplate::generalRetail, BusinessTemplate::service, BusinessTemplate::customOther}) {
+    const auto alerts =
+        buildInventoryAlerts(stateOf(t, {productOf("p1", "Bare")}), {lowItem("Oil", 1, 2)}, now);
     EXPECT_EQ(alerts.size(), 1);
   }
 }
@@ -121,7 +127,8 @@ TEST(InventoryAlerts, MedicineAndBatchExpiry) {
       {"Batch expiry near", "Ninety B-1: 1 days left", Severity::warning},
       {"Expired batch", "Ninety one B-4: expired", Severity::danger},
   };
-  EXPECT_EQ(buildInventoryAlerts(stateOf(BusinessTemplate::medicalExpiry, products, batches), {}, now), expected);
+  EXPECT_EQ(buildInventoryAlerts(stateOf(BusinessTemplate::medicalExpiry, products, batches), {}, now),
+            expected);
 }
 
 TEST(InventoryAlerts, CollectorStopsAtItsLimit) {

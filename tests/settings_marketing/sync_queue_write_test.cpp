@@ -38,7 +38,8 @@ TEST_F(SyncQueueWriteTest, AnItemWithAnExistingLocalIdReplacesEveryColumnOfItsRo
 TEST_F(SyncQueueWriteTest, AKeyOfAnotherRowFailsTheWholeCall) {
   queue.insertSyncQueueItems({item("sync-a", "D1-a", LocalSyncStatus::pending, "a")});
   EXPECT_THROW(queue.insertSyncQueueItems({item("sync-b", "D1-b", LocalSyncStatus::pending, "b"),
-                                               item("sync-c", "D1-a", LocalSyncStatus::pending, "c")}), SQLite::Exception);
+                                           item("sync-c", "D1-a", LocalSyncStatus::pending, "c")}),
+               SQLite::Exception);
   EXPECT_EQ(world.count("pos_sync_queue"), 1);
   queue.insertSyncQueueItems({});
   EXPECT_EQ(world.count("pos_sync_queue"), 1);

@@ -28,7 +28,8 @@ inline std::optional<QByteArray> decryptBackupPayload(const QString& keyText, co
   EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &length,
                     reinterpret_cast<const unsigned char*>(ciphertext.constData()), ciphertext.size());
   EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, tag.size(), const_cast<char*>(tag.constData()));
-  const int ok = EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + length, &finalLength);
+  const int ok =
+      EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + length, &finalLength);
   EVP_CIPHER_CTX_free(ctx);
   if (ok != 1) return std::nullopt;
   return plain;
@@ -40,7 +41,9 @@ inline std::optional<Json> readBackupState(const QString& path, const QString& k
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const Json document = Json::parse(file.readAll().toStdString(), nullptr, false);
   if (!document.is_object()) return std::nullopt;
-  auto hex = [](const Json& value) { return QByteArray::fromHex(QByteArray::fromStdString(value.get<std::string>())); };
+  auto hex = [](const Json& value) {
+    return QByteArray::fromHex(QByteArray::fromStdString(value.get<std::string>()));
+  };
   const std::optional<QByteArray> plain =
       decryptBackupPayload(keyText, hex(document["encryption"]["nonce"]), hex(document["encryption"]["mac"]),
                            hex(document["ciphertext"]));

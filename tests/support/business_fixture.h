@@ -142,7 +142,8 @@ struct OfflineWorld {
   PosSessionManager sessionManager{sessionStore};
   // Receipts go to a recording gateway instead of a host.
   RecordingPrintGateway printGateway;
-  OfflineDataCore core{{store, database, backups, sessionManager, cloudClient, clock, nullptr, &printGateway}};
+  OfflineDataCore core{
+      {store, database, backups, sessionManager, cloudClient, clock, nullptr, &printGateway}};
   // Short names for what the tests reach into.
   DriftStateExportRepository& stateExport = core.stateExport;
   OfflineStateDriftWriter& writer = core.writer;

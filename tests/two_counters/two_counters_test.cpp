@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
+#include "core/cloud/cloud_transport.h"
+#include "core/cloud/http_cloud_sync_client.h"
 #include "core/security/device_identity_service.h"
 #include "demo_account.h"
 #include "dev_cloud_server.h"
-#include "core/cloud/cloud_transport.h"
-#include "core/cloud/http_cloud_sync_client.h"
 #include "support/business_fixture.h"
 #include "support/run_task.h"
 #include "support/state_error_of.h"

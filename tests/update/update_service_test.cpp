@@ -6,10 +6,10 @@
 
 #include <memory>
 
+#include "core/cloud/cloud_transport.h"
 #include "core/update/update_service.h"
 #include "core/values/state_error.h"
 #include "dev_cloud_server.h"
-#include "core/cloud/cloud_transport.h"
 #include "support/raw_tcp_server.h"
 #include "support/run_task.h"
 #include "support/streaming_http_server.h"

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     std::cerr << "storvella_dev_cloud: cannot listen on 127.0.0.1:" << port << "\n";
     return 1;
   }
-  std::cout << "storvella_dev_cloud: listening on " << server.baseUrl() << " (demo sign-in " << options.email << ")\n"
+  std::cout << "storvella_dev_cloud: listening on " << server.baseUrl() << " (demo sign-in " << options.email
+            << ")\n"
             << std::flush;
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);

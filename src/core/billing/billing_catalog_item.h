@@ -24,16 +24,24 @@ struct BillingCatalogItem {
   QString category;
   std::optional<QString> hsnCode;
   QString unit;
-  double price = 0;    // sale price or service rate, rupees per unit before tax
-  double gstRate = 0;  // percent
+  double price = 0;             // sale price or service rate, rupees per unit before tax
+  double gstRate = 0;           // percent
   std::optional<double> stock;  // none: stock is not tracked (services)
   BillingItemType itemType = BillingItemType::product;
   StringMap templateFields;
 
   // A service bills at its rate, without tax, HSN code or stock.
   static BillingCatalogItem fromService(const LocalServiceItem& service) {
-    return {service.localId, service.name, service.category, std::nullopt, QStringLiteral("service"),
-            service.rate,    0,            std::nullopt,     BillingItemType::service, {}};
+    return {service.localId,
+            service.name,
+            service.category,
+            std::nullopt,
+            QStringLiteral("service"),
+            service.rate,
+            0,
+            std::nullopt,
+            BillingItemType::service,
+            {}};
   }
 
   friend bool operator==(const BillingCatalogItem&, const BillingCatalogItem&) = default;

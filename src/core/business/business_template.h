@@ -31,9 +31,15 @@ struct EnumNames<BusinessType> {
 template <>
 struct EnumNames<BusinessTemplate> {
   static constexpr const char* typeName = "BusinessTemplate";
-  static constexpr std::array<const char*, 9> names{
-      "generalRetail",        "groceryKirana", "medicalExpiry", "garmentSizeColor", "electronicsSerialWarranty",
-      "wholesaleDistributor", "service",       "manufacturing", "customOther"};
+  static constexpr std::array<const char*, 9> names{"generalRetail",
+                                                    "groceryKirana",
+                                                    "medicalExpiry",
+                                                    "garmentSizeColor",
+                                                    "electronicsSerialWarranty",
+                                                    "wholesaleDistributor",
+                                                    "service",
+                                                    "manufacturing",
+                                                    "customOther"};
 };
 
 // Exact, case-sensitive member names; anything else gives `other`.

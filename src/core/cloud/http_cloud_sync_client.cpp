@@ -2,10 +2,10 @@
 
 #include <QNetworkAccessManager>
 
+#include "core/cloud/cloud_transport.h"
 #include "core/security/device_identity_service.h"
 #include "core/support/app_config.h"
 #include "core/values/state_error.h"
-#include "core/cloud/cloud_transport.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <optional>
 
-#include "core/offline/local_profiles.h"
-#include "core/security/device_identity_service.h"
-#include "core/values/clock.h"
 #include "core/cloud/cloud_account_records.h"
 #include "core/cloud/cloud_auth_records.h"
 #include "core/cloud/cloud_sync_records.h"
+#include "core/offline/local_profiles.h"
+#include "core/security/device_identity_service.h"
+#include "core/values/clock.h"
 
 class QNetworkAccessManager;
 

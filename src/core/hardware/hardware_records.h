@@ -5,10 +5,10 @@
 
 #include <optional>
 
+#include "core/hardware/hardware_print_gateway.h"
 #include "core/offline/local_enums.h"
 #include "core/offline/local_profiles.h"
 #include "core/values/date_time.h"
-#include "core/hardware/hardware_print_gateway.h"
 
 // The printer and scanner setup as the hardware screen submits it.
 struct HardwareSetupInput {

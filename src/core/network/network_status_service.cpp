@@ -10,9 +10,9 @@
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 
+#include "core/cloud/cloud_transport.h"
 #include "core/network/http_reply_status.h"
 #include "core/support/app_config.h"
-#include "core/cloud/cloud_transport.h"
 
 using std::chrono::milliseconds;
 

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/sync/auto_sync_target.h"
 #include "core/cloud/cloud_sync_records.h"
+#include "core/sync/auto_sync_target.h"
 
 // The parts of the business's data a screen may show, one bit each.
 enum class DataArea : unsigned {

@@ -1,8 +1,8 @@
 #include "core/offline/local_profiles.h"
 
 #include "core/offline/record_codec.h"
-#include "core/support/app_config.h"
 #include "core/onboarding/onboarding_profile.h"
+#include "core/support/app_config.h"
 
 using codec::field;
 using Json = ::Json;
@@ -157,7 +157,8 @@ LocalCloudSession LocalCloudSession::copyWith(const Changes& changes) const {
   copy.isConnected = changes.isConnected.value_or(isConnected);
   copy.lastSyncedAt = changes.lastSyncedAt ? changes.lastSyncedAt : lastSyncedAt;
   copy.lastPulledAt = changes.lastPulledAt ? changes.lastPulledAt : lastPulledAt;
-  copy.offlineAuthExpiresAt = changes.offlineAuthExpiresAt ? changes.offlineAuthExpiresAt : offlineAuthExpiresAt;
+  copy.offlineAuthExpiresAt =
+      changes.offlineAuthExpiresAt ? changes.offlineAuthExpiresAt : offlineAuthExpiresAt;
   copy.lastErrorMessage = changes.lastErrorMessage;
   copy.updatedAt = changes.updatedAt.value_or(updatedAt);
   return copy;

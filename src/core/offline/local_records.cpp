@@ -78,10 +78,8 @@ const codec::RecordCodec<LocalProductSerial>& serialCodec() {
 const codec::RecordCodec<LocalServiceItem>& serviceCodec() {
   using R = LocalServiceItem;
   static const codec::RecordCodec<R> instance{
-      field("localId", &R::localId, codec::text()),
-      field("name", &R::name, codec::text()),
-      field("category", &R::category, codec::text()),
-      field("rate", &R::rate, codec::real()),
+      field("localId", &R::localId, codec::text()),      field("name", &R::name, codec::text()),
+      field("category", &R::category, codec::text()),    field("rate", &R::rate, codec::real()),
       field("syncStatus", &R::syncStatus, syncStatus()),
   };
   return instance;
@@ -124,8 +122,8 @@ const codec::RecordCodec<LocalInvoice>& invoiceCodec() {
       // Without a stored status a credit sale is pending and any other sale paid.
       {"paymentStatus", [](const R& r) { return codec::write(r.paymentStatus); },
        [](R& r, const Json& object) {
-         const bool credit = json::readPaymentMethod(json::field(object, "paymentMethod")) ==
-                             LocalPaymentMethod::credit;
+         const bool credit =
+             json::readPaymentMethod(json::field(object, "paymentMethod")) == LocalPaymentMethod::credit;
          r.paymentStatus = json::readText(json::field(object, "paymentStatus"),
                                           credit ? QStringLiteral("pending") : QStringLiteral("paid"));
        }},
@@ -258,8 +256,8 @@ const codec::RecordCodec<LocalSyncQueueItem>& syncQueueCodec() {
 
 }  // namespace
 
-#define STORVELLA_RECORD_JSON_IMPL(Type, codecFunction)                              \
-  Json Type::toJson() const { return codecFunction().toJson(*this); }                \
+#define STORVELLA_RECORD_JSON_IMPL(Type, codecFunction)               \
+  Json Type::toJson() const { return codecFunction().toJson(*this); } \
   Type Type::fromJson(const Json& object) { return codecFunction().fromJson(object); }
 
 STORVELLA_RECORD_JSON_IMPL(LocalProduct, productCodec)

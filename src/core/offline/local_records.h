@@ -13,9 +13,9 @@
 // (aggregate initialisation), toJson with its keys in field order (absent optional
 // values as null) and a lenient fromJson that never fails.
 
-#define STORVELLA_RECORD_JSON(Type)            \
-  Json toJson() const;                         \
-  static Type fromJson(const Json& object);    \
+#define STORVELLA_RECORD_JSON(Type)         \
+  Json toJson() const;                      \
+  static Type fromJson(const Json& object); \
   friend bool operator==(const Type&, const Type&) = default
 
 // A stock item of the catalogue.

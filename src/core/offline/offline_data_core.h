@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hardware/hardware_print_gateway.h"
 #include "core/offline/drift/drift_billing_read_repository.h"
 #include "core/offline/drift/drift_billing_write_repository.h"
 #include "core/offline/drift/drift_cache_warmup.h"
@@ -10,8 +11,8 @@
 #include "core/offline/drift/drift_hardware_read_repository.h"
 #include "core/offline/drift/drift_inventory_read_repository.h"
 #include "core/offline/drift/drift_inventory_write_repository.h"
-#include "core/offline/drift/drift_reports_read_repository.h"
 #include "core/offline/drift/drift_print_job_repository.h"
+#include "core/offline/drift/drift_reports_read_repository.h"
 #include "core/offline/drift/drift_service_repository.h"
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/drift_sync_read_repository.h"
@@ -22,7 +23,6 @@
 #include "core/offline/offline_backup_service.h"
 #include "core/offline/offline_repository.h"
 #include "core/offline/offline_store.h"
-#include "core/hardware/hardware_print_gateway.h"
 
 // The data core over one legacy store and one database: every database repository, the
 // state writer, the legacy migration and the facade, wired once in the order they need

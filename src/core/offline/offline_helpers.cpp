@@ -2,8 +2,8 @@
 
 #include "core/offline/offline_database_state.h"
 #include "core/offline/offline_store.h"
-#include "core/values/clock.h"
 #include "core/onboarding/onboarding_profile.h"
+#include "core/values/clock.h"
 
 QString offlineId(const QString& prefix, const DateTime& time) {
   return prefix + QLatin1Char('-') + QString::number(time.microsecondsSinceEpoch());

@@ -18,9 +18,9 @@
 #include "core/offline/repositories/settings_repository.h"
 #include "core/offline/repositories/sync_repository.h"
 #include "core/offline/shell_snapshot.h"
+#include "core/onboarding/onboarding_profile.h"
 #include "core/sync/auto_sync_target.h"
 #include "core/values/clock.h"
-#include "core/onboarding/onboarding_profile.h"
 
 class CloudSyncGateway;
 class DriftCustomerReadRepository;

@@ -275,7 +275,8 @@ std::optional<OfflineDatabaseState> OfflineStore::loadProfiles() {
 std::optional<OfflineStore::FileStamp> OfflineStore::stampOf(const QString& path) {
   const QByteArray file = QFile::encodeName(path);
   struct stat before {};
-  if (::stat((file + "-wal").constData(), &before) == 0 || ::stat((file + "-journal").constData(), &before) == 0) {
+  if (::stat((file + "-wal").constData(), &before) == 0 ||
+      ::stat((file + "-journal").constData(), &before) == 0) {
     return std::nullopt;
   }
   const int descriptor = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
@@ -293,8 +294,8 @@ std::optional<OfflineStore::FileStamp> OfflineStore::stampOf(const QString& path
   stamp.inode = static_cast<quint64>(status.st_ino);
   stamp.size = static_cast<qint64>(status.st_size);
   stamp.modifiedNs = static_cast<qint64>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-  stamp.changeCounter = (quint32(header[24]) << 24) | (quint32(header[25]) << 16) | (quint32(header[26]) << 8) |
-                        quint32(header[27]);
+  stamp.changeCounter = (quint32(header[24]) << 24) | (quint32(header[25]) << 16) |
+                        (quint32(header[26]) << 8) | quint32(header[27]);
   return stamp;
 }
 

@@ -3,8 +3,8 @@
 #include <QString>
 
 #include <optional>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "core/offline/offline_database_state.h"
 #include "core/values/clock.h"

@@ -82,15 +82,29 @@ typename RecordCodec<R>::Entry field(const char* key, T R::*member, Reader reade
 inline auto text(QString fallback = QString()) {
   return [fallback](const Json& value) { return json::readText(value, fallback); };
 }
-inline auto nullableString() { return [](const Json& value) { return json::readNullableString(value); }; }
-inline auto integer() { return [](const Json& value) { return json::readInt(value); }; }
+inline auto nullableString() {
+  return [](const Json& value) { return json::readNullableString(value); };
+}
+inline auto integer() {
+  return [](const Json& value) { return json::readInt(value); };
+}
 inline auto real(double fallback = 0.0) {
   return [fallback](const Json& value) { return json::readDouble(value, fallback); };
 }
-inline auto boolean() { return [](const Json& value) { return json::readBool(value); }; }
-inline auto date() { return [](const Json& value) { return json::readDate(value); }; }
-inline auto nullableDate() { return [](const Json& value) { return json::readNullableDate(value); }; }
-inline auto map() { return [](const Json& value) { return json::readMap(value); }; }
-inline auto stringMap() { return [](const Json& value) { return json::readStringMap(value); }; }
+inline auto boolean() {
+  return [](const Json& value) { return json::readBool(value); };
+}
+inline auto date() {
+  return [](const Json& value) { return json::readDate(value); };
+}
+inline auto nullableDate() {
+  return [](const Json& value) { return json::readNullableDate(value); };
+}
+inline auto map() {
+  return [](const Json& value) { return json::readMap(value); };
+}
+inline auto stringMap() {
+  return [](const Json& value) { return json::readStringMap(value); };
+}
 
 }  // namespace codec

@@ -85,11 +85,11 @@ struct DashboardReport {
   qint64 invoiceCount = 0;
   qint64 productCount = 0;
   qint64 lowStockCount = 0;
-  QList<ReportInvoiceRow> recentInvoices;     // at most 8
-  QList<InventoryAlertRow> inventoryAlerts;   // at most 8
-  QList<TopItemRow> topItems;                 // at most 8
-  QList<ExpenseRow> expenseRows;              // at most 200
-  QList<DailySalesRow> dailySales;            // at most 14
+  QList<ReportInvoiceRow> recentInvoices;    // at most 8
+  QList<InventoryAlertRow> inventoryAlerts;  // at most 8
+  QList<TopItemRow> topItems;                // at most 8
+  QList<ExpenseRow> expenseRows;             // at most 200
+  QList<DailySalesRow> dailySales;           // at most 14
 
   double netProfit() const { return totalSales - costOfGoods - expenses; }
   // 0 when nothing was sold, so an empty range shows no margin rather than a division error.

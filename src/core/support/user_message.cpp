@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "core/diagnostics/crash_log_service.h"
-#include "core/values/state_error.h"
 #include "core/cloud/cloud_auth_records.h"
 #include "core/cloud/cloud_transport.h"
+#include "core/diagnostics/crash_log_service.h"
+#include "core/values/state_error.h"
 
 namespace {
 

@@ -55,9 +55,9 @@ DateTime DateTime::addDays(int days) const {
 }
 
 DateTime DateTime::startOfDay() const {
-  return DateTime(toQDateTime().date().startOfDay(utc_ ? Qt::UTC : Qt::LocalTime).toMSecsSinceEpoch() *
-                      kMicrosPerMilli,
-                  utc_);
+  return DateTime(
+      toQDateTime().date().startOfDay(utc_ ? Qt::UTC : Qt::LocalTime).toMSecsSinceEpoch() * kMicrosPerMilli,
+      utc_);
 }
 
 int DateTime::year() const { return toQDateTime().date().year(); }
@@ -84,10 +84,10 @@ QString DateTime::toIso8601() const {
 
 std::optional<DateTime> DateTime::parseIso8601(QStringView text) {
   // ASCII digits only: \d would also take other scripts' digits, which read as 0.
-  static const QRegularExpression pattern(QStringLiteral(
-      R"(^([+-][0-9]{6}|[0-9]{4})-?([0-9]{2})-?([0-9]{2}))"                       // date
-      R"((?:[Tt ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?)"  // time
-      R"(\s?([zZ]|[+-][0-9]{2}(?::?[0-9]{2})?)?)?$)"));                         // zone
+  static const QRegularExpression pattern(
+      QStringLiteral(R"(^([+-][0-9]{6}|[0-9]{4})-?([0-9]{2})-?([0-9]{2}))"                       // date
+                     R"((?:[Tt ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?)"  // time
+                     R"(\s?([zZ]|[+-][0-9]{2}(?::?[0-9]{2})?)?)?$)"));                           // zone
   const QRegularExpressionMatch match = pattern.match(text.toString());
   if (!match.hasMatch()) return std::nullopt;
 

@@ -59,23 +59,20 @@ std::optional<QString> optionalText(const SQLite::Statement& row, int index) {
 }
 
 BillingCatalogItem readProductItem(const SQLite::Statement& row) {
-  return {readSqlText(row.getColumn(0)),
-          readSqlText(row.getColumn(1)),
-          readSqlText(row.getColumn(2)),
-          optionalText(row, 3),
-          readSqlText(row.getColumn(4)),
-          row.getColumn(5).getDouble(),
-          row.getColumn(6).getDouble(),
-          row.getColumn(7).getDouble(),
-          BillingItemType::product,
-          drift_mapping::readStringMap(optionalText(row, 8))};
+  return {readSqlText(row.getColumn(0)), readSqlText(row.getColumn(1)),
+          readSqlText(row.getColumn(2)), optionalText(row, 3),
+          readSqlText(row.getColumn(4)), row.getColumn(5).getDouble(),
+          row.getColumn(6).getDouble(),  row.getColumn(7).getDouble(),
+          BillingItemType::product,      drift_mapping::readStringMap(optionalText(row, 8))};
 }
 
 }  // namespace
 
-std::optional<BillingCatalogItem> findProductCatalogItem(StorvellaDatabase& database, const QString& localId) {
+std::optional<BillingCatalogItem> findProductCatalogItem(StorvellaDatabase& database,
+                                                         const QString& localId) {
   std::optional<BillingCatalogItem> item;
-  database.query(productItemByIdSql, {localId}, [&](const SQLite::Statement& row) { item = readProductItem(row); });
+  database.query(productItemByIdSql, {localId},
+                 [&](const SQLite::Statement& row) { item = readProductItem(row); });
   return item;
 }
 
@@ -99,7 +96,8 @@ QList<BillingCatalogItem> DriftBillingReadRepository::searchProductCatalogItems(
   // Outside a transaction the connection's index gives the rows' ids (see drift_search_index.h).
   if (const auto ids = database_.productSearchIndex().search(q.toStdString(), searchLimit)) {
     for (const std::string& id : *ids) {
-      if (auto item = findProductCatalogItem(database_, QString::fromStdString(id))) items.append(std::move(*item));
+      if (auto item = findProductCatalogItem(database_, QString::fromStdString(id)))
+        items.append(std::move(*item));
     }
     return items;
   }

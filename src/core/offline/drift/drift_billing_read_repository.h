@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "core/offline/local_records.h"
 #include "core/billing/billing_catalog_item.h"
+#include "core/offline/local_records.h"
 
 class StorvellaDatabase;
 

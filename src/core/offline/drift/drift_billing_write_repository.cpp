@@ -53,7 +53,8 @@ qint64 serialOf(const QString& number, qsizetype prefixLength) {
 
 template <class Record, class Rows>
 void insertAfter(const Table<Rows>& table, const QList<Record>& records, qsizetype alreadyStored) {
-  for (qsizetype i = alreadyStored; i < records.size(); ++i) table.insert(drift_mapping::valueSet(records[i]));
+  for (qsizetype i = alreadyStored; i < records.size(); ++i)
+    table.insert(drift_mapping::valueSet(records[i]));
 }
 
 }  // namespace
@@ -99,7 +100,8 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
 
   const InvoiceStockMutation stock =
       applyInvoiceStockMutation(input.lines, now, working.products, positions, working.stockLedger);
-  const LocalInvoice invoice = buildLocalInvoice(customer.localId, input, invoiceLocalId, invoiceNumber, now, totals);
+  const LocalInvoice invoice =
+      buildLocalInvoice(customer.localId, input, invoiceLocalId, invoiceNumber, now, totals);
   const QList<LocalInvoiceItem> items = buildLocalInvoiceItems(input, invoiceLocalId, now);
   const InvoicePaymentMutation payment =
       applyInvoicePaymentMutation(input, invoiceLocalId, now, customer, working, totals);
@@ -112,7 +114,8 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
       // The columns the sale changed (stock, status, time), not the whole row: rewriting
       // the name and barcode would touch their index pages for nothing.
       const ValueSet<DriftProduct> sold = drift_mapping::valueSet(stock.products[i]);
-      const ValueSet<DriftProduct> changed = sold.changedFrom(ValueSet<DriftProduct>::fromRow(productRows[i]));
+      const ValueSet<DriftProduct> changed =
+          sold.changedFrom(ValueSet<DriftProduct>::fromRow(productRows[i]));
       if (changed.isEmpty()) continue;
       if (database_.posProducts().update(changed, "local_id = ?", {stock.products[i].localId}) == 0) {
         database_.posProducts().insertOrUpdate(sold);
@@ -133,7 +136,8 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
   return {invoiceLocalId, invoiceNumber, pendingSyncCount()};
 }
 
-QString DriftBillingWriteRepository::nextInvoiceNumber(const OfflineDatabaseState& stored, const DateTime& time) {
+QString DriftBillingWriteRepository::nextInvoiceNumber(const OfflineDatabaseState& stored,
+                                                       const DateTime& time) {
   const QString prefix = invoiceNumberPrefix(stored.deviceProfile.counterCode, time);
   const qint64 highestByText = serialOf(highestNumberByText(prefix), prefix.size());
   // Text order stops at 999999 (1000000 sorts before it), so the serials that follow

@@ -2,11 +2,11 @@
 
 #include <QString>
 
+#include "core/billing/create_local_invoice_result.h"
 #include "core/offline/drift/drift_product_name_order.h"
 #include "core/offline/offline_database_state.h"
 #include "core/offline/usecases/invoice_rules.h"
 #include "core/values/clock.h"
-#include "core/billing/create_local_invoice_result.h"
 
 class StorvellaDatabase;
 
@@ -20,7 +20,8 @@ class StorvellaDatabase;
 // memory, not loaded).
 class DriftBillingWriteRepository {
  public:
-  explicit DriftBillingWriteRepository(StorvellaDatabase& database, const Clock& clock = SystemClock::instance());
+  explicit DriftBillingWriteRepository(StorvellaDatabase& database,
+                                       const Clock& clock = SystemClock::instance());
 
   // The stored state gives the device (counter code, device id) and the services.
   CreateLocalInvoiceResult createLocalInvoice(const CreateLocalInvoiceInput& input,

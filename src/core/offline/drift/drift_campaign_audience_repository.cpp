@@ -1,6 +1,5 @@
 #include "core/offline/drift/drift_campaign_audience_repository.h"
 
-
 #include "core/offline/drift/drift_state_export_repository.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/drift_sync_write_repository.h"

@@ -82,7 +82,8 @@ class DriftConnection {
   SqlValue queryValue(const std::string& sql, const SqlParams& params = {});
   // For loops over very many rows: `onRow` reads the columns straight from the statement
   // handle (sqlite3_column_*), without a Column object (and a shared handle copy) per value.
-  void queryRows(const std::string& sql, const SqlParams& params, const std::function<void(sqlite3_stmt*)>& onRow);
+  void queryRows(const std::string& sql, const SqlParams& params,
+                 const std::function<void(sqlite3_stmt*)>& onRow);
   // As queryRows, stopping early once `onRow` returns false (work done in slices).
   void queryRowsWhile(const std::string& sql, const SqlParams& params,
                       const std::function<bool(sqlite3_stmt*)>& onRow);

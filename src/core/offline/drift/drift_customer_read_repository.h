@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 
-#include "core/values/clock.h"
 #include "core/customers/customer_records.h"
+#include "core/values/clock.h"
 
 class StorvellaDatabase;
 

@@ -12,8 +12,8 @@ const QString createExpense = QStringLiteral("create_expense");
 
 LocalExpense expenseOf(const QString& localId, const ValidExpenseFields& fields, double amount,
                        LocalPaymentMethod method, const DateTime& expenseDate) {
-  return {localId,          fields.category, amount, fields.vendorName, fields.description, method,
-          LocalSyncStatus::pending, expenseDate};
+  return {localId, fields.category,          amount,     fields.vendorName, fields.description,
+          method,  LocalSyncStatus::pending, expenseDate};
 }
 
 StateError expenseNotFound() { return StateError(QStringLiteral("Expense not found.")); }
@@ -49,12 +49,11 @@ ExpenseMutationResult DriftExpenseWriteRepository::updateExpense(const UpdateExp
     const LocalExpense expense =
         expenseOf(input.expenseId, fields, input.amount, input.paymentMethod, input.expenseDate);
     const std::optional<PendingExpenseQueueItem> pending = pendingQueueItem(input.expenseId);
-    const QString operation = pending && pending->operationType == createExpense
-                                  ? createExpense
-                                  : QStringLiteral("update_expense");
+    const QString operation =
+        pending && pending->operationType == createExpense ? createExpense : QStringLiteral("update_expense");
     upsertExpense(expense);
-    drift_sync_queue::upsert(
-        database_, syncQueueItem(stored.deviceProfile, expense.localId, now, operation, expensePayload(expense)));
+    drift_sync_queue::upsert(database_, syncQueueItem(stored.deviceProfile, expense.localId, now, operation,
+                                                      expensePayload(expense)));
   });
   return {drift_sync_queue::pendingCount(database_)};
 }
@@ -72,8 +71,8 @@ ExpenseMutationResult DriftExpenseWriteRepository::deleteExpense(const QString& 
     }
     Json payload = Json::object();
     payload["expenseLocalId"] = json::fromText(expenseId);
-    drift_sync_queue::upsert(
-        database_, syncQueueItem(stored.deviceProfile, expenseId, now, QStringLiteral("delete_expense"), payload));
+    drift_sync_queue::upsert(database_, syncQueueItem(stored.deviceProfile, expenseId, now,
+                                                      QStringLiteral("delete_expense"), payload));
   });
   return {drift_sync_queue::pendingCount(database_)};
 }
@@ -85,16 +84,17 @@ bool DriftExpenseWriteRepository::expenseExists(const QString& expenseId) {
   return found;
 }
 
-std::optional<DriftExpenseWriteRepository::PendingExpenseQueueItem> DriftExpenseWriteRepository::pendingQueueItem(
-    const QString& expenseId) {
+std::optional<DriftExpenseWriteRepository::PendingExpenseQueueItem>
+DriftExpenseWriteRepository::pendingQueueItem(const QString& expenseId) {
   std::optional<PendingExpenseQueueItem> item;
   database_.query(
       "SELECT local_id, operation_type "
       "FROM pos_sync_queue "
       "WHERE local_id = ? AND status = 'pending' "
       "LIMIT 1",
-      {QStringLiteral("sync-") + expenseId},
-      [&](const SQLite::Statement& s) { item = PendingExpenseQueueItem{readSqlText(s.getColumn("operation_type"))}; });
+      {QStringLiteral("sync-") + expenseId}, [&](const SQLite::Statement& s) {
+        item = PendingExpenseQueueItem{readSqlText(s.getColumn("operation_type"))};
+      });
   return item;
 }
 

@@ -5,9 +5,9 @@
 
 #include <optional>
 
+#include "core/billing/billing_catalog_item.h"
 #include "core/offline/invoice_preview.h"
 #include "core/offline/offline_database_state.h"
-#include "core/billing/billing_catalog_item.h"
 
 class StorvellaDatabase;
 

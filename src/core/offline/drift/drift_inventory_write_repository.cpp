@@ -23,7 +23,6 @@ constexpr const char* productSql =
 constexpr const char* pendingQueueItemSql =
     "SELECT local_id, operation_type FROM pos_sync_queue WHERE local_id = ? AND status = 'pending' LIMIT 1";
 
-
 [[noreturn]] void fail(const char* message) { throw StateError(QString::fromUtf8(message)); }
 
 ProductValues valuesOf(const AddProductInput& input) {

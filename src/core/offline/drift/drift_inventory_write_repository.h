@@ -4,8 +4,8 @@
 
 #include "core/offline/offline_database_state.h"
 #include "core/offline/usecases/product_rules.h"
-#include "core/values/clock.h"
 #include "core/stock/stock_records.h"
+#include "core/values/clock.h"
 
 class StorvellaDatabase;
 

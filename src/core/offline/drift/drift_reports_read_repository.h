@@ -4,8 +4,8 @@
 
 #include "core/offline/offline_database_state.h"
 #include "core/offline/stock_list_item.h"
-#include "core/values/clock.h"
 #include "core/reports/report_records.h"
+#include "core/values/clock.h"
 
 class StorvellaDatabase;
 

@@ -2,9 +2,9 @@
 // written over rows that carry no local change.
 #include <QHash>
 
+#include "core/cloud/http_cloud_sync_client.h"
 #include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/storvella_database.h"
-#include "core/cloud/http_cloud_sync_client.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/offline/offline_database_state.h"
 #include "core/cloud/local_sync_summary.h"
+#include "core/offline/offline_database_state.h"
 
 class StorvellaDatabase;
 

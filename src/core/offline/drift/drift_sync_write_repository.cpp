@@ -3,10 +3,10 @@
 #include <QHash>
 #include <QSet>
 
+#include "core/cloud/http_cloud_sync_client.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
-#include "core/cloud/http_cloud_sync_client.h"
 
 namespace {
 

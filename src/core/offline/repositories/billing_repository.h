@@ -3,10 +3,10 @@
 #include <QList>
 #include <QString>
 
-#include "core/offline/local_records.h"
-#include "core/offline/usecases/invoice_rules.h"
 #include "core/billing/billing_catalog_item.h"
 #include "core/billing/create_local_invoice_result.h"
+#include "core/offline/local_records.h"
+#include "core/offline/usecases/invoice_rules.h"
 
 class DriftBillingReadRepository;
 class DriftBillingWriteRepository;

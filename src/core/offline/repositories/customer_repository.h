@@ -9,7 +9,8 @@
 // nothing back to the legacy store.
 class CustomerRepository {
  public:
-  CustomerRepository(OfflineStore& store, DriftCustomerReadRepository& read, DriftCustomerWriteRepository& write)
+  CustomerRepository(OfflineStore& store, DriftCustomerReadRepository& read,
+                     DriftCustomerWriteRepository& write)
       : store_(store), read_(read), write_(write) {}
 
   QList<CustomerCreditRow> searchCustomerCredits() { return read_.searchCustomerCredits(); }

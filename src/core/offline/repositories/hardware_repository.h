@@ -8,11 +8,11 @@
 
 #include <optional>
 
+#include "core/billing/billing_catalog_item.h"
+#include "core/hardware/hardware_records.h"
 #include "core/offline/invoice_preview.h"
 #include "core/offline/offline_store.h"
 #include "core/offline/usecases/hardware_rules.h"
-#include "core/billing/billing_catalog_item.h"
-#include "core/hardware/hardware_records.h"
 
 class DriftHardwareReadRepository;
 class DriftPrintJobRepository;

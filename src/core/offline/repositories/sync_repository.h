@@ -4,13 +4,13 @@
 
 #include <QCoroTask>
 
+#include "core/cloud/local_sync_summary.h"
 #include "core/offline/offline_store.h"
 #include "core/offline/usecases/connect_cloud_sync_use_case.h"
 #include "core/offline/usecases/disconnect_cloud_sync_use_case.h"
 #include "core/offline/usecases/run_reconciliation_use_case.h"
 #include "core/security/pos_session_manager.h"
 #include "core/sync/auto_sync_target.h"
-#include "core/cloud/local_sync_summary.h"
 
 class CloudSyncGateway;
 class DriftSyncReadRepository;

@@ -1,7 +1,7 @@
 #include "core/offline/usecases/connect_cloud_sync_use_case.h"
 
-#include "core/offline/usecases/sync_state_mutation.h"
 #include "core/cloud/http_cloud_sync_client.h"
+#include "core/offline/usecases/sync_state_mutation.h"
 
 CloudSyncGateway& requireCloudClient(CloudSyncGateway* cloudClient) {
   if (cloudClient == nullptr)

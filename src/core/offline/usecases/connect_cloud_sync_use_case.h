@@ -4,9 +4,9 @@
 
 #include <QCoroTask>
 
+#include "core/cloud/cloud_auth_records.h"
 #include "core/offline/offline_database_state.h"
 #include "core/values/clock.h"
-#include "core/cloud/cloud_auth_records.h"
 
 class CloudSyncGateway;
 

@@ -26,9 +26,14 @@ struct CleanInput {
 };
 
 CleanInput clean(const CreateCustomerInput& input) {
-  return {input.name.trimmed(),    input.phone.trimmed(), input.email.trimmed(),
-          input.address.trimmed(), input.city.trimmed(),  input.pincode.trimmed(),
-          input.gstNumber.trimmed().toUpper(), input.openingBalance};
+  return {input.name.trimmed(),
+          input.phone.trimmed(),
+          input.email.trimmed(),
+          input.address.trimmed(),
+          input.city.trimmed(),
+          input.pincode.trimmed(),
+          input.gstNumber.trimmed().toUpper(),
+          input.openingBalance};
 }
 
 void fail(const char* message) { throw StateError(QString::fromUtf8(message)); }
@@ -88,7 +93,8 @@ CreateCustomerMutation CreateCustomerUseCase::execute(const DateTime& now, const
                               LocalSyncStatus::pending, now});
   }
   next.syncQueue.append(syncQueueItem(next.deviceProfile, customer.localId, now,
-                                      QStringLiteral("create_customer"), payloadOf(customer, in.openingBalance)));
+                                      QStringLiteral("create_customer"),
+                                      payloadOf(customer, in.openingBalance)));
   const qint64 pending = pendingSyncCount(next.syncQueue);
   return {std::move(next), {customer.localId, pending}};
 }

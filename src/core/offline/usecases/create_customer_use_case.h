@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/offline/offline_database_state.h"
 #include "core/billing/create_customer_input.h"
 #include "core/customers/customer_records.h"
+#include "core/offline/offline_database_state.h"
 
 struct CreateCustomerMutation {
   OfflineDatabaseState state;

@@ -14,8 +14,9 @@ std::optional<QString> presentTrimmed(const QString& text) {
 
 }  // namespace
 
-ValidExpenseFields validateExpenseInput(const QString& category, double amount, LocalPaymentMethod paymentMethod,
-                                        const QString& vendorName, const QString& description) {
+ValidExpenseFields validateExpenseInput(const QString& category, double amount,
+                                        LocalPaymentMethod paymentMethod, const QString& vendorName,
+                                        const QString& description) {
   const QString trimmedCategory = category.trimmed();
   if (trimmedCategory.isEmpty() || !std::isfinite(amount) || amount <= 0) {
     throw StateError(QStringLiteral("Enter expense category and amount."));

@@ -50,8 +50,9 @@ struct ValidExpenseFields {
 // Throws StateError: "Enter expense category and amount." for a blank category or an
 // amount that is not a finite number above 0, then "Expense payment method cannot be
 // credit.".
-ValidExpenseFields validateExpenseInput(const QString& category, double amount, LocalPaymentMethod paymentMethod,
-                                        const QString& vendorName, const QString& description);
+ValidExpenseFields validateExpenseInput(const QString& category, double amount,
+                                        LocalPaymentMethod paymentMethod, const QString& vendorName,
+                                        const QString& description);
 
 // The queue payload of a created or edited expense; the envelope adds deviceId.
 Json expensePayload(const LocalExpense& expense);

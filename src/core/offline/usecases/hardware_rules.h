@@ -4,11 +4,11 @@
 
 #include <functional>
 
+#include "core/hardware/hardware_print_gateway.h"
+#include "core/hardware/hardware_records.h"
 #include "core/offline/invoice_preview.h"
 #include "core/offline/offline_database_state.h"
 #include "core/values/clock.h"
-#include "core/hardware/hardware_print_gateway.h"
-#include "core/hardware/hardware_records.h"
 
 // The error texts a failed print job keeps.
 namespace print_job_messages {

@@ -40,12 +40,10 @@ std::optional<MissingFieldRule> missingFieldRuleOf(BusinessTemplate businessTemp
       return MissingFieldRule{{"serialNumber", "warrantyMonths"}, "Serial/warranty missing"};
     case BusinessTemplate::wholesaleDistributor:
       return MissingFieldRule{{"cartonQuantity", "bulkUnit"}, "Bulk details missing"};
-    case BusinessTemplate::groceryKirana:
-      return MissingFieldRule{{"packSize"}, "Pack size missing"};
+    case BusinessTemplate::groceryKirana: return MissingFieldRule{{"packSize"}, "Pack size missing"};
     case BusinessTemplate::manufacturing:
       return MissingFieldRule{{"productionBatch"}, "Production batch missing"};
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -74,7 +72,8 @@ void InventoryAlertCollector::add(InventoryAlertRow alert) {
 }
 
 void InventoryAlertCollector::addLowStock(const QList<StockListItem>& lowStockItems) {
-  for (qsizetype i = 0; i < std::min(lowStockItems.size(), lowStockLimit); ++i) add(lowStockAlert(lowStockItems[i]));
+  for (qsizetype i = 0; i < std::min(lowStockItems.size(), lowStockLimit); ++i)
+    add(lowStockAlert(lowStockItems[i]));
 }
 
 bool InventoryAlertCollector::wantsProducts() const {
@@ -92,7 +91,8 @@ void InventoryAlertCollector::addProduct(const QString& name, const StringMap& t
          InventoryAlertSeverity::info});
     return;
   }
-  const std::optional<DateTime> expiry = DateTime::parseIso8601(templateFields.value(QStringLiteral("expiryDate")));
+  const std::optional<DateTime> expiry =
+      DateTime::parseIso8601(templateFields.value(QStringLiteral("expiryDate")));
   if (!expiry) {
     add({QStringLiteral("Expiry date missing"), name + QStringLiteral(": add expiry for medicine stock."),
          InventoryAlertSeverity::warning});
@@ -101,7 +101,8 @@ void InventoryAlertCollector::addProduct(const QString& name, const StringMap& t
   const qint64 days = daysLeftUntil(*expiry, now_);
   if (days > expiryAlertDays) return;
   if (days >= 0) {
-    add({QStringLiteral("Expiry near"), QStringLiteral("%1: %2 days left (%3)").arg(name, QString::number(days), dateLabel(*expiry)),
+    add({QStringLiteral("Expiry near"),
+         QStringLiteral("%1: %2 days left (%3)").arg(name, QString::number(days), dateLabel(*expiry)),
          InventoryAlertSeverity::warning});
   } else {
     add({QStringLiteral("Expired medicine"), QStringLiteral("%1: expired (%2)").arg(name, dateLabel(*expiry)),
@@ -129,7 +130,8 @@ void InventoryAlertCollector::addBatch(const QString& productName, const QString
 }
 
 QList<InventoryAlertRow> buildInventoryAlerts(const OfflineDatabaseState& reportState,
-                                              const QList<StockListItem>& lowStockItems, const DateTime& now) {
+                                              const QList<StockListItem>& lowStockItems,
+                                              const DateTime& now) {
   InventoryAlertCollector collector(reportState.businessProfile.businessTemplate, now);
   collector.addLowStock(lowStockItems);
   for (const LocalProduct& product : reportState.products) {

@@ -9,9 +9,9 @@
 #include "core/business/business_template.h"
 #include "core/offline/offline_database_state.h"
 #include "core/offline/stock_list_item.h"
+#include "core/reports/report_records.h"
 #include "core/values/date_time.h"
 #include "core/values/string_map.h"
-#include "core/reports/report_records.h"
 
 // The reports dashboard's inventory alerts: low stock first (at most 4), then the alerts
 // of the business template: missing template fields (at most 4 products) or, for a
@@ -39,7 +39,8 @@ class InventoryAlertCollector {
   // Whether another batch could still add an alert (only a pharmacy's batches do).
   bool wantsBatches() const;
   // A batch of a product among the products; a batch without expiry gives nothing.
-  void addBatch(const QString& productName, const QString& batchNumber, const std::optional<DateTime>& expiryDate);
+  void addBatch(const QString& productName, const QString& batchNumber,
+                const std::optional<DateTime>& expiryDate);
 
   const QList<InventoryAlertRow>& alerts() const { return alerts_; }
 

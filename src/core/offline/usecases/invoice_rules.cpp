@@ -23,7 +23,9 @@ std::optional<QString> trimmedNotes(const std::optional<QString>& notes) {
   return trimmed;
 }
 
-bool isCredit(const CreateLocalInvoiceInput& input) { return input.paymentMethod == LocalPaymentMethod::credit; }
+bool isCredit(const CreateLocalInvoiceInput& input) {
+  return input.paymentMethod == LocalPaymentMethod::credit;
+}
 
 QString paymentStatusOf(const CreateLocalInvoiceInput& input) {
   return isCredit(input) ? QStringLiteral("pending") : QStringLiteral("paid");
@@ -60,8 +62,10 @@ Json linePayload(const CreateLocalInvoiceLine& line, const LocalProduct* product
 void validateInvoiceInput(const CreateLocalInvoiceInput& input, const OfflineDatabaseState& state) {
   QSet<QString> products;
   for (const CreateLocalInvoiceLine& line : input.lines) {
-    if (!isPositive(line.quantity)) throw StateError(QStringLiteral("Item quantity must be greater than zero."));
-    if (!isPositive(line.unitPrice)) throw StateError(QStringLiteral("Item price must be greater than zero."));
+    if (!isPositive(line.quantity))
+      throw StateError(QStringLiteral("Item quantity must be greater than zero."));
+    if (!isPositive(line.unitPrice))
+      throw StateError(QStringLiteral("Item price must be greater than zero."));
     if (!std::isfinite(line.gstRate) || line.gstRate < 0) {
       throw StateError(QStringLiteral("GST rate cannot be negative."));
     }
@@ -107,8 +111,8 @@ InvoiceTotals calculateInvoiceTotals(const CreateLocalInvoiceInput& input) {
 }
 
 LocalInvoice buildLocalInvoice(const QString& customerLocalId, const CreateLocalInvoiceInput& input,
-                               const QString& invoiceLocalId, const QString& invoiceNumber, const DateTime& now,
-                               const InvoiceTotals& totals) {
+                               const QString& invoiceLocalId, const QString& invoiceNumber,
+                               const DateTime& now, const InvoiceTotals& totals) {
   return {invoiceLocalId,
           invoiceNumber,
           customerLocalId,
@@ -124,8 +128,8 @@ LocalInvoice buildLocalInvoice(const QString& customerLocalId, const CreateLocal
           now};
 }
 
-QList<LocalInvoiceItem> buildLocalInvoiceItems(const CreateLocalInvoiceInput& input, const QString& invoiceLocalId,
-                                               const DateTime& now) {
+QList<LocalInvoiceItem> buildLocalInvoiceItems(const CreateLocalInvoiceInput& input,
+                                               const QString& invoiceLocalId, const DateTime& now) {
   QList<LocalInvoiceItem> items;
   items.reserve(input.lines.size());
   for (qsizetype i = 0; i < input.lines.size(); ++i) {
@@ -137,15 +141,15 @@ QList<LocalInvoiceItem> buildLocalInvoiceItems(const CreateLocalInvoiceInput& in
   return items;
 }
 
-InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLine>& lines, const DateTime& now,
-                                               const OfflineDatabaseState& state) {
+InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLine>& lines,
+                                               const DateTime& now, const OfflineDatabaseState& state) {
   QList<qsizetype> positions(state.products.size());
   std::iota(positions.begin(), positions.end(), qsizetype{0});
   return applyInvoiceStockMutation(lines, now, state.products, positions, state.stockLedger);
 }
 
-InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLine>& lines, const DateTime& now,
-                                               const QList<LocalProduct>& products,
+InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLine>& lines,
+                                               const DateTime& now, const QList<LocalProduct>& products,
                                                const QList<qsizetype>& positions,
                                                const QList<LocalStockLedgerEntry>& stockLedger) {
   InvoiceStockMutation result{products, stockLedger};
@@ -153,7 +157,8 @@ InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLin
     if (line.itemType != BillingItemType::product) continue;
     const auto found = std::find_if(result.products.cbegin(), result.products.cend(),
                                     [&](const LocalProduct& p) { return p.localId == line.itemLocalId; });
-    if (found == result.products.cend()) throw StateError(QStringLiteral("Product not found: ") + line.itemName);
+    if (found == result.products.cend())
+      throw StateError(QStringLiteral("Product not found: ") + line.itemName);
     const qsizetype index = found - result.products.cbegin();
     const LocalProduct& product = *found;
     if (!(product.currentStock >= line.quantity)) {
@@ -172,7 +177,8 @@ InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLin
 
 InvoicePaymentMutation applyInvoicePaymentMutation(const CreateLocalInvoiceInput& input,
                                                    const QString& invoiceLocalId, const DateTime& now,
-                                                   const LocalCustomer& customer, const OfflineDatabaseState& state,
+                                                   const LocalCustomer& customer,
+                                                   const OfflineDatabaseState& state,
                                                    const InvoiceTotals& totals) {
   InvoicePaymentMutation result{state.customers, state.payments, state.creditLedger};
   const double total = totals.totalAmount;
@@ -190,8 +196,8 @@ InvoicePaymentMutation applyInvoicePaymentMutation(const CreateLocalInvoiceInput
       break;
     }
   }
-  result.creditLedger.append({numberedId("credit", now, 0), customer.localId, QStringLiteral("invoice"), total,
-                              std::nullopt, std::nullopt, LocalSyncStatus::pending, now});
+  result.creditLedger.append({numberedId("credit", now, 0), customer.localId, QStringLiteral("invoice"),
+                              total, std::nullopt, std::nullopt, LocalSyncStatus::pending, now});
   return result;
 }
 
@@ -202,8 +208,9 @@ QHash<QString, LocalProduct> productsByLocalId(const QList<LocalProduct>& produc
   return byId;
 }
 
-LocalSyncQueueItem buildInvoiceSyncQueueItem(const CreateLocalInvoiceInput& input, const QString& invoiceLocalId,
-                                             const QString& invoiceNumber, const DateTime& now,
+LocalSyncQueueItem buildInvoiceSyncQueueItem(const CreateLocalInvoiceInput& input,
+                                             const QString& invoiceLocalId, const QString& invoiceNumber,
+                                             const DateTime& now,
                                              const QHash<QString, LocalProduct>& productsById,
                                              const LocalCustomer& customer, const OfflineDatabaseState& state,
                                              const InvoiceTotals& totals) {

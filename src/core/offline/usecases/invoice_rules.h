@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "core/offline/offline_database_state.h"
 #include "core/billing/billing_catalog_item.h"
+#include "core/offline/offline_database_state.h"
 
 // The rules that turn a sale into records. Each is a pure function of its input, the
 // sale's one time and a state; none touches storage and none rounds money.
@@ -67,8 +67,9 @@ inline const QString invalidDiscount = QStringLiteral("Enter a valid discount.")
 inline const QString totalTooLarge = QStringLiteral("Invoice total is too large.");
 inline const QString balanceTooLarge = QStringLiteral("Customer balance is too large.");
 // After the product's name: "Rice is in the cart twice. Change its quantity instead."
-inline const QString repeatedProductSuffix = QStringLiteral(" is in the cart twice. Change its quantity instead.");
-}
+inline const QString repeatedProductSuffix =
+    QStringLiteral(" is in the cart twice. Change its quantity instead.");
+}  // namespace invoice_messages
 
 // Every line in order: quantity, price, GST rate, name and id, a service line's service,
 // and no product on two lines; then the discount, which must be finite, and the total before the discount,
@@ -81,21 +82,21 @@ LocalCustomer findInvoiceCustomer(const OfflineDatabaseState& state, const QStri
 InvoiceTotals calculateInvoiceTotals(const CreateLocalInvoiceInput& input);
 
 LocalInvoice buildLocalInvoice(const QString& customerLocalId, const CreateLocalInvoiceInput& input,
-                               const QString& invoiceLocalId, const QString& invoiceNumber, const DateTime& now,
-                               const InvoiceTotals& totals);
+                               const QString& invoiceLocalId, const QString& invoiceNumber,
+                               const DateTime& now, const InvoiceTotals& totals);
 
 // Line i gets the id "item-<µs + i>".
-QList<LocalInvoiceItem> buildLocalInvoiceItems(const CreateLocalInvoiceInput& input, const QString& invoiceLocalId,
-                                               const DateTime& now);
+QList<LocalInvoiceItem> buildLocalInvoiceItems(const CreateLocalInvoiceInput& input,
+                                               const QString& invoiceLocalId, const DateTime& now);
 
 // Reduces the stock of each sold product; its ledger entry is "stock-<µs + p>", p the
 // product's position in the state's product list.
-InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLine>& lines, const DateTime& now,
-                                               const OfflineDatabaseState& state);
+InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLine>& lines,
+                                               const DateTime& now, const OfflineDatabaseState& state);
 // The same over part of the catalogue: positions[i] is where products[i] stands in the
 // whole product list, which decides its ledger id.
-InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLine>& lines, const DateTime& now,
-                                               const QList<LocalProduct>& products,
+InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLine>& lines,
+                                               const DateTime& now, const QList<LocalProduct>& products,
                                                const QList<qsizetype>& positions,
                                                const QList<LocalStockLedgerEntry>& stockLedger);
 
@@ -103,7 +104,8 @@ InvoiceStockMutation applyInvoiceStockMutation(const QList<CreateLocalInvoiceLin
 // nothing when the total is 0. A balance that would overflow is refused.
 InvoicePaymentMutation applyInvoicePaymentMutation(const CreateLocalInvoiceInput& input,
                                                    const QString& invoiceLocalId, const DateTime& now,
-                                                   const LocalCustomer& customer, const OfflineDatabaseState& state,
+                                                   const LocalCustomer& customer,
+                                                   const OfflineDatabaseState& state,
                                                    const InvoiceTotals& totals);
 
 // Products by local id, as the queue item's line details look them up.
@@ -111,8 +113,9 @@ QHash<QString, LocalProduct> productsByLocalId(const QList<LocalProduct>& produc
 
 // The one "create_invoice" row that carries the whole sale to the cloud: id "sync-<µs>",
 // key "<deviceId>-<invoiceLocalId>". `productsById` holds the products before the sale.
-LocalSyncQueueItem buildInvoiceSyncQueueItem(const CreateLocalInvoiceInput& input, const QString& invoiceLocalId,
-                                             const QString& invoiceNumber, const DateTime& now,
+LocalSyncQueueItem buildInvoiceSyncQueueItem(const CreateLocalInvoiceInput& input,
+                                             const QString& invoiceLocalId, const QString& invoiceNumber,
+                                             const DateTime& now,
                                              const QHash<QString, LocalProduct>& productsById,
                                              const LocalCustomer& customer, const OfflineDatabaseState& state,
                                              const InvoiceTotals& totals);

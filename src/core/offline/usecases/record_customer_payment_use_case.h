@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/offline/offline_database_state.h"
 #include "core/customers/customer_records.h"
+#include "core/offline/offline_database_state.h"
 
 struct RecordCustomerPaymentMutation {
   OfflineDatabaseState state;

@@ -1,7 +1,7 @@
 #include "core/offline/usecases/run_reconciliation_use_case.h"
 
-#include "core/offline/usecases/connect_cloud_sync_use_case.h"
 #include "core/cloud/http_cloud_sync_client.h"
+#include "core/offline/usecases/connect_cloud_sync_use_case.h"
 
 QCoro::Task<SyncStateMutation<CloudReconciliationResult>> RunReconciliationUseCase::execute(
     OfflineDatabaseState state) const {

@@ -2,9 +2,9 @@
 
 #include <QCoroTask>
 
+#include "core/cloud/cloud_sync_records.h"
 #include "core/offline/usecases/sync_state_mutation.h"
 #include "core/values/clock.h"
-#include "core/cloud/cloud_sync_records.h"
 
 class CloudSyncGateway;
 

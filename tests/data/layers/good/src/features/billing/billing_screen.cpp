@@ -1,3 +1,3 @@
+#include <QString>
 #include "core/a/a.h"
 #include "features/billing/billing_state.h"
-#include <QString>
