@@ -11,20 +11,33 @@
 
 namespace {
 
-// The stateful local cloud answers every session route for a signed-in demo owner.
-TEST(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
+// The demo account on a running local cloud, with a client and a session aimed at it.
+class DemoCloud : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    devcloud::installDemoAccount(server, options);
+    ASSERT_GT(server.start(), 0);
+    device.deviceId = QStringLiteral("device-1");
+    session.baseUrl = QString::fromStdString(server.baseUrl());
+    session.isConnected = true;
+  }
+
+  QString signIn() {
+    return runTask(client.login(session.baseUrl, device, QString::fromStdString(options.email),
+                                QString::fromStdString(options.password)))
+        .authCookie;
+  }
+
   devcloud::DevCloudServer server;
   devcloud::DemoAccountOptions options;
-  devcloud::installDemoAccount(server, options);
-  ASSERT_GT(server.start(), 0);
-  auto http = cloud::makeNetworkAccessManager();
+  std::unique_ptr<QNetworkAccessManager> http = cloud::makeNetworkAccessManager();
   HttpCloudSyncClient client{*http, nullptr};
   LocalDeviceProfile device;
-  device.deviceId = QStringLiteral("device-1");
-
   LocalCloudSession session;
-  session.baseUrl = QString::fromStdString(server.baseUrl());
-  session.isConnected = true;
+};
+
+// The stateful local cloud answers every session route for a signed-in demo owner.
+TEST_F(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
   session.authCookie = QStringLiteral("storvella_sid=forged");
   try {
     runTask(client.fetchStaffMembers(session));
@@ -33,10 +46,7 @@ TEST(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
     EXPECT_EQ(error.message(), QStringLiteral("Please sign in again."));
   }
 
-  const CloudLoginResult login =
-      runTask(client.login(session.baseUrl, device, QString::fromStdString(options.email),
-                           QString::fromStdString(options.password)));
-  session.authCookie = login.authCookie;
+  session.authCookie = signIn();
 
   CloudSyncPushItem item{QStringLiteral("inv-1"), QStringLiteral("create_invoice"), QStringLiteral("k1"),
                          Json::object(), DateTime::utc(2025, 1, 1)};
@@ -86,21 +96,8 @@ TEST(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
 
 // A pull cut short by its limit serves the rest to the next pull: the server time it
 // hands back is that of the last record served, not the present.
-TEST(DemoCloud, PullsCutShortByTheLimitContinueWhereTheyStopped) {
-  devcloud::DevCloudServer server;
-  devcloud::DemoAccountOptions options;
-  devcloud::installDemoAccount(server, options);
-  ASSERT_GT(server.start(), 0);
-  auto http = cloud::makeNetworkAccessManager();
-  HttpCloudSyncClient client{*http, nullptr};
-  LocalDeviceProfile device;
-  device.deviceId = QStringLiteral("device-1");
-  LocalCloudSession session;
-  session.baseUrl = QString::fromStdString(server.baseUrl());
-  session.isConnected = true;
-  session.authCookie = runTask(client.login(session.baseUrl, device, QString::fromStdString(options.email),
-                                            QString::fromStdString(options.password)))
-                           .authCookie;
+TEST_F(DemoCloud, PullsCutShortByTheLimitContinueWhereTheyStopped) {
+  session.authCookie = signIn();
 
   QStringList productIds;
   std::optional<DateTime> since;
@@ -116,30 +113,17 @@ TEST(DemoCloud, PullsCutShortByTheLimitContinueWhereTheyStopped) {
 
 // Demo requests carry passwords and one-time codes: the demo cloud keeps none of them,
 // while a scripted server keeps the newest requests up to its limit for tests to read.
-TEST(DemoCloud, KeepsNoRequestsWhileAScriptedServerKeepsTheNewest) {
-  auto http = cloud::makeNetworkAccessManager();
-  HttpCloudSyncClient client{*http, nullptr};
-  LocalDeviceProfile device;
-  device.deviceId = QStringLiteral("device-1");
-
-  devcloud::DevCloudServer demo;
-  devcloud::DemoAccountOptions options;
-  devcloud::installDemoAccount(demo, options);
-  ASSERT_GT(demo.start(), 0);
-  const QString demoUrl = QString::fromStdString(demo.baseUrl());
-  runTask(client.login(demoUrl, device, QString::fromStdString(options.email),
-                       QString::fromStdString(options.password)));
-  runTask(client.verifyOtpLogin(demoUrl, device, QString::fromStdString(options.mobile),
+TEST_F(DemoCloud, KeepsNoRequestsWhileAScriptedServerKeepsTheNewest) {
+  signIn();
+  runTask(client.verifyOtpLogin(session.baseUrl, device, QString::fromStdString(options.mobile),
                                 QString::fromStdString(options.otp), QStringLiteral("login")));
-  EXPECT_TRUE(demo.requests().empty());
+  EXPECT_TRUE(server.requests().empty());
 
   devcloud::DevCloudServer scripted;
   ASSERT_GT(scripted.start(), 0);
   scripted.keepRequests(2);
   scripted.script("POST", "/api/auth/logout", devcloud::dataReply("{}"));
-  LocalCloudSession session;
   session.baseUrl = QString::fromStdString(scripted.baseUrl());
-  session.isConnected = true;
   for (const char* cookie : {"sid=1", "sid=2", "sid=3"}) {
     session.authCookie = QString::fromLatin1(cookie);
     runTask(client.logout(device, session));
