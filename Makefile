@@ -9,7 +9,7 @@ export STORVELLA_CLOUD_URL ?= http://127.0.0.1:$(DEV_CLOUD_PORT)
 export STORVELLA_UPDATE_MANIFEST_URL ?= http://127.0.0.1:$(DEV_CLOUD_PORT)/updates/manifest.json
 export STORVELLA_PROBE_FALLBACK ?= 127.0.0.1:$(DEV_CLOUD_PORT)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench screens clean
 
 all: build
 
@@ -27,6 +27,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# A PNG of every screen, desktop and narrow, English and Hindi, in $(BUILD_DIR)/screens.
+screens: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target storvella_screens
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/storvella_screens $(BUILD_DIR)/screens
 
 # The generated-business benchmarks, then the realistic business beside the bare floor
 # (scripts/bench-realistic: generates build/bench-data/realistic.db once, ~1.6 GB).

@@ -4,19 +4,7 @@
 // QApplication and the main window, loads the library from its data folder and
 // calls this function once; the application then fills the window.
 
-#ifdef STORVELLA_APP_BUILDING
-#define STORVELLA_APP_EXPORT __attribute__((visibility("default")))
-#else
-#define STORVELLA_APP_EXPORT
-#endif
-#if defined(_WIN32)
-#undef STORVELLA_APP_EXPORT
-#ifdef STORVELLA_APP_BUILDING
-#define STORVELLA_APP_EXPORT __declspec(dllexport)
-#else
-#define STORVELLA_APP_EXPORT __declspec(dllimport)
-#endif
-#endif
+#include "app/app_export.h"
 
 extern "C" {
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "app/app_export.h"
+
+class QWidget;
+
+// A page showing every kit component in its states, so the look can be checked at a
+// glance. Its sample texts go through `translate`.
+STORVELLA_APP_EXPORT QWidget* buildKitGallery(const std::function<QString(const QString&)>& translate,
+                                              QWidget* parent = nullptr);

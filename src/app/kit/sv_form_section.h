@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+
+#include "app/app_export.h"
+#include "app/kit/sv_card.h"
+
+class QVBoxLayout;
+
+// A titled card holding a form's fields in order.
+class STORVELLA_APP_EXPORT SVFormSection : public SVCard {
+  Q_OBJECT
+
+ public:
+  SVFormSection(const QString& title, const QList<QWidget*>& children, QWidget* parent = nullptr);
+
+  QVBoxLayout* bodyLayout() const { return body_; }
+
+ private:
+  QVBoxLayout* body_;
+};
