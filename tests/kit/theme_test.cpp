@@ -1,7 +1,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
 
+#include "app/kit/material_icon.h"
 #include "app/kit/pos_theme.h"
 #include "kit_fixture.h"
 
@@ -50,6 +53,23 @@ TEST_F(ThemeTest, FontsOfTheThemeAndTheIconsAreAvailable) {
     EXPECT_EQ(QFontInfo(font).family(), QString::fromLatin1(c.family));
     EXPECT_TRUE(QRawFont::fromFont(font).supportsCharacter(c.sample)) << c.family;
   }
+}
+
+TEST_F(ThemeTest, IconNamesBecomeSingleGlyphsOfTheIconFont) {
+  // The icon font turns a name into one glyph through its ligatures; a name drawn as
+  // letters would mean the font or its ligatures are missing.
+  for (const QString& name :
+       {QStringLiteral("home"), QStringLiteral("chevron_left"), QStringLiteral("inventory_2")}) {
+    QTextLayout layout(MaterialIcon::glyph(name), MaterialIcon::font(20));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_EQ(runs.size(), 1) << name.toStdString();
+    EXPECT_EQ(runs.first().glyphIndexes().size(), 1) << name.toStdString();
+    EXPECT_EQ(runs.first().rawFont().familyName(), MaterialIcon::kFamily);
+  }
+  EXPECT_EQ(MaterialIcon::glyph(char32_t{0xE88A}), QString(QChar(0xE88A)));
 }
 
 }  // namespace
