@@ -49,6 +49,10 @@ TEST_F(InputTest, TypingReportsEveryEditAndEnterSubmitsTheText) {
   QTest::keyClick(input->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(changes, (QStringList{QStringLiteral("d"), QStringLiteral("da"), QStringLiteral("dal")}));
   EXPECT_EQ(submitted, QStringLiteral("dal"));
+
+  input->setText(QStringLiteral("rice"));  // set by the screen, not typed
+  EXPECT_EQ(changes.size(), 3);
+  EXPECT_EQ(input->text(), QStringLiteral("rice"));
 }
 
 TEST_F(InputTest, LabelRestsInTheEmptyFieldAndTheHintShowsOnceItFloats) {

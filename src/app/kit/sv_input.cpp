@@ -99,17 +99,20 @@ QString SVInput::text() const {
 
 void SVInput::setText(const QString& text) {
   if (text == this->text()) return;
+  // Text set by the screen is not an edit: the change action hears only the user.
+  settingText_ = true;
   if (lineEdit_ != nullptr) {
     lineEdit_->setText(text);
   } else {
     textEdit_->setPlainText(text);
   }
+  settingText_ = false;
 }
 
 void SVInput::textChanged() {
   frame_->refresh();
   fitLines();
-  if (options_.onChanged) options_.onChanged(text());
+  if (options_.onChanged && !settingText_) options_.onChanged(text());
 }
 
 void SVInput::showHint(bool floats) {

@@ -61,4 +61,5 @@ class STORVELLA_APP_EXPORT SVInput : public QWidget {
   SVInputFrame* frame_;
   ElidedLabel* help_ = nullptr;
   bool focusedOnce_ = false;
+  bool settingText_ = false;
 };
