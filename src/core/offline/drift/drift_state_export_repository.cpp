@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/offline/drift/drift_record_mapping.h"
@@ -29,7 +30,7 @@ class TextPool {
     const QStringView view(buffer_.constData(), size);
     const auto found = texts_.find(view);
     if (found != texts_.end()) return *found;
-    return *texts_.insert(view.toString()).first;
+    return pooled(QString::fromUtf8(utf8, size));  // as every text is read
   }
   void clear() { texts_ = {}; }
 
@@ -122,6 +123,12 @@ auto loadTable(StorvellaDatabase& database, TextPool& pool, const TablePlan& pla
 
   const auto read = [&](bool ordered, QList<Record>& records) {
     bool sortable = true;
+    struct LastText {
+      bool set = false;
+      std::string bytes;
+      QString text;
+    };
+    std::vector<LastText> last(modes.size());
     const std::string sql = tablesql::select(schema, {}, ordered ? plan.orderBy : std::string());
     database.queryRowsWhile(sql, {}, [&](sqlite3_stmt* statement) {
       if (!ordered && !keysSortAsInMemory(statement)) {
@@ -143,8 +150,17 @@ auto loadTable(StorvellaDatabase& database, TextPool& pool, const TablePlan& pla
         if constexpr (std::is_same_v<Base, QString>) {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, at));
           const int size = sqlite3_column_bytes(statement, at);
-          row.*(column.member) =
-              modes[index] == CellMode::own ? QString::fromUtf8(text, size) : pool.text(text, size);
+          if (modes[index] == CellMode::own) {
+            row.*(column.member) = QString::fromUtf8(text, size);
+          } else {
+            // Neighbouring rows often hold the same value (a status, the lines' invoice):
+            // the column's last text answers before the pool is searched.
+            LastText& previous = last[index];
+            if (!previous.set || std::string_view(text, size) != previous.bytes) {
+              previous = {true, std::string(text, size), pool.text(text, size)};
+            }
+            row.*(column.member) = previous.text;
+          }
         } else if constexpr (std::is_same_v<Base, double>) {
           row.*(column.member) = sqlite3_column_double(statement, at);
         } else if constexpr (std::is_same_v<Base, qint64>) {
