@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/offline/local_enums.h"
+#include "core/offline/sync_payload.h"
 #include "core/values/date_time.h"
 #include "core/values/json.h"
 #include "core/values/string_map.h"
@@ -240,7 +241,7 @@ struct LocalSyncQueueItem {
   QString localId;
   QString operationType;
   QString idempotencyKey;
-  Json payload = Json::object();
+  SyncPayload payload;  // an empty object until given one
   LocalSyncStatus status = LocalSyncStatus::pending;
   DateTime createdAt;
   std::optional<QString> errorMessage;

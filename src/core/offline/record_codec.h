@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/offline/sync_payload.h"
 #include "core/values/enum_names.h"
 #include "core/values/json.h"
 
@@ -24,6 +25,7 @@ inline Json write(bool value) { return Json(value); }
 inline Json write(const DateTime& value) { return json::fromDate(value); }
 inline Json write(const std::optional<DateTime>& value) { return json::fromOptionalDate(value); }
 inline Json write(const Json& value) { return value; }
+inline Json write(const SyncPayload& value) { return value.json(); }
 inline Json write(const StringMap& value) { return json::fromStringMap(value); }
 template <class E, class = decltype(EnumNames<E>::names)>
 Json write(E value) {

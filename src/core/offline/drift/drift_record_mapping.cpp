@@ -310,16 +310,17 @@ DriftSyncQueueItem toRow(const LocalSyncQueueItem& r) {
   return {.localId = r.localId,
           .operationType = r.operationType,
           .idempotencyKey = r.idempotencyKey,
-          .payloadJson = json::dump(r.payload),
+          .payloadJson = json::dump(r.payload.json()),
           .status = syncStatusName(r.status),
           .createdAt = r.createdAt,
           .errorMessage = r.errorMessage};
 }
-LocalSyncQueueItem fromRow(const DriftSyncQueueItem& r) {
+LocalSyncQueueItem fromRow(const DriftSyncQueueItem& r) { return fromRow(r, readJsonMap(r.payloadJson)); }
+LocalSyncQueueItem fromRow(const DriftSyncQueueItem& r, SyncPayload payload) {
   return {.localId = r.localId,
           .operationType = r.operationType,
           .idempotencyKey = r.idempotencyKey,
-          .payload = readJsonMap(r.payloadJson),
+          .payload = std::move(payload),
           .status = readSyncStatus(r.status),
           .createdAt = r.createdAt,
           .errorMessage = r.errorMessage};

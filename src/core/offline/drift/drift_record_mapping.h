@@ -52,6 +52,8 @@ LocalStockLedgerEntry fromRow(const DriftStockLedgerEntry& row);
 LocalCreditLedgerEntry fromRow(const DriftCreditLedgerEntry& row);
 LocalExpense fromRow(const DriftExpense& row);
 LocalSyncQueueItem fromRow(const DriftSyncQueueItem& row);
+// The same with the payload already read (the row's payload text is not looked at).
+LocalSyncQueueItem fromRow(const DriftSyncQueueItem& row, SyncPayload payload);
 
 // A full insert of a typed record: every column present.
 template <class Record>

@@ -1,0 +1,203 @@
+#include "core/offline/sync_payload.h"
+
+#include <cstring>
+#include <ostream>
+#include <utility>
+
+namespace {
+
+// A quick check that `text` is JSON the parser surely accepts: plain UTF-8, no \u escapes,
+// no exponents, nesting within the parser's limit. Anything else is left to the parser
+// itself, so a text passed here reads exactly as parsing it would.
+class PlainJsonCheck {
+ public:
+  explicit PlainJsonCheck(const QByteArray& text)
+      : at_(reinterpret_cast<const unsigned char*>(text.constData())), end_(at_ + text.size()) {}
+
+  bool passes() {
+    if (!value(0)) return false;
+    skipSpace();
+    return at_ == end_;
+  }
+
+ private:
+  void skipSpace() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+  bool take(char c) {
+    skipSpace();
+    if (at_ == end_ || *at_ != static_cast<unsigned char>(c)) return false;
+    ++at_;
+    return true;
+  }
+  bool word(const char* literal) {
+    for (; *literal != '\0'; ++literal, ++at_) {
+      if (at_ == end_ || *at_ != static_cast<unsigned char>(*literal)) return false;
+    }
+    return true;
+  }
+  bool value(int depth) {
+    skipSpace();
+    if (at_ == end_) return false;
+    switch (*at_) {
+      case '{': return container(depth, '}', true);
+      case '[': return container(depth, ']', false);
+      case '"': return string();
+      case 't': return word("true");
+      case 'f': return word("false");
+      case 'n': return word("null");
+      default: return number();
+    }
+  }
+  bool container(int depth, char close, bool object) {
+    if (depth + 1 > json::kMaxDepth) return false;
+    ++at_;
+    if (take(close)) return true;
+    do {
+      if (object && (!(skipSpace(), at_ != end_ && *at_ == '"') || !string() || !take(':'))) return false;
+      if (!value(depth + 1)) return false;
+    } while (take(','));
+    return take(close);
+  }
+  bool string() {
+    ++at_;  // the opening quote
+    while (at_ != end_) {
+      const unsigned char c = *at_;
+      if (c == '"') {
+        ++at_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (++at_ == end_ || std::strchr("\"\\/bfnrt", *at_) == nullptr || *at_ == '\0') return false;
+        ++at_;
+      } else if (c < 0x80) {
+        ++at_;
+      } else if (!utf8Sequence()) {
+        return false;
+      }
+    }
+    return false;
+  }
+  // One multi-byte UTF-8 character: no overlong forms, no surrogates, nothing past U+10FFFF.
+  bool utf8Sequence() {
+    const unsigned char c = *at_;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end_ - at_ < length) return false;
+    if (at_[1] < low || at_[1] > high) return false;
+    for (int i = 2; i < length; ++i) {
+      if (at_[i] < 0x80 || at_[i] > 0xBF) return false;
+    }
+    at_ += length;
+    return true;
+  }
+  // Plain decimals only (an exponent could overflow a double, which the parser refuses).
+  bool number() {
+    const auto digits = [&] {
+      const unsigned char* start = at_;
+      while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+      return static_cast<int>(at_ - start);
+    };
+    if (at_ != end_ && *at_ == '-') ++at_;
+    if (at_ == end_) return false;
+    if (*at_ == '0') {
+      ++at_;
+    } else {
+      const int whole = digits();
+      if (whole == 0 || whole > 300) return false;
+    }
+    if (at_ != end_ && *at_ == '.') {
+      ++at_;
+      if (digits() == 0) return false;
+    }
+    return at_ == end_ || (*at_ != 'e' && *at_ != 'E');
+  }
+
+  const unsigned char* at_;
+  const unsigned char* end_;
+};
+
+Json* parsedCopy(const std::atomic<Json*>& parsed) {
+  const Json* value = parsed.load(std::memory_order_acquire);
+  return value == nullptr ? nullptr : new Json(*value);
+}
+
+}  // namespace
+
+SyncPayload::SyncPayload(Json object) : parsed_(new Json(std::move(object))) {}
+
+SyncPayload SyncPayload::fromStoredText(QByteArray utf8) {
+  SyncPayload payload;
+  payload.text_ = utf8.isNull() ? QByteArray("", 0) : std::move(utf8);
+  // A text that may not parse is parsed now, so a broken payload fails the read that
+  // finds it, as it always has; the usual text waits until it is read.
+  if (!PlainJsonCheck(payload.text_).passes()) payload.json();
+  return payload;
+}
+
+// A payload that holds text need not copy what it parsed: the copy parses again if read.
+SyncPayload::SyncPayload(const SyncPayload& other)
+    : text_(other.text_), parsed_(other.text_.isNull() ? parsedCopy(other.parsed_) : nullptr) {}
+
+SyncPayload::SyncPayload(SyncPayload&& other) noexcept
+    : text_(std::move(other.text_)), parsed_(other.parsed_.exchange(nullptr)) {
+  other.text_ = QByteArray();
+}
+
+SyncPayload& SyncPayload::operator=(const SyncPayload& other) {
+  if (this != &other) *this = SyncPayload(other);
+  return *this;
+}
+
+SyncPayload& SyncPayload::operator=(SyncPayload&& other) noexcept {
+  if (this == &other) return *this;
+  delete parsed_.exchange(other.parsed_.exchange(nullptr));
+  text_ = std::move(other.text_);
+  other.text_ = QByteArray();
+  return *this;
+}
+
+SyncPayload::~SyncPayload() { delete parsed_.load(); }
+
+const Json& SyncPayload::json() const {
+  if (const Json* value = parsed_.load(std::memory_order_acquire)) return *value;
+  if (text_.isNull()) {
+    // Default-made or moved from: an empty object, made once for this payload.
+    static const Json empty = Json::object();
+    return empty;
+  }
+  // Through UTF-16 and back, as the text was read before it was kept: a byte that is not
+  // UTF-8 reads as U+FFFD rather than failing the parse.
+  Json value = json::parseOrThrow(QString::fromUtf8(text_).toStdString());
+  auto* made = new Json(value.is_object() ? std::move(value) : Json::object());
+  Json* expected = nullptr;
+  if (parsed_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
+  delete made;  // another thread parsed it first
+  return *expected;
+}
+
+bool SyncPayload::isUnparsedText() const {
+  return !text_.isNull() && parsed_.load(std::memory_order_acquire) == nullptr;
+}
+
+bool operator==(const SyncPayload& a, const SyncPayload& b) {
+  // The same text parses to the same object.
+  if (!a.text_.isNull() && a.text_ == b.text_) return true;
+  return a.json() == b.json();
+}
+
+std::ostream& operator<<(std::ostream& out, const SyncPayload& payload) { return out << payload.dump(); }

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "core/offline/drift/drift_record_mapping.h"
+#include "support/business_fixture.h"
+
+namespace {
+
+// A table read the way every whole-state load read it before records came straight
+// from the statements: typed rows in SQL's ORDER BY, each through the one mapping.
+template <class Row>
+auto rowsInSqlOrder(StorvellaDatabase& database, const char* orderBy) {
+  QList<decltype(drift_mapping::fromRow(std::declval<const Row&>()))> records;
+  for (const Row& row : database.table<Row>().select({}, {}, orderBy))
+    records.append(drift_mapping::fromRow(row));
+  return records;
+}
+
+class WholeStateLoadTest : public ::testing::Test {
+ protected:
+  OfflineWorld world;
+
+  void SetUp() override { world.writer.replaceCoreState(consistentBusiness()); }
+  void run(const std::string& sql, const SqlParams& params = {}) {
+    world.database.executeUpdate(sql, params);
+  }
+  // The bytes as they are, even those that are not UTF-8 (bound as a blob, kept as text).
+  void storePayload(const std::string& bytes) {
+    DriftConnection::StatementLease update = world.database.prepare(
+        "UPDATE pos_sync_queue SET payload_json = CAST(? AS TEXT) WHERE local_id = 'sync-inv-1'");
+    update->bind(1, bytes.data(), static_cast<int>(bytes.size()));
+    update->exec();
+  }
+  OfflineDatabaseState load() {
+    OfflineDatabaseState profiles;
+    profiles.businessProfile.businessName = "Only profiles";
+    return world.stateExport.mergeInto(profiles);
+  }
+  void expectEveryListAsSqlGivesIt(const char* name) {
+    StorvellaDatabase& db = world.database;
+    const OfflineDatabaseState state = load();
+    EXPECT_EQ(state.products, rowsInSqlOrder<DriftProduct>(db, "name, local_id")) << name;
+    EXPECT_EQ(state.customers, rowsInSqlOrder<DriftCustomer>(db, "name, local_id")) << name;
+    EXPECT_EQ(state.invoices, rowsInSqlOrder<DriftInvoice>(db, "created_at, local_id")) << name;
+    EXPECT_EQ(state.invoiceItems, rowsInSqlOrder<DriftInvoiceItem>(db, "invoice_local_id, local_id")) << name;
+    EXPECT_EQ(state.payments, rowsInSqlOrder<DriftPayment>(db, "created_at, local_id")) << name;
+    EXPECT_EQ(state.stockLedger, rowsInSqlOrder<DriftStockLedgerEntry>(db, "created_at, local_id")) << name;
+    EXPECT_EQ(state.creditLedger, rowsInSqlOrder<DriftCreditLedgerEntry>(db, "created_at, local_id")) << name;
+    EXPECT_EQ(state.expenses, rowsInSqlOrder<DriftExpense>(db, "created_at, local_id")) << name;
+    EXPECT_EQ(state.syncQueue, rowsInSqlOrder<DriftSyncQueueItem>(db, "created_at, local_id")) << name;
+    EXPECT_EQ(state.services, world.stateExport.loadServices()) << name;
+    EXPECT_EQ(state.printJobs, world.stateExport.loadPrintJobs()) << name;
+  }
+};
+
+// Rows stored out of their order, with equal first keys, names whose UTF-16 order is not
+// their byte order (U+FF32 against an emoji), and keys SQLite sorts apart from text and
+// integers: every list still comes out as the ORDER BY gives it.
+TEST_F(WholeStateLoadTest, EveryListComesInTheOrderOfItsSql) {
+  const char* productSql =
+      "INSERT INTO pos_products (local_id, name, category, unit, purchase_price, sale_price, current_stock, "
+      "low_stock_alert, gst_rate, cloud_version, sync_status, template_fields_json) "
+      "VALUES (?, ?, 'Grocery', 'kg', 1, 2, 3, 0, 5, 0, 'synced', '{}')";
+  for (const auto& [id, name] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"prod-9", "Rice"},
+                                                                  {"prod-0", "Rice"},
+                                                                  {"prod-5", "\xF0\x9F\x98\x80 Snacks"},
+                                                                  {"prod-4", "\xEF\xBC\xB2ice"},
+                                                                  {"prod-3",
+                                                                   "\xC3\x89"
+                                                                   "clair"},
+                                                                  {"prod-10", "Apple"}}) {
+    run(productSql, {QString::fromLatin1(id), QString::fromUtf8(name)});
+  }
+  const char* stockSql =
+      "INSERT INTO pos_stock_ledger (local_id, product_local_id, change_type, quantity_change, sync_status, "
+      "created_at) VALUES (?, 'prod-1', 'sale', -1, 'synced', ?)";
+  for (const auto& [id, at] :
+       std::initializer_list<std::pair<const char*, qint64>>{{"stock-9", 1700000500},
+                                                             {"stock-3", 1700000100},
+                                                             {"stock-8", 1700000100},
+                                                             {"stock-2", 1600000000}}) {
+    run(stockSql, {QString::fromLatin1(id), at});
+  }
+  const char* invoiceSql =
+      "INSERT INTO pos_invoices (local_id, invoice_number, customer_local_id, subtotal, gst_amount, "
+      "discount_amount, total_amount, payment_method, payment_status, sync_status, created_at) "
+      "VALUES (?, ?, 'cust-1', 10, 0, 0, 10, 'cash', 'paid', 'synced', ?)";
+  run(invoiceSql, {QStringLiteral("inv-0"), QStringLiteral("N-0"), qint64(1600000000)});
+  run(invoiceSql, {QStringLiteral("inv-00"), QStringLiteral("N-00"), qint64(1600000000)});
+  const char* itemSql =
+      "INSERT INTO pos_invoice_items (local_id, invoice_local_id, item_local_id, item_name, quantity, "
+      "unit_price, "
+      "gst_rate, gst_amount, discount, total_price) VALUES (?, ?, 'prod-1', 'Rice', 1, 10, 0, 0, 0, 10)";
+  for (const auto& [id, invoice] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"item-7", "inv-00"}, {"item-0", "inv-2"}, {"item-5", "inv-0"}, {"item-4", "inv-0"}}) {
+    run(itemSql, {QString::fromLatin1(id), QString::fromLatin1(invoice)});
+  }
+  expectEveryListAsSqlGivesIt("out of order");
+
+  struct Case {
+    const char* name;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {"a time stored as text", "UPDATE pos_stock_ledger SET created_at = '17x' WHERE local_id = 'stock-3'"},
+      {"a time stored as a real",
+       "UPDATE pos_invoices SET created_at = 1600000000.5 WHERE local_id = 'inv-00'"},
+      {"a name that is not UTF-8",
+       "UPDATE pos_products SET name = CAST(X'52FF' AS TEXT) WHERE local_id = 'prod-0'"},
+      {"a name stored as a number", "UPDATE pos_customers SET name = 7 WHERE local_id = 'cust-2'"},
+  };
+  for (const Case& c : cases) {
+    run(c.sql);
+    expectEveryListAsSqlGivesIt(c.name);
+  }
+}
+
+// A stored payload is kept as its text until read, and then reads, compares and is
+// written out (record JSON, whole state JSON, the table row) exactly as parsing it at
+// load did; a text that does not parse still fails the load.
+TEST_F(WholeStateLoadTest, PayloadsReadAsTheyParsedAtLoad) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool keptAsText;
+  };
+  const Case cases[] = {
+      {"compact", R"({"invoiceNumber":"INV-1","lines":[{"qty":2,"price":55.5}],"notes":null,"ok":true})",
+       true},
+      {"spaces and lines", "{ \"a\" : [ 1 , -2.50 ] ,\n \"b\" : { } }", true},
+      {"raw Devanagari and an emoji", "{\"name\":\"\xE0\xA4\xA8\xE0\xA4\xAE\xF0\x9F\x98\x80\"}", true},
+      {"escapes", R"({"name":"\u00e9\ud83d\ude00","q":"a\"b\\c\/d\n"})", false},
+      {"exponent", R"({"big":1e3,"small":-2.5E-3})", false},
+      {"not an object", "[1, 2]", true},
+      {"a byte that is not UTF-8", "{\"name\":\"R\xFFice\"}", false},
+      {"trailing text after a value", "{\"a\":1} x", false},
+  };
+  for (const Case& c : cases) {
+    storePayload(c.text);
+    const bool parses = json::parseUtf8(QString::fromUtf8(c.text).toStdString()).has_value();
+    if (!parses) {
+      EXPECT_THROW(load(), Json::parse_error) << c.name;
+      continue;
+    }
+    const OfflineDatabaseState state = load();
+    const LocalSyncQueueItem& item = state.syncQueue[0];
+    EXPECT_EQ(item.payload.isUnparsedText(), c.keptAsText) << c.name;
+
+    const Json before = drift_mapping::readJsonMap(QString::fromUtf8(c.text));
+    LocalSyncQueueItem parsedAtLoad = item;
+    parsedAtLoad.payload = before;
+    EXPECT_EQ(item.payload.json(), before) << c.name;
+    EXPECT_EQ(item, parsedAtLoad) << c.name;
+    EXPECT_EQ(item.toJson().dump(), parsedAtLoad.toJson().dump()) << c.name;
+    OfflineDatabaseState parsedState = state;
+    parsedState.syncQueue[0] = parsedAtLoad;
+    EXPECT_EQ(state.toJson().dump(), parsedState.toJson().dump()) << c.name;
+    EXPECT_EQ(drift_mapping::toRow(item).payloadJson, drift_mapping::toRow(parsedAtLoad).payloadJson)
+        << c.name;
+  }
+
+  for (const std::string& text :
+       {std::string("{broken"), std::string(65, '[') + std::string(65, ']'), std::string("{\"a\":1e999}")}) {
+    storePayload(text);
+    EXPECT_THROW(load(), Json::exception) << text;
+  }
+}
+
+TEST(SyncPayloadTest, CopiesAndComparisons) {
+  const SyncPayload text = SyncPayload::fromStoredText(R"({"n":1})");
+  const SyncPayload copy = text;
+  EXPECT_TRUE(copy.isUnparsedText());
+  EXPECT_EQ(copy, text);
+  EXPECT_EQ(text, (Json{{"n", 1}}));
+  EXPECT_EQ(text["n"], 1);
+  EXPECT_TRUE(text.contains("n"));
+  EXPECT_EQ(SyncPayload::fromStoredText(R"({ "n" : 1 })"), text);  // different text, same object
+  EXPECT_FALSE(SyncPayload::fromStoredText(R"({"n":2})") == text);
+  EXPECT_EQ(SyncPayload(), Json::object());
+
+  SyncPayload built = Json{{"a", "b"}};
+  SyncPayload moved = std::move(built);
+  EXPECT_EQ(moved.dump(), R"({"a":"b"})");
+  moved = text;
+  EXPECT_EQ(moved, text);
+}
+
+}  // namespace
