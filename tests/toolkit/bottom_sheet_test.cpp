@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -107,6 +108,9 @@ TEST(BottomSheet, ASnackFromInsideTheSheetShowsAboveIt) {
   EXPECT_EQ(host->lastMessage(), QStringLiteral("Saved"));
   // The last of the window's children is drawn on top.
   EXPECT_EQ(w.window.children().last(), host);
+  // For a person to look at: the dimmed window, the sheet's round top corners, the snack.
+  QDir().mkpath(QStringLiteral(QT_TESTCASE_BUILDDIR "/screens"));
+  w.window.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/screens/toolkit_bottom_sheet.png"));
   delete sheet;
   EXPECT_EQ(w.window.findChild<QWidget*>(QStringLiteral("bottomSheetScrim")), nullptr)
       << "the dim layer goes too";

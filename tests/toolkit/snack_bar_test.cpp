@@ -81,6 +81,11 @@ TEST(SnackBar, HidesItselfAfterItsTimeAndKeepsTheLastText) {
   EXPECT_TRUE(host->isShowingMessage());
   host->hideMessage();
   EXPECT_FALSE(host->isShowingMessage());
+
+  host->showMessage(QStringLiteral("Once more"));
+  hideSnack(w.button);
+  EXPECT_FALSE(host->isShowingMessage());
+  hideSnack(nullptr);  // no window, nothing to hide
 }
 
 TEST(SnackBar, SitsAtTheBottomCentreAndFollowsTheWindow) {

@@ -71,3 +71,7 @@ void SnackBarHost::place() {
 void showSnack(QWidget* context, const QString& message) {
   if (SnackBarHost* host = SnackBarHost::of(context)) host->showMessage(message);
 }
+
+void hideSnack(const QWidget* context) {
+  if (SnackBarHost* host = SnackBarHost::find(context)) host->hideMessage();
+}

@@ -53,3 +53,6 @@ class SnackBarHost final : public QWidget {
 // Shows `message` exactly as given (it is not translated) in the snack bar of
 // `context`'s window. Does nothing without a context.
 void showSnack(QWidget* context, const QString& message);
+// Hides the snack bar of `context`'s window, if one shows (a back press that arms an
+// exit shows its own message instead of stacking on the last).
+void hideSnack(const QWidget* context);
