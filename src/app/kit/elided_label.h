@@ -5,11 +5,9 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/app_export.h"
-
 // A text on at most a given number of lines, wrapped at words and cut with an ellipsis
 // on the last line, as the kit's labels are. QLabel can neither elide nor cap lines.
-class STORVELLA_APP_EXPORT ElidedLabel : public QWidget {
+class ElidedLabel : public QWidget {
   Q_OBJECT
 
  public:

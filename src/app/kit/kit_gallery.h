@@ -4,11 +4,8 @@
 
 #include <functional>
 
-#include "app/app_export.h"
-
 class QWidget;
 
 // A page showing every kit component in its states, so the look can be checked at a
 // glance. Its sample texts go through `translate`.
-STORVELLA_APP_EXPORT QWidget* buildKitGallery(const std::function<QString(const QString&)>& translate,
-                                              QWidget* parent = nullptr);
+QWidget* buildKitGallery(const std::function<QString(const QString&)>& translate, QWidget* parent = nullptr);

@@ -4,8 +4,6 @@
 #include <QIcon>
 #include <QString>
 
-#include "app/app_export.h"
-
 class QLabel;
 class QPainter;
 class QRectF;
@@ -19,19 +17,17 @@ namespace MaterialIcon {
 inline const QString kFamily = QStringLiteral("Material Icons");
 
 // The text to draw in the icon font for a name, or for a code point such as 0xE88A.
-STORVELLA_APP_EXPORT QString glyph(const QString& name);
-STORVELLA_APP_EXPORT QString glyph(char32_t codePoint);
+QString glyph(const QString& name);
+QString glyph(char32_t codePoint);
 
-STORVELLA_APP_EXPORT QFont font(int pixelSize);
+QFont font(int pixelSize);
 
 // Paints the icon centred in the rectangle at the given size; nothing for an empty name.
-STORVELLA_APP_EXPORT void paint(QPainter& painter, const QRectF& rect, const QString& name, int pixelSize,
-                                const QColor& color);
+void paint(QPainter& painter, const QRectF& rect, const QString& name, int pixelSize, const QColor& color);
 
-STORVELLA_APP_EXPORT QIcon icon(const QString& name, int pixelSize, const QColor& color);
+QIcon icon(const QString& name, int pixelSize, const QColor& color);
 
 // A label showing the icon, sized to it.
-STORVELLA_APP_EXPORT QLabel* label(const QString& name, int pixelSize, const QColor& color,
-                                   QWidget* parent = nullptr);
+QLabel* label(const QString& name, int pixelSize, const QColor& color, QWidget* parent = nullptr);
 
 }  // namespace MaterialIcon

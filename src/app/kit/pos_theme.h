@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/app_export.h"
-
 class QApplication;
 
 // The colours of the one light theme. Screens use these names, never hex values.
@@ -54,17 +52,17 @@ struct PosTextMetrics {
   double letterSpacing;
 };
 
-STORVELLA_APP_EXPORT PosTextMetrics posTextMetrics(PosTextStyle style);
+PosTextMetrics posTextMetrics(PosTextStyle style);
 
 // The families every text is drawn with, in order: Inter, then the Indian scripts.
-STORVELLA_APP_EXPORT QStringList posFontFamilies();
+QStringList posFontFamilies();
 
 // A font of the theme's families in the given size and weight.
-STORVELLA_APP_EXPORT QFont posFont(int pixelSize, QFont::Weight weight = QFont::Normal);
-STORVELLA_APP_EXPORT QFont posFont(PosTextStyle style);
+QFont posFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+QFont posFont(PosTextStyle style);
 
 // One line's height of a text style, as the style's line height asks.
-STORVELLA_APP_EXPORT int posLineHeight(PosTextStyle style);
+int posLineHeight(PosTextStyle style);
 
 struct PosTheme {
   QPalette palette;
@@ -73,12 +71,12 @@ struct PosTheme {
 };
 
 // Built anew whenever the root is rebuilt; nothing is cached.
-STORVELLA_APP_EXPORT PosTheme buildPosTheme();
+PosTheme buildPosTheme();
 
 // Makes sure the theme's fonts and the icon font are known to Qt: fontconfig has
 // them from the Debian packages; a family it lacks is loaded from the package's file.
 // Returns the families still missing (each also named in a warning).
-STORVELLA_APP_EXPORT QStringList ensurePosFonts();
+QStringList ensurePosFonts();
 
 // Loads the fonts and sets the theme's palette, stylesheet and font on the application.
-STORVELLA_APP_EXPORT void installPosTheme(QApplication& application);
+void installPosTheme(QApplication& application);

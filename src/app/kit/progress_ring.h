@@ -3,14 +3,11 @@
 #include <QColor>
 #include <QRectF>
 
-#include "app/app_export.h"
-
 class QPainter;
 
 // The kit's indeterminate progress ring: an arc of stroke 2 that turns with the angle.
 namespace ProgressRing {
 
-STORVELLA_APP_EXPORT void paint(QPainter& painter, const QRectF& rect, const QColor& color, int angle,
-                                qreal stroke = 2);
+void paint(QPainter& painter, const QRectF& rect, const QColor& color, int angle, qreal stroke = 2);
 
 }  // namespace ProgressRing

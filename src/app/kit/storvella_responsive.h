@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/app_export.h"
-
 class QWidget;
 
 // The one breakpoint between the mobile and the desktop layout of the components.
@@ -13,6 +11,6 @@ inline constexpr int kMobileBreakpoint = 640;
 constexpr bool isMobileWidth(int width) { return width < kMobileBreakpoint; }
 
 // Measured on the widget's window, as the layout of a whole screen depends on it.
-STORVELLA_APP_EXPORT bool isMobile(const QWidget* widget);
+bool isMobile(const QWidget* widget);
 
 }  // namespace StorvellaResponsive

@@ -5,8 +5,6 @@
 
 #include <functional>
 
-#include "app/app_export.h"
-
 struct SVBottomNavigationItem {
   QString icon;
   QString label;
@@ -16,7 +14,7 @@ struct SVBottomNavigationItem {
 };
 
 // One tile of the bar; tappable, painted.
-class STORVELLA_APP_EXPORT SVBottomNavigationTile : public QWidget {
+class SVBottomNavigationTile : public QWidget {
   Q_OBJECT
 
  public:
@@ -38,7 +36,7 @@ class STORVELLA_APP_EXPORT SVBottomNavigationTile : public QWidget {
 };
 
 // The mobile bottom bar: a rounded white bar whose items share the width equally.
-class STORVELLA_APP_EXPORT SVBottomNavigation : public QWidget {
+class SVBottomNavigation : public QWidget {
   Q_OBJECT
 
  public:

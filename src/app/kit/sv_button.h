@@ -5,8 +5,6 @@
 
 #include <functional>
 
-#include "app/app_export.h"
-
 class QTimer;
 
 enum class SVButtonVariant { primary, secondary, ghost, danger };
@@ -20,7 +18,7 @@ struct SVButtonOptions {
 
 // The kit's text button. Without an action, or while loading, it is disabled; loading
 // shows a progress ring where the icon would be.
-class STORVELLA_APP_EXPORT SVButton : public QPushButton {
+class SVButton : public QPushButton {
   Q_OBJECT
   Q_PROPERTY(QString variant READ variantName CONSTANT)
 

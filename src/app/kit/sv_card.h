@@ -5,8 +5,6 @@
 #include <functional>
 #include <optional>
 
-#include "app/app_export.h"
-
 enum class SVCardVariant { standard, compact, elevated };
 
 struct SVCardOptions {
@@ -19,7 +17,7 @@ struct SVCardOptions {
 };
 
 // A white box with a light border holding one child.
-class STORVELLA_APP_EXPORT SVCard : public QWidget {
+class SVCard : public QWidget {
   Q_OBJECT
 
  public:

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "app/app_export.h"
 #include "app/kit/sv_card.h"
 
 // A standard card with a round icon, a title and an optional message, centred.
-class STORVELLA_APP_EXPORT SVEmptyState : public SVCard {
+class SVEmptyState : public SVCard {
   Q_OBJECT
 
  public:

@@ -4,12 +4,10 @@
 #include <QList>
 #include <QWidget>
 
-#include "app/app_export.h"
-
 // Lays its items out two per row, each (width − spacing) / 2 wide, when the width holds
 // two minimum columns and the spacing; else one column. Rows and columns are the
 // spacing apart, with nothing after the last row.
-class STORVELLA_APP_EXPORT FormGridLayout : public QLayout {
+class FormGridLayout : public QLayout {
  public:
   FormGridLayout(int minColumnWidth, int spacing, QWidget* parent = nullptr);
   ~FormGridLayout() override;
@@ -36,7 +34,7 @@ class STORVELLA_APP_EXPORT FormGridLayout : public QLayout {
   int gap_;
 };
 
-class STORVELLA_APP_EXPORT SVFormGrid : public QWidget {
+class SVFormGrid : public QWidget {
   Q_OBJECT
 
  public:

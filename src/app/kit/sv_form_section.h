@@ -2,13 +2,12 @@
 
 #include <QList>
 
-#include "app/app_export.h"
 #include "app/kit/sv_card.h"
 
 class QVBoxLayout;
 
 // A titled card holding a form's fields in order.
-class STORVELLA_APP_EXPORT SVFormSection : public SVCard {
+class SVFormSection : public SVCard {
   Q_OBJECT
 
  public:

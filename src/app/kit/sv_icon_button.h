@@ -4,11 +4,9 @@
 
 #include <functional>
 
-#include "app/app_export.h"
-
 // A 44 × 44 round outlined button showing one icon, with a tooltip; disabled without
 // an action.
-class STORVELLA_APP_EXPORT SVIconButton : public QPushButton {
+class SVIconButton : public QPushButton {
   Q_OBJECT
 
  public:

@@ -5,8 +5,6 @@
 
 #include <functional>
 
-#include "app/app_export.h"
-
 class ElidedLabel;
 class QPlainTextEdit;
 class QValidator;
@@ -31,7 +29,7 @@ struct SVInputOptions {
 };
 
 // The kit's outlined text field. It is always enabled and validates nothing itself.
-class STORVELLA_APP_EXPORT SVInput : public QWidget {
+class SVInput : public QWidget {
   Q_OBJECT
 
  public:

@@ -4,14 +4,12 @@
 
 #include <functional>
 
-#include "app/app_export.h"
-
 class QHBoxLayout;
 
 // The outlined box shared by the text and the select field: white fill, a light border
 // that turns primary on focus, and the label resting inside the empty field or floating
 // on the top border once the field has focus or content.
-class STORVELLA_APP_EXPORT SVInputFrame : public QWidget {
+class SVInputFrame : public QWidget {
   Q_OBJECT
 
  public:

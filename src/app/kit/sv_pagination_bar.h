@@ -4,8 +4,6 @@
 
 #include <functional>
 
-#include "app/app_export.h"
-
 class QLabel;
 class SVIconButton;
 
@@ -18,7 +16,7 @@ struct SVPaginationBarOptions {
 };
 
 // A row: the summary filling it, then the previous and the next arrow.
-class STORVELLA_APP_EXPORT SVPaginationBar : public QWidget {
+class SVPaginationBar : public QWidget {
   Q_OBJECT
 
  public:

@@ -7,15 +7,13 @@
 #include <functional>
 #include <optional>
 
-#include "app/app_export.h"
-
 class QComboBox;
 class SVInputFrame;
 
 // The kit's drop-down field, over items of any type carried in QVariant. It lists one
 // entry per item by the item-label function; choosing an entry calls the change action
 // with the item, and an empty choice (a null item) is ignored.
-class STORVELLA_APP_EXPORT SVSelectInput : public QWidget {
+class SVSelectInput : public QWidget {
   Q_OBJECT
 
  public:

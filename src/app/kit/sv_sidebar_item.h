@@ -5,8 +5,6 @@
 
 #include <functional>
 
-#include "app/app_export.h"
-
 struct SVSidebarItemOptions {
   QString icon;
   QString label;
@@ -19,7 +17,7 @@ struct SVSidebarItemOptions {
 };
 
 // One entry of the desktop sidebar.
-class STORVELLA_APP_EXPORT SVSidebarItem : public QWidget {
+class SVSidebarItem : public QWidget {
   Q_OBJECT
 
  public:

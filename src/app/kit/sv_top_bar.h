@@ -3,12 +3,10 @@
 #include <QFrame>
 #include <QList>
 
-#include "app/app_export.h"
-
 class ElidedLabel;
 
 // The 56-high white bar above a desktop screen: the title on one line, then the actions.
-class STORVELLA_APP_EXPORT SVTopBar : public QFrame {
+class SVTopBar : public QFrame {
   Q_OBJECT
 
  public:

@@ -5,8 +5,6 @@
 
 #include <functional>
 
-#include "app/app_export.h"
-
 class QWidget;
 
 // The screens `make screens` draws to PNG files. Each entry builds its screen, filled
@@ -20,4 +18,4 @@ struct ScreenEntry {
 };
 
 // Every screen that can be drawn, in a fixed order. A new screen adds its entry here.
-STORVELLA_APP_EXPORT QList<ScreenEntry> screenRegistry();
+QList<ScreenEntry> screenRegistry();
