@@ -20,6 +20,7 @@ TEST(FormatRoutines, MoneyRoundsHalvesAwayFromZeroWithoutGrouping) {
       {0.5, "₹1"},
       {-250.0, "₹-250"},
       {-0.4, "₹-0"},
+      {-0.0, "₹0"},
       {-0.5, "₹-1"},
       {1234567.0, "₹1234567"},
       {98765432.6, "₹98765433"},

@@ -12,11 +12,10 @@ QString money(double amount) {
   if (std::isnan(amount)) return rupee + QStringLiteral("NaN");
   if (std::isinf(amount))
     return rupee + (amount < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity"));
-  // std::round takes halves away from zero and keeps the sign of a negative amount
-  // that rounds to zero, which the text then shows as "-0".
-  const double rounded = std::round(amount);
-  const QString digits = QString::number(std::fabs(rounded), 'f', 0);
-  return rupee + (std::signbit(rounded) ? QStringLiteral("-") + digits : digits);
+  // std::round takes halves away from zero. The sign comes from the amount itself, so
+  // -0.4 shows as "-0" while a zero that merely carries a sign bit (-0.0) shows as "0".
+  const QString digits = QString::number(std::fabs(std::round(amount)), 'f', 0);
+  return rupee + (amount < 0 ? QStringLiteral("-") + digits : digits);
 }
 
 std::optional<QString> formatDate(const std::optional<DateTime>& value) {
