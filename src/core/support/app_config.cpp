@@ -37,6 +37,14 @@ QString probeFallback() {
   return QStringLiteral("%1:%2").arg(host).arg(cloud.port(defaultPort));
 }
 
+QString supportChatBaseUrl() {
+  return fromEnvironment("STORVELLA_CHAT_BASE_URL", STORVELLA_BUILD_DEFAULT_CHAT_BASE_URL);
+}
+
+QString supportPhone() {
+  return fromEnvironment("STORVELLA_SUPPORT_PHONE", STORVELLA_BUILD_DEFAULT_SUPPORT_PHONE);
+}
+
 std::chrono::milliseconds cloudDeadline() {
   bool ok = false;
   const int value = qEnvironmentVariable("STORVELLA_CLOUD_DEADLINE_MS").trimmed().toInt(&ok);

@@ -16,6 +16,12 @@ QString updateManifestUrl();
 // one, the cloud's own host and port (from defaultCloudBaseUrl): a counter whose update
 // host is down still counts as online while its cloud answers.
 QString probeFallback();
+// STORVELLA_CHAT_BASE_URL: the messaging service's click-to-chat address of the
+// support link; the support number follows it directly.
+QString supportChatBaseUrl();
+// STORVELLA_SUPPORT_PHONE: the support telephone number as configured (any spelling;
+// StorvellaSupportConfig keeps its digits).
+QString supportPhone();
 // STORVELLA_CLOUD_DEADLINE_MS: the longest one cloud call may take, start to end
 // (this default when unset or not a positive whole number of milliseconds).
 constexpr std::chrono::milliseconds kDefaultCloudDeadline{60000};
