@@ -1,1 +1,1 @@
-set(AREA_LINKS app)
+set(AREA_LINKS app_code)

@@ -17,6 +17,7 @@
 
 #include "app/kit/pos_theme.h"
 #include "app/screens/screen_registry.h"
+#include "core/i18n/translations.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ std::optional<ScreenSize> parseSize(const QString& text) {
 const QStringList kLanguages = {QStringLiteral("en"), QStringLiteral("hi")};
 
 ScreenTranslate translatorFor(const QString& languageCode) {
-  // TODO(merge): translateStorvella
-  return [languageCode](const QString& text) { return text; };
+  return [languageCode](const QString& text) { return translateStorvella(text, languageCode); };
 }
 
 bool draw(const ScreenEntry& entry, const QString& languageCode, ScreenSize size, const QDir& folder) {

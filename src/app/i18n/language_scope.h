@@ -5,8 +5,6 @@
 
 #include <functional>
 
-#include "app/app_entry.h"
-
 class QAbstractButton;
 class QLabel;
 class QWidget;
@@ -29,7 +27,7 @@ class QWidget;
 // first shown or moved under another parent it re-labels if its language differs from
 // the one it last applied. Setting the code a scope already has changes nothing.
 // Everything here runs on the UI thread.
-class STORVELLA_APP_EXPORT AppLanguageScope : public QObject {
+class AppLanguageScope : public QObject {
   Q_OBJECT
 
  public:
@@ -59,12 +57,12 @@ class STORVELLA_APP_EXPORT AppLanguageScope : public QObject {
 };
 
 // text in the language of context's scope (translateStorvella), text itself in English.
-STORVELLA_APP_EXPORT QString svT(const QWidget* context, const QString& text);
+QString svT(const QWidget* context, const QString& text);
 
 // Calls relabel whenever the language at widget's place changes (not now: the caller
 // has just set its texts). widget must not be null.
-STORVELLA_APP_EXPORT void onLanguageChanged(QWidget* widget, std::function<void()> relabel);
+void onLanguageChanged(QWidget* widget, std::function<void()> relabel);
 
 // Sets the translated text now and again after every change of language.
-STORVELLA_APP_EXPORT void bindText(QLabel* label, const QString& english);
-STORVELLA_APP_EXPORT void bindText(QAbstractButton* button, const QString& english);
+void bindText(QLabel* label, const QString& english);
+void bindText(QAbstractButton* button, const QString& english);
