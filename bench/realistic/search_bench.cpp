@@ -17,6 +17,44 @@ BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, rare_saffron, "saffron")->Apply(
 BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, none_qzx, "qzx")->Apply(realisticTiming);
 BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, blank, "")->Apply(realisticTiming);
 
+// The first keystroke of a session once the loading screen's warm-up has run, and the
+// first on a warm counter after another program on the file sold something.
+void BM_Realistic_CatalogueSearchMoment(benchmark::State& state, CallMoment moment) {
+  RealisticBusiness* business = realisticBusinessOrSkip(state);
+  if (business == nullptr) return;
+  const QString query = QStringLiteral("saffron");
+  if (moment == CallMoment::afterAnotherCommit) business->repository().searchCatalogItems(query);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<RealisticCounter> session;
+    if (moment == CallMoment::firstOfSession) {
+      session = business->openSession();
+      while (session->core().cacheWarmup.step()) {
+      }
+    } else {
+      try {
+        business->saleFromAnotherConnection();
+      } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        break;
+      }
+    }
+    RealisticCounter& counter = session ? *session : business->counter();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(counter.repository().searchCatalogItems(query));
+    state.PauseTiming();
+    session.reset();
+    state.ResumeTiming();
+  }
+}
+// A session's warm-up takes seconds, outside the measured time: a few sessions are enough.
+BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearchMoment, first_after_warmup, CallMoment::firstOfSession)
+    ->Apply(realisticTiming)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearchMoment, after_another_commit, CallMoment::afterAnotherCommit)
+    ->Apply(realisticTiming)
+    ->Iterations(20);
+
 void BM_Realistic_Scan(benchmark::State& state, bool hit) {
   RealisticBusiness* business = realisticBusinessOrSkip(state);
   if (business == nullptr) return;
