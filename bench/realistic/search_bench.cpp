@@ -16,6 +16,10 @@ BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, common_ri, "ri")->Apply(realisti
 BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, rare_saffron, "saffron")->Apply(realisticTiming);
 BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, none_qzx, "qzx")->Apply(realisticTiming);
 BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, blank, "")->Apply(realisticTiming);
+// What a cashier may type with LIKE's wildcards in it: one that matches, one that matches
+// nothing (every row is tried).
+BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, wildcard_sa_fron, "sa_fron")->Apply(realisticTiming);
+BENCHMARK_CAPTURE(BM_Realistic_CatalogueSearch, wildcard_none_q_z, "q%z_x")->Apply(realisticTiming);
 
 // The first keystroke of a session once the loading screen's warm-up has run, and the
 // first on a warm counter after another program on the file sold something.

@@ -31,31 +31,47 @@ char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' -
 // Each non-NULL column after a NUL byte, as lower() returns it and as far as LIKE reads
 // it: A-Z folded, and nothing from a NUL inside the value on. A needle holds no NUL, so
 // it never matches across two columns.
-std::string foldedColumns(sqlite3_stmt* row, int first, int count) {
-  std::string text;
+void appendFolded(std::string& text, sqlite3_stmt* row, int first, int count) {
   for (int i = first; i < first + count; ++i) {
     if (sqlite3_column_type(row, i) == SQLITE_NULL) continue;
     const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(row, i));
     if (value == nullptr) continue;
+    // LIKE reads the value up to a NUL inside it.
+    const std::size_t length = strnlen(value, static_cast<std::size_t>(sqlite3_column_bytes(row, i)));
+    const std::size_t at = text.size() + 1;
     text.push_back('\0');
-    for (const char* c = value; *c != '\0'; ++c) text.push_back(folded(*c));
+    text.append(value, length);
+    for (std::size_t c = at; c < text.size(); ++c) text[c] = folded(text[c]);
   }
+}
+
+std::string foldedColumns(sqlite3_stmt* row, int first, int count) {
+  std::string text;
+  appendFolded(text, row, first, count);
   return text;
 }
 
-// Whether the row's columns fold to `held`, without making the text.
-bool foldsTo(sqlite3_stmt* row, int first, int count, std::string_view held) {
-  std::size_t at = 0;
-  for (int i = first; i < first + count; ++i) {
-    if (sqlite3_column_type(row, i) == SQLITE_NULL) continue;
-    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(row, i));
-    if (value == nullptr) continue;
-    if (at >= held.size() || held[at++] != '\0') return false;
-    for (const char* c = value; *c != '\0'; ++c) {
-      if (at >= held.size() || held[at++] != folded(*c)) return false;
-    }
-  }
-  return at == held.size();
+void appendLength(std::string& out, std::size_t length) {
+  const auto value = static_cast<quint32>(length);
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A row as the snapshot keeps it: its local id and name, each after its length, then its
+// folded columns.
+void appendRowBytes(std::string& out, std::string_view localId, std::string_view name,
+                    std::string_view folded) {
+  appendLength(out, localId.size());
+  out.append(localId);
+  appendLength(out, name.size());
+  out.append(name);
+  out.append(folded);
+}
+
+// The local id at the front of a row's snapshot bytes.
+std::string_view localIdOf(std::string_view rowBytes) {
+  quint32 length = 0;
+  memcpy(&length, rowBytes.data(), sizeof length);
+  return rowBytes.substr(sizeof length, length);
 }
 
 // Valid UTF-8 without U+FFFE and U+FFFF. On such text LIKE's characters are equal
@@ -169,6 +185,7 @@ struct FoldedSearchIndex::Pending {
   qint64 frontier = std::numeric_limits<qint64>::min();
   bool read = false;
   std::vector<Row> rows;
+  Snapshot snapshot;
 };
 
 const FoldedSearchIndex::Source& productSearchSource() {
@@ -309,6 +326,7 @@ void FoldedSearchIndex::refresh() {
     const auto held = std::lower_bound(rows_.begin(), rows_.end(), row, byKey<Row>);
     if (held == rows_.end() || held->name != row.name || held->localId != row.localId) return false;
     if (std::string_view(text_).substr(held->offset, held->length) != row.fresh) return false;
+    if (held->rowid != row.rowid) snapshot_.reset();
     held->rowid = row.rowid;
     unchanged.insert(row.localId);
     return true;
@@ -322,34 +340,62 @@ void FoldedSearchIndex::catchUp(qint64 dataVersion) {
   dataVersion_.reset();
   // The table read below sees every change, this connection's marked ones included.
   connection_.execute("DELETE FROM " + staleTable());
-  std::vector<const Row*> held;
-  held.reserve(rows_.size());
-  for (const Row& row : rows_) held.push_back(&row);
-  std::sort(held.begin(), held.end(), [](const Row* a, const Row* b) { return a->rowid < b->rowid; });
-  // The table in rowid order beside the rows held in rowid order: a row that is missing,
+  if (!snapshot_) {
+    std::vector<const Row*> held;
+    held.reserve(rows_.size());
+    for (const Row& row : rows_) held.push_back(&row);
+    std::sort(held.begin(), held.end(), [](const Row* a, const Row* b) { return a->rowid < b->rowid; });
+    snapshot_.emplace();
+    snapshot_->bytes.reserve(text_.size() + rows_.size() * 48);
+    std::string rowBytes;
+    for (const Row* row : held) {
+      rowBytes.clear();
+      appendRowBytes(rowBytes, row->localId, row->name,
+                     std::string_view(text_).substr(row->offset, row->length));
+      snapshot_->add(row->rowid, rowBytes);
+    }
+  }
+  const Snapshot was = std::move(*snapshot_);
+  snapshot_.reset();
+  // The table in rowid order beside the snapshot, front to back: a row that is missing,
   // new or different in any searched byte is laid out again.
+  Snapshot now;
+  now.bytes.reserve(was.bytes.size() + 4096);
+  now.rowids.reserve(was.rowids.size() + 64);
+  now.ends.reserve(was.ends.size() + 64);
   std::vector<std::string> dropped;
   std::vector<Row> added;
   std::size_t next = 0;
+  const auto heldBytes = [&](std::size_t i) {
+    const std::size_t begin = i == 0 ? 0 : was.ends[i - 1];
+    return std::string_view(was.bytes).substr(begin, was.ends[i] - begin);
+  };
   const int columns = static_cast<int>(source_.columns.size());
+  std::string rowBytes;
   connection_.queryRows(selectColumns() + " ORDER BY rowid", {}, [&](sqlite3_stmt* row) {
     const qint64 rowid = sqlite3_column_int64(row, 0);
-    while (next < held.size() && held[next]->rowid < rowid) dropped.push_back(held[next++]->localId);
-    if (next < held.size() && held[next]->rowid == rowid) {
-      const Row& was = *held[next++];
-      if (bytesOf(row, 1) == was.localId && bytesOf(row, 2) == was.name &&
-          foldsTo(row, 3, columns, std::string_view(text_).substr(was.offset, was.length)))
-        return;
-      dropped.push_back(was.localId);
+    const std::string_view localId = bytesOf(row, 1);
+    const std::string_view name = bytesOf(row, 2);
+    rowBytes.clear();
+    appendRowBytes(rowBytes, localId, name, {});
+    const std::size_t foldedAt = rowBytes.size();
+    appendFolded(rowBytes, row, 3, columns);
+    now.add(rowid, rowBytes);
+    while (next < was.rowids.size() && was.rowids[next] < rowid)
+      dropped.emplace_back(localIdOf(heldBytes(next++)));
+    if (next < was.rowids.size() && was.rowids[next] == rowid) {
+      const std::string_view held = heldBytes(next++);
+      if (held == rowBytes) return;
+      dropped.emplace_back(localIdOf(held));
     }
-    std::string text = foldedColumns(row, 3, columns);
+    std::string text = rowBytes.substr(foldedAt);
     const bool plain = plainUtf8(text);
-    added.push_back(
-        {std::string(bytesOf(row, 2)), std::string(bytesOf(row, 1)), rowid, 0, 0, plain, std::move(text)});
+    added.push_back({std::string(name), std::string(localId), rowid, 0, 0, plain, std::move(text)});
   });
-  while (next < held.size()) dropped.push_back(held[next++]->localId);
+  while (next < was.rowids.size()) dropped.emplace_back(localIdOf(heldBytes(next++)));
   std::sort(added.begin(), added.end(), byKey<Row>);
   if (!dropped.empty() || !added.empty()) merge(dropped, std::move(added));
+  snapshot_ = std::move(now);
   dataVersion_ = dataVersion;
 }
 
@@ -374,10 +420,14 @@ bool FoldedSearchIndex::warm(WorkSlice& slice) {
     if (!p.read) {
       const int columns = static_cast<int>(source_.columns.size());
       bool more = false;
+      std::string rowBytes;
       connection_.queryRowsWhile(
           selectColumns() + " WHERE rowid > ? ORDER BY rowid", {p.frontier}, [&](sqlite3_stmt* row) {
             p.frontier = sqlite3_column_int64(row, 0);
             std::string text = foldedColumns(row, 3, columns);
+            rowBytes.clear();
+            appendRowBytes(rowBytes, bytesOf(row, 1), bytesOf(row, 2), text);
+            p.snapshot.add(p.frontier, rowBytes);
             const bool plain = plainUtf8(text);
             p.rows.push_back({std::string(bytesOf(row, 2)), std::string(bytesOf(row, 1)), p.frontier, 0, 0,
                               plain, std::move(text)});
@@ -391,6 +441,7 @@ bool FoldedSearchIndex::warm(WorkSlice& slice) {
     // Ordering and laying out take one slice: about a third of reading the rows.
     std::sort(p.rows.begin(), p.rows.end(), byKey<Row>);
     merge({}, std::move(p.rows));
+    snapshot_ = std::move(p.snapshot);
     slice.spend(static_cast<qint64>(rows_.size()));
     dataVersion_ = p.dataVersion;
     pending_.reset();
@@ -403,6 +454,7 @@ bool FoldedSearchIndex::warm(WorkSlice& slice) {
 }
 
 void FoldedSearchIndex::merge(const std::vector<std::string>& dropped, std::vector<Row> added) {
+  snapshot_.reset();
   const std::unordered_set<std::string_view> droppedIds(dropped.begin(), dropped.end());
   std::vector<Row> rows;
   rows.reserve(rows_.size() + added.size());

@@ -73,6 +73,19 @@ class FoldedSearchIndex {
     std::string fresh;
   };
   struct Pending;
+  // Every row held as the table read gives it, in rowid order, one after another: what a
+  // read after another connection's commit compares with, front to back.
+  struct Snapshot {
+    std::vector<qint64> rowids;
+    // Where each row's bytes end in `bytes`.
+    std::vector<std::size_t> ends;
+    std::string bytes;
+    void add(qint64 rowid, std::string_view rowBytes) {
+      rowids.push_back(rowid);
+      bytes.append(rowBytes);
+      ends.push_back(bytes.size());
+    }
+  };
 
   void refresh();
   void install();
@@ -101,6 +114,8 @@ class FoldedSearchIndex {
   std::string text_;
   // A build by the warm-up that has not read every row yet.
   std::unique_ptr<Pending> pending_;
+  // Of the rows held; none after a change this connection made (made again when needed).
+  std::optional<Snapshot> snapshot_;
 };
 
 // The product and service searches of the billing screen.
