@@ -1,5 +1,8 @@
 // The billing screen's catalogue search per keystroke (a common fragment, a rare word,
 // a word no product has, the blank box) and the scanner's lookup, hit and miss.
+#include <algorithm>
+#include <chrono>
+
 #include "realistic_business.h"
 
 namespace {
@@ -28,12 +31,22 @@ void BM_Realistic_CatalogueSearchMoment(benchmark::State& state, CallMoment mome
   if (business == nullptr) return;
   const QString query = QStringLiteral("saffron");
   if (moment == CallMoment::afterAnotherCommit) business->repository().searchCatalogItems(query);
+  double longestSlice = 0;
+  double longestBeforeIndex = 0;  // slices until the search index is built
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<RealisticCounter> session;
     if (moment == CallMoment::firstOfSession) {
       session = business->openSession();
-      while (session->core().cacheWarmup.step()) {
+      // The warm-up's slices, the search index's among them, each stay well under 100 ms.
+      for (bool more = true; more;) {
+        const bool indexBuilt = session->database().productSearchIndex().dataVersion().has_value();
+        const auto start = std::chrono::steady_clock::now();
+        more = session->core().cacheWarmup.step();
+        const double took =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        longestSlice = std::max(longestSlice, took);
+        if (!indexBuilt) longestBeforeIndex = std::max(longestBeforeIndex, took);
       }
     } else {
       try {
@@ -49,6 +62,10 @@ void BM_Realistic_CatalogueSearchMoment(benchmark::State& state, CallMoment mome
     state.PauseTiming();
     session.reset();
     state.ResumeTiming();
+  }
+  if (moment == CallMoment::firstOfSession) {
+    state.counters["longest_warmup_slice_ms"] = longestSlice;
+    state.counters["longest_slice_to_index_ms"] = longestBeforeIndex;
   }
 }
 // A session's warm-up takes seconds, outside the measured time: a few sessions are enough.

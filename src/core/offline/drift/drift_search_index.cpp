@@ -33,11 +33,11 @@ char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' -
 // it never matches across two columns.
 void appendFolded(std::string& text, sqlite3_stmt* row, int first, int count) {
   for (int i = first; i < first + count; ++i) {
-    if (sqlite3_column_type(row, i) == SQLITE_NULL) continue;
+    // NULL gives no pointer; each call locks the connection, so no other is made.
     const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(row, i));
     if (value == nullptr) continue;
-    // LIKE reads the value up to a NUL inside it.
-    const std::size_t length = strnlen(value, static_cast<std::size_t>(sqlite3_column_bytes(row, i)));
+    // LIKE reads the value up to a NUL inside it (the text always ends with one).
+    const std::size_t length = strlen(value);
     const std::size_t at = text.size() + 1;
     text.push_back('\0');
     text.append(value, length);
@@ -355,20 +355,32 @@ void FoldedSearchIndex::catchUp(qint64 dataVersion) {
       snapshot_->add(row->rowid, rowBytes);
     }
   }
-  const Snapshot was = std::move(*snapshot_);
+  Snapshot was = std::move(*snapshot_);
   snapshot_.reset();
   // The table in rowid order beside the snapshot, front to back: a row that is missing,
-  // new or different in any searched byte is laid out again.
+  // new or different in any searched byte is laid out again. The new snapshot is made
+  // only from the first difference on; most commits elsewhere change no searched byte.
   Snapshot now;
-  now.bytes.reserve(was.bytes.size() + 4096);
-  now.rowids.reserve(was.rowids.size() + 64);
-  now.ends.reserve(was.ends.size() + 64);
+  bool diverged = false;
+  std::size_t matched = 0;  // leading rows equal to the snapshot's while nothing differed
+  const auto diverge = [&] {
+    if (diverged) return;
+    diverged = true;
+    now.bytes.reserve(was.bytes.size() + 4096);
+    now.bytes.assign(was.bytes, 0, matched == 0 ? 0 : was.ends[matched - 1]);
+    now.rowids.assign(was.rowids.begin(), was.rowids.begin() + static_cast<std::ptrdiff_t>(matched));
+    now.ends.assign(was.ends.begin(), was.ends.begin() + static_cast<std::ptrdiff_t>(matched));
+  };
   std::vector<std::string> dropped;
   std::vector<Row> added;
   std::size_t next = 0;
   const auto heldBytes = [&](std::size_t i) {
     const std::size_t begin = i == 0 ? 0 : was.ends[i - 1];
     return std::string_view(was.bytes).substr(begin, was.ends[i] - begin);
+  };
+  const auto drop = [&](std::size_t i) {
+    diverge();
+    dropped.emplace_back(localIdOf(heldBytes(i)));
   };
   const int columns = static_cast<int>(source_.columns.size());
   std::string rowBytes;
@@ -380,22 +392,29 @@ void FoldedSearchIndex::catchUp(qint64 dataVersion) {
     appendRowBytes(rowBytes, localId, name, {});
     const std::size_t foldedAt = rowBytes.size();
     appendFolded(rowBytes, row, 3, columns);
-    now.add(rowid, rowBytes);
-    while (next < was.rowids.size() && was.rowids[next] < rowid)
-      dropped.emplace_back(localIdOf(heldBytes(next++)));
+    while (next < was.rowids.size() && was.rowids[next] < rowid) drop(next++);
     if (next < was.rowids.size() && was.rowids[next] == rowid) {
-      const std::string_view held = heldBytes(next++);
-      if (held == rowBytes) return;
-      dropped.emplace_back(localIdOf(held));
+      if (heldBytes(next) == rowBytes) {
+        ++next;
+        if (diverged) {
+          now.add(rowid, rowBytes);
+        } else {
+          ++matched;
+        }
+        return;
+      }
+      drop(next++);
     }
+    diverge();
+    now.add(rowid, rowBytes);
     std::string text = rowBytes.substr(foldedAt);
     const bool plain = plainUtf8(text);
     added.push_back({std::string(name), std::string(localId), rowid, 0, 0, plain, std::move(text)});
   });
-  while (next < was.rowids.size()) dropped.emplace_back(localIdOf(heldBytes(next++)));
+  while (next < was.rowids.size()) drop(next++);
   std::sort(added.begin(), added.end(), byKey<Row>);
   if (!dropped.empty() || !added.empty()) merge(dropped, std::move(added));
-  snapshot_ = std::move(now);
+  snapshot_ = diverged ? std::move(now) : std::move(was);
   dataVersion_ = dataVersion;
 }
 
@@ -434,11 +453,11 @@ bool FoldedSearchIndex::warm(WorkSlice& slice) {
             more = slice.spend();
             return !more;
           });
-      if (more) return true;
-      p.read = true;
-      if (slice.spent()) return true;
+      p.read = !more;
+      // Ordering and laying out start a slice of their own: together they take about as
+      // long as a slice of reading.
+      return true;
     }
-    // Ordering and laying out take one slice: about a third of reading the rows.
     std::sort(p.rows.begin(), p.rows.end(), byKey<Row>);
     merge({}, std::move(p.rows));
     snapshot_ = std::move(p.snapshot);
