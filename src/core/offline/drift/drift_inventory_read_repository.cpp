@@ -94,13 +94,11 @@ StockListItem stockListItemOf(sqlite3_stmt* row, SharedColumns& shared) {
 }
 
 // The sort key of one row: its name and local id as stored, kept in one buffer for the
-// whole list rather than two allocations a row. `head` and `head2` hold the name's first
-// sixteen bytes, zero-padded, most significant first: two heads that differ order their
-// names as the bytes would, so most comparisons never reach the buffer (names of one
-// brand often share their first eight bytes).
+// whole list rather than two allocations a row. `head` holds the name's first eight
+// bytes, zero-padded, most significant first: two heads that differ order their names
+// as the bytes would, so most comparisons never reach the buffer.
 struct SortKey {
   quint64 head;
-  quint64 head2;
   quint32 name;
   quint32 nameSize;
   quint32 id;
@@ -137,14 +135,11 @@ std::optional<QList<StockListItem>> readSortedHere(StorvellaDatabase& database, 
     const std::string_view name = bytesOf(row, 1);
     const auto at = static_cast<quint32>(keyBytes.size());
     keyBytes.append(name).append(id);
-    const auto headAt = [&name](std::size_t from) {
-      quint64 head = 0;
-      for (std::size_t i = from; i < from + 8; ++i)
-        head = (head << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-      return head;
-    };
-    keys.push_back({headAt(0), headAt(8), at, static_cast<quint32>(name.size()),
-                    static_cast<quint32>(at + name.size()), static_cast<quint32>(id.size())});
+    quint64 head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      head = (head << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    keys.push_back({head, at, static_cast<quint32>(name.size()), static_cast<quint32>(at + name.size()),
+                    static_cast<quint32>(id.size())});
     items.push_back(stockListItemOf(row, shared));
   });
   if (!onlyText || keyBytes.size() > std::numeric_limits<quint32>::max()) return std::nullopt;
@@ -156,7 +151,6 @@ std::optional<QList<StockListItem>> readSortedHere(StorvellaDatabase& database, 
     const SortKey& a = keys[left];
     const SortKey& b = keys[right];
     if (a.head != b.head) return a.head < b.head;
-    if (a.head2 != b.head2) return a.head2 < b.head2;
     const int byName = compareBytes(all.substr(a.name, a.nameSize), all.substr(b.name, b.nameSize));
     if (byName != 0) return byName < 0;
     return compareBytes(all.substr(a.id, a.idSize), all.substr(b.id, b.idSize)) < 0;
