@@ -112,10 +112,20 @@ class RealisticBusiness {
       const bool taken = std::any_of(input.lines.cbegin(), input.lines.cend(), [&](const auto& other) {
         return other.itemLocalId == line.itemLocalId;
       });
-      if (!taken) input.lines.append(line);
+      // Long runs sell the popular products out; the sale would then be refused.
+      if (!taken && inStock(line.itemLocalId, 1 + input.lines.size() % 2)) input.lines.append(line);
     }
     for (qsizetype i = 0; i < input.lines.size(); ++i) input.lines[i].quantity = 1 + i % 2;
     return input;
+  }
+
+  // Whether the product holds `quantity` now, whichever counter sold from it.
+  bool inStock(const QString& productLocalId, double quantity) {
+    const SqlValue stock =
+        database().queryValue("SELECT current_stock FROM pos_products WHERE local_id = ?", {productLocalId});
+    if (const auto* real = std::get_if<double>(&stock)) return *real >= quantity;
+    if (const auto* whole = std::get_if<qint64>(&stock)) return double(*whole) >= quantity;
+    return false;
   }
 
   // Barcodes of the catalogue in a fixed shuffled order, for scans that hit.

@@ -9,7 +9,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/offline/drift/drift_billing_read_repository.h"
 #include "core/offline/drift/drift_record_mapping.h"
+#include "core/offline/drift/work_slice.h"
 #include "core/values/state_error.h"
 #include "support/business_fixture.h"
 #include "support/run_task.h"
@@ -414,10 +416,51 @@ class SearchEqualityTest : public BillingSearchTest {
                              "dål",     "Ärger", "Ölkanne", "50%",
                              "a_b",     "Size",  "XL",      "kg",
                              "ΣΊΣΥΦΟΣ", "Tée",   "x",       QStringLiteral("Nul") + QChar(0) + "rice"};
-  const QStringList queries = {"rice", "RI",          "ö",   "Ö",   "dål",
-                               "ärg",  "size\":\"xl", "e r", "σ",   "Σ",
-                               "50%",  "a_b",         "_",   "%",   "",
-                               "zz",   "\"",          "tÉe", "nul", QStringLiteral("l") + QChar(0) + "r"};
+  // Wildcards among them: "%" any run of characters and "_" exactly one, never across
+  // two columns; "_" takes a whole multi-byte character, and one that is no valid UTF-8.
+  const QStringList queries = {"rice",
+                               "RI",
+                               "ö",
+                               "Ö",
+                               "dål",
+                               "ärg",
+                               "size\":\"xl",
+                               "e r",
+                               "σ",
+                               "Σ",
+                               "50%",
+                               "a_b",
+                               "_",
+                               "%",
+                               "",
+                               "zz",
+                               "\"",
+                               "tÉe",
+                               "nul",
+                               QStringLiteral("l") + QChar(0) + "r",
+                               "r%e",
+                               "r_ce",
+                               "%%",
+                               "_%_",
+                               "d_l",
+                               "ö_k",
+                               "_ö",
+                               "%ö%r",
+                               "i%e r",
+                               "size%xl",
+                               "x_\"",
+                               "_____",
+                               "a%_%b",
+                               "r_e%",
+                               "\"_",
+                               "}%",
+                               "%{",
+                               "k_\u00e9",
+                               "k\u00e9",
+                               "\ufffd",
+                               "_\ufffd_",
+                               "\ufffd(",
+                               "d\u00a0\u0080"};
 
   // Words the writes below bring in, the latest searched too: a row whose text changed but
   // not its place in the order is found only by what changed.
@@ -451,6 +494,24 @@ class SearchEqualityTest : public BillingSearchTest {
     QStringList ids;
     db.query(sql, params, [&](const SQLite::Statement& row) { ids << readSqlText(row.getColumn(0)); });
     return ids;
+  }
+  // The product search on `db` (its own index) against the statement on the same file.
+  void expectProductRows(StorvellaDatabase& db, const std::string& step) {
+    DriftBillingReadRepository read(db);
+    for (const QString& query : queries + tags.mid(std::max<qsizetype>(0, tags.size() - 16))) {
+      const QString q = query.trimmed().toLower();
+      const QString p = "%" + q + "%";
+      QStringList found;
+      for (const BillingCatalogItem& item : read.searchProductCatalogItems(query)) found << item.id;
+      EXPECT_EQ(found,
+                statementIds(db,
+                             "SELECT local_id FROM pos_products WHERE ? = '' OR lower(name) LIKE ? OR "
+                             "lower(category) LIKE ? OR lower(unit) LIKE ? OR "
+                             "lower(coalesce(template_fields_json, '')) LIKE ? ORDER BY name, local_id "
+                             "LIMIT 20",
+                             {q, p, p, p, p}))
+          << step << ", query " << query.toStdString();
+    }
   }
   void expectStatementRows(const std::string& step) {
     for (const QString& query : queries + tags.mid(std::max<qsizetype>(0, tags.size() - 16))) {
@@ -577,6 +638,122 @@ TEST_F(SearchEqualityTest, SearchesGiveTheRowsOfTheLikeStatementsAcrossWrites) {
                                                        : random.bounded(static_cast<int>(writes.size()))];
     write();
     expectStatementRows(std::string("after ") + name);
+  }
+
+  // Bytes that are no valid UTF-8, as another program may store them: a lone lead byte,
+  // a surrogate, U+FFFE, an overlong "é" and a lone continuation byte. LIKE reads some as
+  // U+FFFD and others as characters that byte-wise comparison would miss.
+  for (const char* bytes : {"52C3287269", "4B4544A080", "4BEFBFBE", "4BF08083A9", "4B80"}) {
+    world.database.executeUpdate(
+        std::string("INSERT INTO pos_products (local_id, name, category, unit, purchase_price, sale_price) "
+                    "VALUES (?, CAST(X'") +
+            bytes + "' AS TEXT), 'Odd', 'kg', 1, 2)",
+        {QStringLiteral("q-%1").arg(nextId++)});
+  }
+  expectStatementRows("rows with bytes that are no valid UTF-8");
+  const auto otherConnection = [&](const char* sql, const SqlParams& params = {}) {
+    SQLite::Database other(StorvellaDatabase::pathIn(world.dir.path()).toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Statement statement(other, sql);
+    for (std::size_t i = 0; i < params.size(); ++i)
+      statement.bind(static_cast<int>(i) + 1, std::get<QString>(params[i]).toStdString());
+    statement.exec();
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> otherWrites = {
+      {"another connection replaces a row, which takes a new rowid",
+       [&] {
+         otherConnection(
+             "INSERT OR REPLACE INTO pos_products (local_id, name, category, unit, purchase_price, "
+             "sale_price) "
+             "VALUES (?, ?, 'Size', 'kg', 1, 2)",
+             {anyProduct(), tagged()});
+       }},
+      {"another connection swaps two local ids",
+       [&] {
+         const QString a = anyProduct();
+         QString b = anyProduct();
+         while (b == a) b = anyProduct();
+         otherConnection("UPDATE pos_products SET local_id = 'swap' WHERE local_id = ?", {a});
+         otherConnection("UPDATE pos_products SET local_id = ? WHERE local_id = ?", {a, b});
+         otherConnection("UPDATE pos_products SET local_id = ? WHERE local_id = 'swap'", {b});
+       }},
+      {"another connection changes only the stock, as its sales do",
+       [&] { otherConnection("UPDATE pos_products SET current_stock = current_stock + 1"); }},
+      {"another connection vacuums the file, which numbers the rows anew",
+       [&] {
+         otherConnection("DELETE FROM pos_products WHERE local_id = ?", {anyProduct()});
+         otherConnection("VACUUM");
+       }},
+  };
+  for (const auto& [name, write] : otherWrites) {
+    write();
+    expectStatementRows(name);
+  }
+}
+
+// The warm-up reads the index a few rows a slice; whatever this connection writes
+// between two slices, or another connection commits, the finished index answers as the
+// statement does.
+TEST_F(SearchEqualityTest, AnIndexWarmedInSlicesFollowsWritesBetweenThem) {
+  for (int i = 0; i < 40; ++i) addRandomProduct();
+  const QString path = StorvellaDatabase::pathIn(world.dir.path());
+  const std::vector<std::pair<const char*, std::function<void(StorvellaDatabase&)>>> writes = {
+      {"insert",
+       [&](StorvellaDatabase& db) {
+         db.posProducts().insert(
+             drift_mapping::valueSet(LocalProduct{.localId = QStringLiteral("q-%1").arg(nextId++),
+                                                  .name = tagged(),
+                                                  .category = "Size",
+                                                  .unit = "kg"}));
+       }},
+      {"rename",
+       [&](StorvellaDatabase& db) {
+         db.executeUpdate("UPDATE pos_products SET name = ? WHERE local_id = ?", {tagged(), anyProduct()});
+       }},
+      {"delete",
+       [&](StorvellaDatabase& db) {
+         db.executeUpdate("DELETE FROM pos_products WHERE local_id = ?", {anyProduct()});
+       }},
+      {"stock written back",
+       [&](StorvellaDatabase& db) {
+         LocalProduct row = product(anyProduct());
+         row.currentStock -= 1;
+         db.posProducts().insertOrUpdate(drift_mapping::valueSet(row));
+       }},
+      {"rolled back",
+       [&](StorvellaDatabase& db) {
+         EXPECT_THROW(db.transaction([&] {
+           db.executeUpdate("UPDATE pos_products SET name = ? WHERE local_id = ?", {tagged(), anyProduct()});
+           throw std::runtime_error("undo");
+         }),
+                      std::runtime_error);
+       }},
+      {"another connection",
+       [&](StorvellaDatabase&) {
+         world.database.executeUpdate("UPDATE pos_products SET category = ? WHERE local_id = ?",
+                                      {tagged(), anyProduct()});
+       }},
+  };
+  const auto warm = [](StorvellaDatabase& db) {
+    WorkSlice slice(std::chrono::hours(1), 2);
+    return db.transaction([&] { return db.productSearchIndex().warm(slice); });
+  };
+  int slices = 1;
+  {
+    StorvellaDatabase db(path);
+    while (warm(db)) ++slices;
+  }
+  ASSERT_GE(slices, 20);
+  for (const auto& [name, write] : writes) {
+    for (const int after : {1, 2, slices / 2, slices - 1, slices}) {
+      StorvellaDatabase db(path);
+      for (int n = 0; n < after; ++n) warm(db);
+      write(db);
+      while (warm(db)) {
+      }
+      EXPECT_EQ(db.productSearchIndex().dataVersion(),
+                std::get<qint64>(db.queryValue("PRAGMA data_version")));
+      expectProductRows(db, std::string(name) + " after slice " + std::to_string(after));
+    }
   }
 }
 

@@ -367,6 +367,37 @@ TEST_F(InventoryTest, StockListAndItsPagesFollowThePlainStatement) {
   EXPECT_EQ(withBlob.last(), QStringLiteral("p-12"));
 }
 
+// Names of one brand share their first eight or sixteen bytes, or are a prefix of each
+// other, and equal names go by local id: the list sorted here is SQLite's order.
+TEST_F(InventoryTest, StockListOrdersLongSharedPrefixesAsSqliteDoes) {
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"k-1", "Kisan Kashmiri Saffron 5g"},
+      {"k-2", "Kisan Kashmiri Saffron 10g"},
+      {"k-3", "Kisan Kashmiri Saffron"},
+      {"k-4", "Kisan Kashmiri S\xc3\xa9"},
+      {"k-5", "Kisan Kashmiri Saffron 5g"},
+      {"k-0", "Kisan Kashmiri Saffron 5g"},
+      {"k-6", "Kisan Kashmiri Saffron 5g "},
+      {"k-7", "Kisan Kashmiri"},
+      {"k-8", "Kisan Kashmiri Saffron\x01"},
+      {"k-9", "Kisan Ka"},
+      {"k-a", "Kisan Kb"},
+      {"k-b", "kisan Kashmiri Saffron 5g"},
+  };
+  for (const auto& [id, name] : rows) {
+    world.database.executeUpdate(
+        "INSERT INTO pos_products (local_id, name, category, unit, purchase_price, sale_price) "
+        "VALUES (?, ?, 'Grocery', 'kg', 1, 2)",
+        {SqlValue(QString::fromUtf8(id)), SqlValue(QString::fromUtf8(name))});
+  }
+  QStringList expected;
+  world.database.query("SELECT local_id FROM pos_products ORDER BY name, local_id", {},
+                       [&](const SQLite::Statement& row) { expected << readSqlText(row.getColumn(0)); });
+  QStringList ids;
+  for (const StockListItem& item : facade.searchStockItems()) ids << item.id;
+  EXPECT_EQ(ids, expected);
+}
+
 TEST_F(InventoryTest, WritesNeedAStoredBusinessReadsDoNot) {
   world.store.clear();
   EXPECT_EQ(errorOf([&] { facade.addProduct(riceInput()); }), "Offline database is not initialized.");

@@ -35,6 +35,32 @@ void expectCachesCurrent(StorvellaDatabase& db) {
   EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_report_state WHERE stale = 0"), version);
   EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_customer_purchases_state"), version);
   EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_sync_queue_counts"), version);
+  for (FoldedSearchIndex* index : {&db.productSearchIndex(), &db.serviceSearchIndex()}) {
+    EXPECT_EQ(index->dataVersion(), std::get<qint64>(version));
+  }
+  EXPECT_EQ(db.queryValue("SELECT count(*) FROM temp.sv_search_stale_products"), SqlValue(qint64{0}));
+}
+
+QStringList serviceSearchStatement(StorvellaDatabase& db, const QString& q) {
+  QStringList ids;
+  db.query(
+      "SELECT local_id FROM pos_services WHERE ? = '' OR lower(name) LIKE '%' || ? || '%' "
+      "OR lower(category) LIKE '%' || ? || '%' ORDER BY name, local_id LIMIT 20",
+      {q, q, q}, [&](const SQLite::Statement& row) { ids << readSqlText(row.getColumn(0)); });
+  return ids;
+}
+
+// The ids the billing searches' statements give for `q`, on `db`.
+QStringList productSearchStatement(StorvellaDatabase& db, const QString& q) {
+  const QString pattern = "%" + q + "%";
+  QStringList ids;
+  db.query(
+      "SELECT local_id FROM pos_products WHERE ? = '' OR lower(name) LIKE ? OR lower(category) LIKE ? "
+      "OR lower(unit) LIKE ? OR lower(coalesce(template_fields_json, '')) LIKE ? ORDER BY name, local_id "
+      "LIMIT 20",
+      {q, pattern, pattern, pattern, pattern},
+      [&](const SQLite::Statement& row) { ids << readSqlText(row.getColumn(0)); });
+  return ids;
 }
 
 LocalSyncQueueItem queued(const QString& id) {
@@ -56,6 +82,14 @@ struct WarmingBusiness : ReportBusiness {
     DriftCustomerReadRepository freshReads(fresh, world.clock);
     EXPECT_EQ(world.repository.searchCustomerCredits(), freshReads.searchCustomerCredits()) << step;
     EXPECT_EQ(drift_sync_queue::pendingCount(world.database), drift_sync_queue::pendingCount(fresh)) << step;
+    for (const QString q : {"", "a", "re", "%", "r_p", "zz"}) {
+      QStringList found;
+      for (const BillingCatalogItem& item : world.billingRead.searchProductCatalogItems(q)) found << item.id;
+      EXPECT_EQ(found, productSearchStatement(fresh, q)) << step << ", query " << q.toStdString();
+      found.clear();
+      for (const BillingCatalogItem& item : world.services.searchServiceCatalogItems(q)) found << item.id;
+      EXPECT_EQ(found, serviceSearchStatement(fresh, q)) << step << ", query " << q.toStdString();
+    }
   }
 };
 
@@ -200,6 +234,10 @@ class CacheWarmupWriteTest : public ::testing::TestWithParam<Write> {};
 // commit by another connection.
 TEST_P(CacheWarmupWriteTest, AWriteBetweenAnyTwoSlicesLeavesTheCachesAsFresh) {
   WarmingBusiness b;
+  finish(b.warmup);
+  // Rounds start after another connection's commit, which the search indexes follow in
+  // one step: count the slices of such a round.
+  commitElsewhere(b);
   const int undisturbed = finish(b.warmup);
   // Each cache is built over several slices, or the writes below would fall between none.
   ASSERT_GE(undisturbed, 15);
@@ -220,10 +258,12 @@ INSTANTIATE_TEST_SUITE_P(Writes, CacheWarmupWriteTest, ::testing::ValuesIn(write
                            return "W" + std::to_string(info.index);
                          });
 
-// A report or the credit list read before the warm-up ends builds what it needs itself,
+// A report, a search or the credit list read before the warm-up ends builds what it needs itself,
 // and the warm-up then finds the caches current instead of finishing its own build.
 TEST(CacheWarmupTest, ReadsBeforeTheEndAreCorrectAndEndTheWarmUp) {
   WarmingBusiness b;
+  finish(b.warmup);
+  commitElsewhere(b);
   const int undisturbed = finish(b.warmup);
   for (int before = 1; before < undisturbed; ++before) {
     SCOPED_TRACE("read after slice " + std::to_string(before));

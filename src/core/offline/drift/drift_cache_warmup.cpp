@@ -23,6 +23,7 @@ bool DriftCacheWarmup::step(WorkSlice& slice) {
   return database_.transaction([&] {
     drift_sync_queue::pendingCount(database_);
     slice.spend();
-    return customerPurchases_.step(slice) || reports_.step(slice);
+    return customerPurchases_.step(slice) || database_.productSearchIndex().warm(slice) ||
+           database_.serviceSearchIndex().warm(slice) || reports_.step(slice);
   });
 }

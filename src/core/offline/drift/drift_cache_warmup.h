@@ -10,14 +10,15 @@ class WorkSlice;
 
 // Builds the connection's caches while the loading screen shows, a slice at a time, so
 // no step holds the UI thread for long: the pending sync count, the customers' purchase
-// totals, then the dashboard's report cache (by far the largest). Each step runs in a
-// transaction of its own on the connection whose temporary triggers keep the caches, and
-// returns whether work remains; the caller runs the next step from the event loop. A
-// step that returns false found every cache current; a later step checks them again.
+// totals, the billing searches' indexes (so the first keystroke finds them built), then
+// the dashboard's report cache (by far the largest). Each step runs in a transaction of
+// its own on the connection whose temporary triggers keep the caches, and returns
+// whether work remains; the caller runs the next step from the event loop. A step that
+// returns false found every cache current; a later step checks them again.
 //
 // Writes between steps are safe: a cache stays marked as not built until its last step,
-// and a change it cannot follow makes it start again (see each cache's Build). A report
-// or credit list read before the warm-up ends builds what is missing itself.
+// and a change it cannot follow makes it start again (see each cache's Build). A report,
+// search or credit list read before the warm-up ends builds what is missing itself.
 class DriftCacheWarmup {
  public:
   static constexpr std::chrono::milliseconds defaultSlice{50};
