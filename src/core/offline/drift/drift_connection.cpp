@@ -137,17 +137,29 @@ void DriftConnection::open() {
   // locking of the connection only costs time (two mutex calls for every column read).
   auto db = std::make_unique<SQLite::Database>(
       path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+  // Another copy of the program may be writing the file: wait for it briefly rather than
+  // fail with "database is locked".
+  db->setBusyTimeout(busyTimeoutMs);
   prepareOnOpen(*db);
   database_ = std::move(db);
 }
 
-DriftConnection::TransactionScope::TransactionScope(DriftConnection& connection)
+DriftConnection::TransactionScope::TransactionScope(DriftConnection& connection, Kind kind)
     : connection_(connection), depth_(connection.transactionDepth_) {
-  // Immediate: a user action writes, so it takes the write lock up front rather than
-  // failing halfway when another process holds it.
-  connection_.executeUpdate(depth_ == 0 ? std::string("BEGIN IMMEDIATE")
-                                        : "SAVEPOINT step_" + std::to_string(depth_));
+  // A user action writes, so it takes the write lock up front (immediate) rather than
+  // failing halfway when another process holds it. A read takes no lock on the file:
+  // writing temporary tables locks only the connection's temporary database.
+  const char* begin = kind == Kind::write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
+  connection_.executeUpdate(depth_ == 0 ? std::string(begin) : "SAVEPOINT step_" + std::to_string(depth_));
   ++connection_.transactionDepth_;
+  if (depth_ != 0 || kind != Kind::write) return;
+  try {
+    connection_.beganWriting();
+  } catch (...) {
+    --connection_.transactionDepth_;
+    connection_.database_->tryExec("ROLLBACK");
+    throw;
+  }
 }
 
 void DriftConnection::TransactionScope::commit() {

@@ -342,7 +342,7 @@ QList<StockListItem> DriftReportsReadRepository::loadLowStockItems(qsizetype lim
 DashboardReport DriftReportsReadRepository::loadDashboardReport(const OfflineDatabaseState& state,
                                                                 std::optional<DateTime> start,
                                                                 std::optional<DateTime> end) {
-  return database_.transaction([&] {
+  return database_.readTransaction([&] {
     drift_report_cache::refresh(database_);
     return loadReport(state, start, end);
   });

@@ -1,5 +1,7 @@
 #include "core/offline/drift/storvella_database.h"
 
+#include "core/offline/drift/drift_change_counts.h"
+#include "core/offline/drift/drift_customer_purchases.h"
 #include "core/offline/drift/drift_report_cache.h"
 #include "core/offline/drift/drift_search_functions.h"
 #include "core/storage/app_data_directory.h"
@@ -179,6 +181,7 @@ void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
     upgradeSchema(database, stored);
   }
   createReadIndexes(database);
+  drift_change_counts::install(database);
   database.exec("PRAGMA foreign_keys = ON");
   database.exec("PRAGMA journal_mode = WAL");
   AppDataDirectory::restrictDatabaseFiles(file);
@@ -191,4 +194,9 @@ void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
   // A file from a newer program keeps its version: writing 6 over it would make that
   // program run its own upgrade steps again on its next start.
   if (stored < schemaVersion) database.exec("PRAGMA user_version = " + std::to_string(schemaVersion) + ";");
+}
+
+void StorvellaDatabase::beganWriting() {
+  drift_report_cache::followOtherWrites(*this);
+  drift_customer_purchases::followOtherWrites(*this);
 }

@@ -62,6 +62,7 @@ class StorvellaDatabase final : public DriftConnection {
 
  private:
   void prepareOnOpen(SQLite::Database& database) override;
+  void beganWriting() override;
 
   // Table objects hold nothing but the connection, so all are made with the database.
   TypedTables tables_;
