@@ -220,3 +220,45 @@ TEST(AnotherProgramTest, ReadsDoNotWaitForAnotherProgramsWriteAndWritesWaitBrief
 }
 
 }  // namespace
+
+namespace {
+
+// A first report before the warm-up ended is computed away from the UI thread on a
+// read-only connection of its own: the same figures, while this connection's cache is
+// left to its warm-up; once that cache is ready the report is read here.
+TEST(DashboardReportApartTest, GivesTheSameFiguresWithoutBuildingOnThisConnection) {
+  TwoPrograms b;
+  b.sellElsewhere("inv-o1", 75.5, LocalPaymentMethod::credit, at(3, 20, 10),
+                  {lineOf("item-o1", "inv-o1", "prod-1", "Apple", 2, 60.25)});
+  QList<DashboardReport> apart;
+  for (const auto& [from, to] : b.ranges) {
+    apart.append(QCoro::waitFor(b.world.repository.loadDashboardReportApart(from, to)));
+  }
+  EXPECT_EQ(b.world.database.queryValue("SELECT stale FROM temp.sv_report_state"), SqlValue(qint64{1}));
+  for (qsizetype i = 0; i < b.ranges.size(); ++i) {
+    EXPECT_EQ(apart[i], b.report(b.ranges[i].first, b.ranges[i].second)) << "range " << i;
+  }
+  // Built here now, and another program's sale followed here too.
+  b.sellElsewhere("inv-o2", 5.5, LocalPaymentMethod::cash, at(3, 21), {});
+  EXPECT_EQ(QCoro::waitFor(b.world.repository.loadDashboardReportApart(b.start, b.end)),
+            b.report(b.start, b.end));
+}
+
+// The error a report raises, awaited inside a coroutine (waitFor itself would not end
+// when the awaited task throws).
+QCoro::Task<QString> errorOf(QCoro::Task<DashboardReport> report) {
+  try {
+    co_await report;
+  } catch (const StateError& error) {
+    co_return error.message();
+  }
+  co_return QString();
+}
+
+TEST(DashboardReportApartTest, ErrorsReachTheAwaitingCaller) {
+  OfflineWorld world;
+  EXPECT_EQ(QCoro::waitFor(errorOf(world.repository.loadDashboardReportApart())),
+            "Offline database is not initialized.");
+}
+
+}  // namespace

@@ -20,7 +20,9 @@ void install(SQLite::Database& database) {
   database.exec(
       "CREATE TABLE IF NOT EXISTS pos_change_counts (area TEXT NOT NULL PRIMARY KEY, "
       "changes INTEGER NOT NULL) WITHOUT ROWID");
-  database.exec("INSERT OR IGNORE INTO pos_change_counts VALUES ('sales', 0), ('purchase_prices', 0)");
+  // Written only when missing, so an opening takes no write lock once they are there.
+  if (database.execAndGet("SELECT count(*) FROM pos_change_counts").getInt() < 2)
+    database.exec("INSERT OR IGNORE INTO pos_change_counts VALUES ('sales', 0), ('purchase_prices', 0)");
   // Only the columns a cached figure reads: the sync status a push writes back counts nothing.
   const std::string triggers[] = {
       "CREATE TRIGGER IF NOT EXISTS pos_change_invoice_update AFTER UPDATE OF local_id, customer_local_id, "

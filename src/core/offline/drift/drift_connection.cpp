@@ -5,7 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-DriftConnection::DriftConnection(PathProvider path) : path_(std::move(path)) {}
+DriftConnection::DriftConnection(PathProvider path, Access access)
+    : path_(std::move(path)), access_(access) {}
 
 DriftConnection::~DriftConnection() { close(); }
 
@@ -130,13 +131,14 @@ SQLite::Database& DriftConnection::database() {
 void DriftConnection::open() {
   const QString path = path_();
   const QString directory = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(directory)) {
+  if (access_ == Access::readWrite && !QDir().mkpath(directory)) {
     throw DatabaseUnavailableError("Could not create the data directory " + directory.toStdString());
   }
   // A connection and its statement cache serve one thread, so SQLite's own per-call
   // locking of the connection only costs time (two mutex calls for every column read).
-  auto db = std::make_unique<SQLite::Database>(
-      path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+  const int access =
+      access_ == Access::readWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READONLY;
+  auto db = std::make_unique<SQLite::Database>(path.toStdString(), access | SQLite::OPEN_NOMUTEX);
   // Another copy of the program may be writing the file: wait for it briefly rather than
   // fail with "database is locked".
   db->setBusyTimeout(busyTimeoutMs);

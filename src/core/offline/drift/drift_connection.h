@@ -27,6 +27,8 @@ class DriftConnection {
   using PathProvider = std::function<QString()>;
   // How long a statement waits for another connection's lock before it fails.
   static constexpr int busyTimeoutMs = 5000;
+  // A read-only connection opens a file that exists and writes only its temporary tables.
+  enum class Access { readWrite, readOnly };
 
   virtual ~DriftConnection();
   DriftConnection(const DriftConnection&) = delete;
@@ -110,9 +112,12 @@ class DriftConnection {
   // Ends the connection for good: later statements fail. Does nothing when it never opened.
   void close();
   bool isOpen() const { return database_ != nullptr; }
+  // The path of the file (the one opened, once open).
+  QString filePath() const { return path_(); }
+  bool readOnly() const { return access_ == Access::readOnly; }
 
  protected:
-  explicit DriftConnection(PathProvider path);
+  explicit DriftConnection(PathProvider path, Access access = Access::readWrite);
 
   // Runs once, right after the file is opened and before any statement: the schema
   // steps and the opening pragmas. A throw here fails the opening for the whole run.
@@ -146,6 +151,7 @@ class DriftConnection {
   void open();
 
   PathProvider path_;
+  Access access_;
   std::unique_ptr<SQLite::Database> database_;
   // The outcome of a failed opening, given to every later statement of the run.
   std::exception_ptr openFailure_;

@@ -729,6 +729,16 @@ void refresh(StorvellaDatabase& database) {
   }
 }
 
+bool readyToRead(StorvellaDatabase& database) {
+  return database.readTransaction([&] {
+    install(database);
+    if (catchUp(database)) return true;
+    // What a failed catch-up wrote is cleared by the build that a stale cache gets.
+    database.execute(markStale);
+    return false;
+  });
+}
+
 void followOtherWrites(StorvellaDatabase& database) {
   if (!installed(database)) return;
   try {

@@ -47,6 +47,11 @@ void registerFunctions(SQLite::Database& database);
 // Makes the tables current. Run inside the transaction that then reads them.
 void refresh(StorvellaDatabase& database);
 
+// Whether a report can read the tables without building them: they are built, and what
+// another connection committed since could be applied (it is, now). Runs in a read
+// transaction of its own, or in the caller's.
+bool readyToRead(StorvellaDatabase& database);
+
 // Run at the start of each write transaction of this connection: what another connection
 // committed since the cache last looked is applied first (or the cache marked stale), so
 // this connection's inserts, which its triggers apply at once, always come after it.

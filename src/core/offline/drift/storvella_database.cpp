@@ -157,8 +157,9 @@ QString StorvellaDatabase::pathIn(const QString& dataDirectory) {
   return QDir(dataDirectory).filePath(QString::fromLatin1(fileName));
 }
 
-StorvellaDatabase::StorvellaDatabase(const QString& databasePath)
-    : StorvellaDatabase(PathProvider([databasePath] { return databasePath; })) {}
+StorvellaDatabase::StorvellaDatabase(const QString& databasePath, Access access)
+    : DriftConnection(PathProvider([databasePath] { return databasePath; }), access),
+      tables_(makeTables(*this, static_cast<TypedTables*>(nullptr))) {}
 
 StorvellaDatabase::StorvellaDatabase(PathProvider databasePath)
     : DriftConnection(std::move(databasePath)),
@@ -170,6 +171,12 @@ StorvellaDatabase::~StorvellaDatabase() = default;
 // written only after every step and both pragmas succeeded, so a failed opening
 // leaves the old version and the next run repeats the (idempotent) steps.
 void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
+  if (readOnly()) {
+    database.exec("PRAGMA temp_store = MEMORY");
+    registerSearchFunctions(database);
+    drift_report_cache::registerFunctions(database);
+    return;
+  }
   // This user only, before the first page is written. A log or shared-memory file that
   // an older run left with a wider mode is narrowed below, once WAL mode has opened it.
   const QString file = QString::fromStdString(database.getFilename());
