@@ -10,6 +10,7 @@
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/work_slice.h"
 #include "report_business.h"
+#include "support/run_task.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST(DashboardReportApartTest, GivesTheSameFiguresWithoutBuildingOnThisConnectio
                   {lineOf("item-o1", "inv-o1", "prod-1", "Apple", 2, 60.25)});
   QList<DashboardReport> apart;
   for (const auto& [from, to] : b.ranges) {
-    apart.append(QCoro::waitFor(b.world.repository.loadDashboardReportApart(from, to)));
+    apart.append(runTask(b.world.repository.loadDashboardReportApart(from, to)));
   }
   EXPECT_EQ(b.world.database.queryValue("SELECT stale FROM temp.sv_report_state"), SqlValue(qint64{1}));
   for (qsizetype i = 0; i < b.ranges.size(); ++i) {
@@ -240,25 +241,17 @@ TEST(DashboardReportApartTest, GivesTheSameFiguresWithoutBuildingOnThisConnectio
   }
   // Built here now, and another program's sale followed here too.
   b.sellElsewhere("inv-o2", 5.5, LocalPaymentMethod::cash, at(3, 21), {});
-  EXPECT_EQ(QCoro::waitFor(b.world.repository.loadDashboardReportApart(b.start, b.end)),
-            b.report(b.start, b.end));
-}
-
-// The error a report raises, awaited inside a coroutine (waitFor itself would not end
-// when the awaited task throws).
-QCoro::Task<QString> errorOf(QCoro::Task<DashboardReport> report) {
-  try {
-    co_await report;
-  } catch (const StateError& error) {
-    co_return error.message();
-  }
-  co_return QString();
+  EXPECT_EQ(runTask(b.world.repository.loadDashboardReportApart(b.start, b.end)), b.report(b.start, b.end));
 }
 
 TEST(DashboardReportApartTest, ErrorsReachTheAwaitingCaller) {
   OfflineWorld world;
-  EXPECT_EQ(QCoro::waitFor(errorOf(world.repository.loadDashboardReportApart())),
-            "Offline database is not initialized.");
+  try {
+    runTask(world.repository.loadDashboardReportApart());
+    FAIL() << "no error";
+  } catch (const StateError& error) {
+    EXPECT_EQ(error.message(), "Offline database is not initialized.");
+  }
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ DriftConnection::StatementLease DriftConnection::prepare(const std::string& sql)
   return StatementLease(cached.statement.get(), &cached.busy, nullptr);
 }
 
+QString DriftConnection::filePath() const {
+  return database_ != nullptr ? QString::fromStdString(database_->getFilename()) : path_();
+}
+
 void DriftConnection::execute(const std::string& sql) { database().exec(sql); }
 
 int DriftConnection::executeUpdate(const std::string& sql, const SqlParams& params) {

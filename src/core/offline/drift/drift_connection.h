@@ -113,7 +113,7 @@ class DriftConnection {
   void close();
   bool isOpen() const { return database_ != nullptr; }
   // The path of the file (the one opened, once open).
-  QString filePath() const { return path_(); }
+  QString filePath() const;
   bool readOnly() const { return access_ == Access::readOnly; }
 
  protected:

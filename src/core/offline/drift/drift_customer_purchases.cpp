@@ -81,12 +81,18 @@ void recountStale(StorvellaDatabase& db) {
   });
   for (const SqlValue& customer : stale) {
     db.executeUpdate("DELETE FROM sv_customer_purchases WHERE customer_local_id = ?", {customer});
-    db.executeUpdate(
-        "INSERT INTO sv_customer_purchases "
-        "SELECT customer_local_id, sum(total_amount), max(created_at) FROM (SELECT customer_local_id, "
-        "total_amount, created_at FROM main.pos_invoices WHERE customer_local_id = ? ORDER BY rowid) "
-        "GROUP BY customer_local_id",
-        {customer});
+    // Summed here: SQL does not promise to sum a subquery's rows in its order.
+    double total = 0;
+    std::optional<qint64> lastAt;
+    db.queryRows(
+        "SELECT total_amount, created_at FROM main.pos_invoices WHERE customer_local_id = ? ORDER BY rowid",
+        {customer}, [&](sqlite3_stmt* row) {
+          total += sqlite3_column_double(row, 0);
+          const qint64 at = sqlite3_column_int64(row, 1);
+          if (!lastAt || at > *lastAt) lastAt = at;
+        });
+    if (lastAt)
+      db.executeUpdate("INSERT INTO sv_customer_purchases VALUES (?, ?, ?)", {customer, total, *lastAt});
   }
   if (!stale.empty()) db.execute("DELETE FROM sv_customer_purchases_stale");
 }

@@ -380,8 +380,9 @@ QCoro::Task<DashboardReport> DriftReportsReadRepository::loadDashboardReportApar
     co_return loadDashboardReport(state, start, end);
   }
   // The arguments are copied into the task; no lambda captures the coroutine's frame.
-  ApartOutcome outcome =
-      co_await QtConcurrent::run(&reportApart, database_.filePath(), clock_.now(), state, start, end);
+  QFuture<ApartOutcome> computing =
+      QtConcurrent::run(&reportApart, database_.filePath(), clock_.now(), state, start, end);
+  ApartOutcome outcome = co_await computing;
   if (outcome.error) std::rethrow_exception(outcome.error);
   co_return std::move(*outcome.report);
 }

@@ -19,7 +19,9 @@ class ReportsRepository {
   // The same, without holding the UI thread for a report that must build its figures.
   QCoro::Task<DashboardReport> loadDashboardReportApart(std::optional<DateTime> startDate,
                                                         std::optional<DateTime> endDate) {
-    co_return co_await reportsRead_.loadDashboardReportApart(requireProfiles(store_), startDate, endDate);
+    QCoro::Task<DashboardReport> report =
+        reportsRead_.loadDashboardReportApart(requireProfiles(store_), startDate, endDate);
+    co_return co_await report;
   }
 
   AddExpenseResult addExpense(const AddExpenseInput& input) {
