@@ -2,6 +2,9 @@
 // a warm connection, and right after one sale committed by another connection.
 #include "realistic_business.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 enum class Span { last30Days, allTime };
@@ -34,6 +37,42 @@ BENCHMARK_CAPTURE(BM_Realistic_Dashboard, all_time_warm, Span::allTime, CallMome
     ->Apply(realisticTiming);
 BENCHMARK_CAPTURE(BM_Realistic_Dashboard, all_time_after_another_commit, Span::allTime,
                   CallMoment::afterAnotherCommit)
+    ->Apply(realisticTiming);
+
+// The first report of a session through the entry a screen awaits: the figures are
+// built in the thread pool on a connection of their own. Wall time to the figures;
+// `ui_ms` is the longest single hold of the UI thread (the call up to its wait; taking
+// the result back after it is a move).
+void BM_Realistic_DashboardApart(benchmark::State& state, Span span) {
+  RealisticBusiness* business = realisticBusinessOrSkip(state);
+  if (business == nullptr) return;
+  double longestUiMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<RealisticCounter> session = business->openSession();
+    std::optional<DateTime> start;
+    std::optional<DateTime> end;
+    if (span == Span::last30Days) {
+      const DateTime now = business->clock().now();
+      start = now.addDays(-30);
+      end = now.addSeconds(1);
+    }
+    state.ResumeTiming();
+    const auto called = std::chrono::steady_clock::now();
+    QCoro::Task<DashboardReport> report = session->repository().loadDashboardReportApart(start, end);
+    longestUiMs = std::max(
+        longestUiMs,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - called).count());
+    benchmark::DoNotOptimize(QCoro::waitFor(report));
+    state.PauseTiming();
+    session.reset();
+    state.ResumeTiming();
+  }
+  state.counters["ui_ms"] = longestUiMs;
+}
+BENCHMARK_CAPTURE(BM_Realistic_DashboardApart, 30_days_first_of_session, Span::last30Days)
+    ->Apply(realisticTiming);
+BENCHMARK_CAPTURE(BM_Realistic_DashboardApart, all_time_first_of_session, Span::allTime)
     ->Apply(realisticTiming);
 
 }  // namespace

@@ -21,6 +21,14 @@ const std::set<std::string> allTables = {
     "pos_stock_ledger",    "pos_credit_ledger", "pos_expenses",      "pos_sync_queue",
     "pos_notifications",   "pos_print_jobs",    "pos_services",      "pos_product_serials"};
 
+// The schema's tables and the one made at every opening for the caches of other
+// connections (drift_change_counts.h).
+std::set<std::string> tablesOnFile() {
+  std::set<std::string> out = allTables;
+  out.insert("pos_change_counts");
+  return out;
+}
+
 std::set<std::string> names(SQLite::Database& database, const char* type) {
   SQLite::Statement query(database,
                           "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%'");
@@ -73,7 +81,7 @@ TEST_F(SchemaTest, FreshDirectoryGetsVersionSixWithEveryTableIndexAndPragma) {
 
   SQLite::Database file(
       StorvellaDatabase::pathIn(dir_.filePath(QStringLiteral("nested/deeper"))).toStdString());
-  EXPECT_EQ(names(file, "table"), allTables);
+  EXPECT_EQ(names(file, "table"), tablesOnFile());
   EXPECT_EQ(names(file, "index").size(), 24u);
   EXPECT_EQ(names(file, "index"), expectedIndexNames());
 }
@@ -185,7 +193,7 @@ TEST_F(SchemaTest, OlderFilesReachVersionSixWithTheirRowsIntact) {
 
     SQLite::Database file = inspect();
     EXPECT_EQ(legacy_files::userVersion(file), 6);
-    EXPECT_EQ(names(file, "table"), allTables);
+    EXPECT_EQ(names(file, "table"), tablesOnFile());
     EXPECT_EQ(names(file, "index"), expectedIndexNames());
     for (const std::string& table : allTables) {
       EXPECT_EQ(legacy_files::count(file, "SELECT count(*) FROM " + table),
@@ -254,7 +262,7 @@ TEST_F(SchemaTest, VersionZeroFileWithSomeTablesIsCompleted) {
   openOnce();
   SQLite::Database file = inspect();
   EXPECT_EQ(legacy_files::userVersion(file), 6);
-  EXPECT_EQ(names(file, "table"), allTables);
+  EXPECT_EQ(names(file, "table"), tablesOnFile());
   EXPECT_EQ(legacy_files::count(file, "SELECT count(*) FROM pos_expenses"), 1);
 }
 
@@ -282,7 +290,7 @@ TEST_F(SchemaTest, FailedUpgradeKeepsTheOldVersionAndIsRepeatedLater) {
   openOnce();
   SQLite::Database file = inspect();
   EXPECT_EQ(legacy_files::userVersion(file), 6);
-  EXPECT_EQ(names(file, "table"), allTables);
+  EXPECT_EQ(names(file, "table"), tablesOnFile());
 }
 
 TEST_F(SchemaTest, UncreatableDirectoryFailsEveryStatementWithTheSameError) {

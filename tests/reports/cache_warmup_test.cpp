@@ -93,8 +93,11 @@ struct WarmingBusiness : ReportBusiness {
   }
 };
 
-// A commit by another connection: every cache of this one must be built again.
-void commitElsewhere(WarmingBusiness& b, const char* sql = "UPDATE pos_products SET name = name") {
+// A commit by another connection that changes sales rows: every cache of this one must be
+// built again (rows it only adds are followed without a build).
+void commitElsewhere(
+    WarmingBusiness& b,
+    const char* sql = "UPDATE pos_invoices SET total_amount = total_amount WHERE rowid = 1") {
   SQLite::Database other(StorvellaDatabase::pathIn(b.world.dir.path()).toStdString(), SQLite::OPEN_READWRITE);
   other.exec(sql);
 }

@@ -168,6 +168,11 @@ class OfflineRepository final : public AutoSyncTarget {
   // business ("Offline database is not initialized." otherwise); writes nothing.
   DashboardReport loadDashboardReport(std::optional<DateTime> startDate = std::nullopt,
                                       std::optional<DateTime> endDate = std::nullopt);
+  // The same for screens: when this connection's figures still need building (a first
+  // report before the warm-up ended), they are computed away from the UI thread on a
+  // read-only connection of their own, so no step holds the counter.
+  QCoro::Task<DashboardReport> loadDashboardReportApart(std::optional<DateTime> startDate = std::nullopt,
+                                                        std::optional<DateTime> endDate = std::nullopt);
   // ---- Hardware setup, print queue, previews and scans --------------------------------
   // All need the stored business. Setup is kept in the legacy store, print jobs in their
   // table; none of them queues anything for the cloud.

@@ -6,3 +6,8 @@ DashboardReport OfflineRepository::loadDashboardReport(std::optional<DateTime> s
                                                        std::optional<DateTime> endDate) {
   return reportsRepository_.loadDashboardReport(startDate, endDate);
 }
+
+QCoro::Task<DashboardReport> OfflineRepository::loadDashboardReportApart(std::optional<DateTime> startDate,
+                                                                         std::optional<DateTime> endDate) {
+  return reportsRepository_.loadDashboardReportApart(startDate, endDate);
+}

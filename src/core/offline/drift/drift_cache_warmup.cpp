@@ -20,7 +20,9 @@ bool DriftCacheWarmup::step(WorkSlice& slice) {
   if (database_.inTransaction()) throw std::logic_error("The cache warm-up runs outside any transaction.");
   // Every step looks at every cache (a current one costs a few small reads), so the last
   // step finds all of them current at once, even after another connection's commit.
-  return database_.transaction([&] {
+  // A read: the steps write only the connection's temporary tables, so the warm-up never
+  // holds the file's write lock.
+  return database_.readTransaction([&] {
     drift_sync_queue::pendingCount(database_);
     slice.spend();
     return customerPurchases_.step(slice) || database_.productSearchIndex().warm(slice) ||

@@ -5,7 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-DriftConnection::DriftConnection(PathProvider path) : path_(std::move(path)) {}
+DriftConnection::DriftConnection(PathProvider path, Access access)
+    : path_(std::move(path)), access_(access) {}
 
 DriftConnection::~DriftConnection() { close(); }
 
@@ -46,6 +47,10 @@ DriftConnection::StatementLease DriftConnection::prepare(const std::string& sql)
   }
   if (cached.busy) return StatementLease(nullptr, nullptr, std::make_unique<SQLite::Statement>(db, sql));
   return StatementLease(cached.statement.get(), &cached.busy, nullptr);
+}
+
+QString DriftConnection::filePath() const {
+  return database_ != nullptr ? QString::fromStdString(database_->getFilename()) : path_();
 }
 
 void DriftConnection::execute(const std::string& sql) { database().exec(sql); }
@@ -130,24 +135,37 @@ SQLite::Database& DriftConnection::database() {
 void DriftConnection::open() {
   const QString path = path_();
   const QString directory = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(directory)) {
+  if (access_ == Access::readWrite && !QDir().mkpath(directory)) {
     throw DatabaseUnavailableError("Could not create the data directory " + directory.toStdString());
   }
   // A connection and its statement cache serve one thread, so SQLite's own per-call
   // locking of the connection only costs time (two mutex calls for every column read).
-  auto db = std::make_unique<SQLite::Database>(
-      path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+  const int access =
+      access_ == Access::readWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE : SQLite::OPEN_READONLY;
+  auto db = std::make_unique<SQLite::Database>(path.toStdString(), access | SQLite::OPEN_NOMUTEX);
+  // Another copy of the program may be writing the file: wait for it briefly rather than
+  // fail with "database is locked".
+  db->setBusyTimeout(busyTimeoutMs);
   prepareOnOpen(*db);
   database_ = std::move(db);
 }
 
-DriftConnection::TransactionScope::TransactionScope(DriftConnection& connection)
+DriftConnection::TransactionScope::TransactionScope(DriftConnection& connection, Kind kind)
     : connection_(connection), depth_(connection.transactionDepth_) {
-  // Immediate: a user action writes, so it takes the write lock up front rather than
-  // failing halfway when another process holds it.
-  connection_.executeUpdate(depth_ == 0 ? std::string("BEGIN IMMEDIATE")
-                                        : "SAVEPOINT step_" + std::to_string(depth_));
+  // A user action writes, so it takes the write lock up front (immediate) rather than
+  // failing halfway when another process holds it. A read takes no lock on the file:
+  // writing temporary tables locks only the connection's temporary database.
+  const char* begin = kind == Kind::write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
+  connection_.executeUpdate(depth_ == 0 ? std::string(begin) : "SAVEPOINT step_" + std::to_string(depth_));
   ++connection_.transactionDepth_;
+  if (depth_ != 0 || kind != Kind::write) return;
+  try {
+    connection_.beganWriting();
+  } catch (...) {
+    --connection_.transactionDepth_;
+    connection_.database_->tryExec("ROLLBACK");
+    throw;
+  }
 }
 
 void DriftConnection::TransactionScope::commit() {

@@ -19,11 +19,16 @@ struct sqlite3_stmt;
 // prepared statements by SQL text so each is prepared once, and runs one transaction
 // per user action with savepoints for the steps nested inside it.
 //
-// Everything runs on the UI thread, one statement at a time; nothing here locks.
+// Everything runs on the UI thread, one statement at a time; nothing here locks. Another
+// program's write on the same file is waited for (up to busyTimeout) rather than failed.
 class DriftConnection {
  public:
   // Gives the path of the database file; called once, when the file is opened.
   using PathProvider = std::function<QString()>;
+  // How long a statement waits for another connection's lock before it fails.
+  static constexpr int busyTimeoutMs = 5000;
+  // A read-only connection opens a file that exists and writes only its temporary tables.
+  enum class Access { readWrite, readOnly };
 
   virtual ~DriftConnection();
   DriftConnection(const DriftConnection&) = delete;
@@ -65,6 +70,22 @@ class DriftConnection {
       return result;
     }
   }
+  // As transaction(), for work that reads the file and writes only the connection's
+  // temporary tables (its caches): a deferred transaction, so it never takes the file's
+  // write lock and never waits for another program's write. One snapshot serves every
+  // statement of `block`. Inside a running transaction it is a savepoint of that one.
+  template <class F>
+  decltype(auto) readTransaction(F&& block) {
+    TransactionScope scope(*this, TransactionScope::Kind::read);
+    if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+      block();
+      scope.commit();
+    } else {
+      decltype(auto) result = block();
+      scope.commit();
+      return result;
+    }
+  }
   bool inTransaction() const { return transactionDepth_ > 0; }
 
   // A statement without parameters or result: schema statements, PRAGMAs, DELETE FROM a table.
@@ -91,18 +112,27 @@ class DriftConnection {
   // Ends the connection for good: later statements fail. Does nothing when it never opened.
   void close();
   bool isOpen() const { return database_ != nullptr; }
+  // The path of the file (the one opened, once open).
+  QString filePath() const;
+  bool readOnly() const { return access_ == Access::readOnly; }
 
  protected:
-  explicit DriftConnection(PathProvider path);
+  explicit DriftConnection(PathProvider path, Access access = Access::readWrite);
 
   // Runs once, right after the file is opened and before any statement: the schema
   // steps and the opening pragmas. A throw here fails the opening for the whole run.
   virtual void prepareOnOpen(SQLite::Database& database) = 0;
 
+  // Runs right after a write transaction (not a savepoint) took the write lock, before its
+  // block: where the connection's caches catch up with other connections' commits, so
+  // its own writes land on current caches.
+  virtual void beganWriting() {}
+
  private:
   class TransactionScope {
    public:
-    explicit TransactionScope(DriftConnection& connection);
+    enum class Kind { write, read };
+    explicit TransactionScope(DriftConnection& connection, Kind kind = Kind::write);
     ~TransactionScope();
     void commit();
 
@@ -121,6 +151,7 @@ class DriftConnection {
   void open();
 
   PathProvider path_;
+  Access access_;
   std::unique_ptr<SQLite::Database> database_;
   // The outcome of a failed opening, given to every later statement of the run.
   std::exception_ptr openFailure_;

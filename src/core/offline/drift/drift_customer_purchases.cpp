@@ -2,29 +2,66 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+
+#include <array>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <tuple>
 #include <vector>
 
+#include "core/offline/drift/drift_change_counts.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/drift/work_slice.h"
 
 namespace drift_customer_purchases {
 namespace {
 
+bool installed(StorvellaDatabase& db) {
+  return !std::holds_alternative<std::monostate>(db.queryValue(
+      "SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = 'sv_customer_purchases'"));
+}
+
+// One invoice added to its customer's figures: the total goes on in rowid order, as a
+// pass over the table sums it. The arguments are SQL: the new row's columns or parameters.
+std::array<std::string, 2> addInvoice(const std::string& customer, const std::string& total,
+                                      const std::string& createdAt) {
+  const std::string built = "EXISTS (SELECT 1 FROM sv_customer_purchases_state)";
+  return {"INSERT OR IGNORE INTO sv_customer_purchases SELECT " + customer + ", 0, " + createdAt + " WHERE " +
+              built,
+          "UPDATE sv_customer_purchases SET total_purchases = total_purchases + " + total +
+              ", last_purchase_at = max(last_purchase_at, " + createdAt +
+              ") WHERE customer_local_id = " + customer + " AND " + built};
+}
+
 void install(StorvellaDatabase& db) {
-  const SqlValue installed = db.queryValue(
-      "SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = 'sv_customer_purchases'");
-  if (!std::holds_alternative<std::monostate>(installed)) return;
+  if (installed(db)) return;
   db.execute(
       "CREATE TEMP TABLE sv_customer_purchases (customer_local_id TEXT PRIMARY KEY, "
       "total_purchases REAL NOT NULL, last_purchase_at INTEGER NOT NULL)");
   db.execute("CREATE TEMP TABLE sv_customer_purchases_stale (customer_local_id TEXT PRIMARY KEY)");
-  db.execute("CREATE TEMP TABLE sv_customer_purchases_state (data_version INTEGER NOT NULL)");
+  // A row once built: the file's version and sales change count it matches, and the
+  // newest invoice it holds (this connection's inserts move it).
   db.execute(
-      "CREATE TEMP TRIGGER sv_customer_purchases_insert AFTER INSERT ON main.pos_invoices BEGIN "
+      "CREATE TEMP TABLE sv_customer_purchases_state (data_version INTEGER NOT NULL, seen_sales INTEGER NOT "
+      "NULL, frontier_row INTEGER NOT NULL, frontier_id TEXT)");
+  // A new invoice adds to its customer at once once the table is built; while it is
+  // being built the customer is recounted after.
+  db.execute(
+      "CREATE TEMP TRIGGER sv_customer_purchases_insert AFTER INSERT ON main.pos_invoices "
+      "WHEN NOT EXISTS (SELECT 1 FROM sv_customer_purchases_state) BEGIN "
       "INSERT OR IGNORE INTO sv_customer_purchases_stale VALUES (new.customer_local_id); END");
+  db.execute(
+      "CREATE TEMP TRIGGER sv_customer_purchases_add AFTER INSERT ON main.pos_invoices "
+      "WHEN EXISTS (SELECT 1 FROM sv_customer_purchases_state) BEGIN "
+      // Invoices of another connection between the newest held and this one (its commit
+      // not caught up before this write): the table is not built any more.
+      "DELETE FROM sv_customer_purchases_state WHERE EXISTS (SELECT 1 FROM main.pos_invoices i "
+      "WHERE i.rowid > sv_customer_purchases_state.frontier_row AND i.rowid < new.rowid); " +
+      addInvoice("new.customer_local_id", "new.total_amount", "new.created_at")[0] + "; " +
+      addInvoice("new.customer_local_id", "new.total_amount", "new.created_at")[1] +
+      "; UPDATE sv_customer_purchases_state SET frontier_row = new.rowid, frontier_id = new.local_id "
+      "WHERE new.rowid > frontier_row; END");
   db.execute(
       "CREATE TEMP TRIGGER sv_customer_purchases_delete AFTER DELETE ON main.pos_invoices BEGIN "
       "INSERT OR IGNORE INTO sv_customer_purchases_stale VALUES (old.customer_local_id); END");
@@ -35,7 +72,7 @@ void install(StorvellaDatabase& db) {
       "INSERT OR IGNORE INTO sv_customer_purchases_stale VALUES (new.customer_local_id); END");
 }
 
-// The marked customers summed again from their invoices.
+// The marked customers summed again from their invoices, in rowid order as the build sums.
 void recountStale(StorvellaDatabase& db) {
   std::vector<SqlValue> stale;
   db.queryRows("SELECT customer_local_id FROM sv_customer_purchases_stale", {}, [&](sqlite3_stmt* row) {
@@ -44,11 +81,18 @@ void recountStale(StorvellaDatabase& db) {
   });
   for (const SqlValue& customer : stale) {
     db.executeUpdate("DELETE FROM sv_customer_purchases WHERE customer_local_id = ?", {customer});
-    db.executeUpdate(
-        "INSERT INTO sv_customer_purchases "
-        "SELECT customer_local_id, sum(total_amount), max(created_at) FROM pos_invoices "
-        "WHERE customer_local_id = ? GROUP BY customer_local_id",
-        {customer});
+    // Summed here: SQL does not promise to sum a subquery's rows in its order.
+    double total = 0;
+    std::optional<qint64> lastAt;
+    db.queryRows(
+        "SELECT total_amount, created_at FROM main.pos_invoices WHERE customer_local_id = ? ORDER BY rowid",
+        {customer}, [&](sqlite3_stmt* row) {
+          total += sqlite3_column_double(row, 0);
+          const qint64 at = sqlite3_column_int64(row, 1);
+          if (!lastAt || at > *lastAt) lastAt = at;
+        });
+    if (lastAt)
+      db.executeUpdate("INSERT INTO sv_customer_purchases VALUES (?, ?, ?)", {customer, total, *lastAt});
   }
   if (!stale.empty()) db.execute("DELETE FROM sv_customer_purchases_stale");
 }
@@ -58,9 +102,68 @@ struct Purchases {
   std::optional<qint64> lastAt;
 };
 
+// Brings the built table up to what the file holds now: invoices another connection
+// added are added; when it changed or removed invoices (or they were renumbered) the
+// table must be built again: false.
+bool catchUp(StorvellaDatabase& db) {
+  // Read first, so the count and data_version come from one snapshot.
+  const drift_change_counts::Counts counts = drift_change_counts::read(db);
+  const SqlValue dataVersion = db.queryValue("PRAGMA data_version");
+  std::optional<SqlValue> builtAt;
+  qint64 seenSales = 0;
+  drift_change_counts::Frontier frontier;
+  db.query("SELECT data_version, seen_sales, frontier_row, frontier_id FROM sv_customer_purchases_state", {},
+           [&](const SQLite::Statement& row) {
+             builtAt = readSqlValue(row.getColumn(0));
+             seenSales = row.getColumn(1).getInt64();
+             frontier = {row.getColumn(2).getInt64(), readSqlValue(row.getColumn(3))};
+           });
+  if (!builtAt) return false;
+  if (*builtAt == dataVersion) {
+    // Only this connection wrote since, and its triggers followed every change.
+    if (seenSales != counts.sales)
+      db.executeUpdate("UPDATE sv_customer_purchases_state SET seen_sales = ?", {counts.sales});
+    return true;
+  }
+  if (counts.sales != seenSales || !drift_change_counts::stillAt(db, "pos_invoices", frontier)) return false;
+  std::vector<std::tuple<QString, double, qint64>> added;
+  db.query(
+      "SELECT customer_local_id, total_amount, created_at FROM main.pos_invoices WHERE rowid > ? ORDER BY "
+      "rowid",
+      {frontier.row}, [&](const SQLite::Statement& row) {
+        added.emplace_back(readSqlText(row.getColumn(0)), row.getColumn(1).getDouble(),
+                           row.getColumn(2).getInt64());
+      });
+  const std::array<std::string, 2> add = addInvoice("?1", "?2", "?3");
+  for (const auto& [customer, total, createdAt] : added) {
+    for (const std::string& statement : add) db.executeUpdate(statement, {customer, total, createdAt});
+  }
+  const drift_change_counts::Frontier newest = drift_change_counts::newest(db, "pos_invoices");
+  db.executeUpdate(
+      "UPDATE sv_customer_purchases_state SET data_version = ?, seen_sales = ?, frontier_row = ?, "
+      "frontier_id = ?",
+      {dataVersion, counts.sales, newest.row, newest.localId});
+  return true;
+}
+
 }  // namespace
 
+void followOtherWrites(StorvellaDatabase& database) {
+  if (!installed(database)) return;
+  try {
+    if (catchUp(database)) return;
+  } catch (const std::exception&) {
+    // The write that follows must not fail for the cache's sake: the next read rebuilds it.
+  }
+  database.execute("DELETE FROM sv_customer_purchases_state");
+}
+
 void refresh(StorvellaDatabase& database) {
+  install(database);
+  if (catchUp(database)) {
+    recountStale(database);
+    return;
+  }
   Build build(database);
   WorkSlice whole = WorkSlice::unlimited();
   while (build.step(whole)) {
@@ -72,8 +175,8 @@ struct Build::Progress {
   SqlValue dataVersion;  // of the file when the build began
   bool read = false;     // every invoice summed
   qint64 frontier = 0;   // the rowid of the last invoice summed
-  std::unordered_map<std::string, Purchases> purchases;
-  std::vector<std::pair<std::string, Purchases>> rows;  // what is left to write
+  QHash<QByteArray, Purchases> purchases;
+  std::vector<std::pair<QByteArray, Purchases>> rows;  // what is left to write
 };
 
 Build::Build(StorvellaDatabase& database) : database_(database) {}
@@ -82,11 +185,11 @@ Build::~Build() = default;
 
 bool Build::step(WorkSlice& slice) {
   install(database_);
-  const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
-  if (database_.queryValue("SELECT data_version FROM sv_customer_purchases_state") == dataVersion) {
+  if (catchUp(database_)) {
     progress_.reset();  // current, perhaps built by a read meanwhile
     return false;
   }
+  const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
   if (progress_ && progress_->dataVersion != dataVersion) progress_.reset();
   try {
     if (!progress_) {
@@ -101,7 +204,12 @@ bool Build::step(WorkSlice& slice) {
       if (slice.spent() && !progress_->rows.empty()) return true;
     }
     if (!writeTotals(slice)) return true;
-    database_.executeUpdate("INSERT INTO sv_customer_purchases_state VALUES (?)", {dataVersion});
+    // No other connection committed since the build began: the newest invoice now is the
+    // newest it read, or one of this connection's, marked for a recount.
+    const drift_change_counts::Frontier newest = drift_change_counts::newest(database_, "pos_invoices");
+    database_.executeUpdate(
+        "INSERT INTO sv_customer_purchases_state VALUES (?, ?, ?, ?)",
+        {dataVersion, drift_change_counts::read(database_).sales, newest.row, newest.localId});
     progress_.reset();
     return false;
   } catch (...) {
@@ -120,9 +228,12 @@ bool Build::readInvoices(WorkSlice& slice) {
       "ORDER BY rowid",
       {p.frontier}, [&](sqlite3_stmt* row) {
         p.frontier = sqlite3_column_int64(row, 0);
-        Purchases& purchases =
-            p.purchases[std::string(reinterpret_cast<const char*>(sqlite3_column_text(row, 1)),
-                                    size_t(sqlite3_column_bytes(row, 1)))];
+        // Looked up in place; a customer's id is copied only at its first invoice.
+        const QByteArray id = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(sqlite3_column_text(row, 1)), sqlite3_column_bytes(row, 1));
+        auto found = p.purchases.find(id);
+        if (found == p.purchases.end()) found = p.purchases.insert(QByteArray(id.constData(), id.size()), {});
+        Purchases& purchases = *found;
         const qint64 at = sqlite3_column_int64(row, 3);
         purchases.total += sqlite3_column_double(row, 2);
         if (!purchases.lastAt || at > *purchases.lastAt) purchases.lastAt = at;
@@ -131,7 +242,9 @@ bool Build::readInvoices(WorkSlice& slice) {
       });
   if (!complete) return false;
   p.read = true;
-  p.rows.assign(p.purchases.begin(), p.purchases.end());
+  p.rows.reserve(size_t(p.purchases.size()));
+  for (auto it = p.purchases.cbegin(); it != p.purchases.cend(); ++it)
+    p.rows.emplace_back(it.key(), it.value());
   p.purchases.clear();
   return true;
 }
@@ -141,7 +254,7 @@ bool Build::writeTotals(WorkSlice& slice) {
   while (!p.rows.empty()) {
     const auto& [customer, purchases] = p.rows.back();
     database_.executeUpdate("INSERT INTO sv_customer_purchases VALUES (?, ?, ?)",
-                            {QString::fromStdString(customer), purchases.total, *purchases.lastAt});
+                            {QString::fromUtf8(customer), purchases.total, *purchases.lastAt});
     p.rows.pop_back();
     if (slice.spend() && !p.rows.empty()) return false;
   }

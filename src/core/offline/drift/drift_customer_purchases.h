@@ -12,13 +12,20 @@ class WorkSlice;
 // Summing every invoice is what the credit list costs, and the list is opened again and
 // again. So the connection keeps each customer's total and last purchase in a table of its
 // temporary database (temp.sv_customer_purchases): built by one pass over the invoices,
-// then kept by temporary triggers that mark a customer whose invoices changed, who is
-// recounted from the (customer, created_at) index at the next read. Nothing of it is
-// stored in the file; a commit by another connection (data_version moves) rebuilds it.
+// then kept by temporary triggers: a new invoice adds to its customer, and a customer
+// whose invoices changed or went is marked and recounted at the next read. Nothing of it
+// is stored in the file. After a commit by another connection (data_version moves) the
+// invoices it added are added the same way; only when it changed or removed invoices
+// (drift_change_counts.h) is the table built again.
 namespace drift_customer_purchases {
 
 // Makes the table current. Run inside the transaction that then reads it.
 void refresh(StorvellaDatabase& database);
+
+// Run at the start of each write transaction of this connection: invoices another
+// connection added since the table last looked are added first (or the table is marked
+// as not built), so this connection's invoices, added at once, always come after them.
+void followOtherWrites(StorvellaDatabase& database);
 
 // Builds the table in slices: each step does what its slice allows and returns whether
 // work remains. Run each step in a transaction of its own. Customers whose invoices this

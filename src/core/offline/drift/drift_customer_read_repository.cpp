@@ -42,7 +42,7 @@ DriftCustomerReadRepository::DriftCustomerReadRepository(StorvellaDatabase& data
 QList<CustomerCreditRow> DriftCustomerReadRepository::searchCustomerCredits() {
   QList<CustomerCreditRow> rows;
   QList<std::optional<qint64>> oldestCredit;
-  database_.transaction([&] {
+  database_.readTransaction([&] {
     drift_customer_purchases::refresh(database_);
     database_.query(customersSql, {}, [&](const SQLite::Statement& s) {
       CustomerCreditRow row;

@@ -6,9 +6,12 @@
 #include <QHash>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/offline/drift/drift_change_counts.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/drift/work_slice.h"
 
@@ -102,6 +105,22 @@ const char* const markStale = "UPDATE sv_report_state SET stale = 1 WHERE stale 
 // Every write to the sales counts, so a build in slices knows when rows it has read changed.
 const std::string countWrite = "UPDATE sv_report_state SET writes = writes + 1;";
 
+const char* const salesTables[] = {"pos_invoices", "pos_invoice_items", "pos_payments"};
+
+// An insert of this connection moves the table's frontier, so rows another connection
+// adds later are told from it by their rowid alone. Rows of another connection between
+// the frontier and this one (its commit not caught up before this write, see
+// followOtherWrites) would be summed after this one's: the cache is stale then.
+std::string advanceFrontier(const std::string& table) {
+  return " UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND EXISTS (SELECT 1 FROM "
+         "sv_report_frontiers f, "
+         "main." +
+         table + " t WHERE f.tbl = '" + table +
+         "' AND t.rowid > f.row AND t.rowid < new.rowid); "
+         "UPDATE sv_report_frontiers SET row = new.rowid, local_id = new.local_id WHERE tbl = '" +
+         table + "' AND new.rowid > row;";
+}
+
 // Today's purchase price of an item id (0 when it is no product, such as a service).
 std::string purchasePriceOf(const std::string& itemId) {
   return "coalesce((SELECT purchase_price FROM main.pos_products WHERE local_id = " + itemId + "), 0)";
@@ -114,8 +133,10 @@ std::string secondOf(const std::string& invoiceId) {
 
 const std::string installStatements[] = {
     "CREATE TEMP TABLE sv_report_state (data_version INTEGER, stale INTEGER NOT NULL, "
-    "invoice_count INTEGER NOT NULL, writes INTEGER NOT NULL)",
-    "INSERT INTO sv_report_state VALUES (NULL, 1, 0, 0)",
+    "invoice_count INTEGER NOT NULL, writes INTEGER NOT NULL, seen_sales INTEGER, seen_prices INTEGER)",
+    "INSERT INTO sv_report_state VALUES (NULL, 1, 0, 0, NULL, NULL)",
+    // The newest row of each sales table the cache holds; this connection's inserts move it.
+    "CREATE TEMP TABLE sv_report_frontiers (tbl TEXT PRIMARY KEY, row INTEGER NOT NULL, local_id TEXT)",
     "CREATE TEMP TABLE sv_report_seconds (created_at INTEGER NOT NULL PRIMARY KEY, invoices BLOB NOT NULL, "
     "lines BLOB NOT NULL) WITHOUT ROWID",
     "CREATE TEMP TABLE sv_report_payments (created_at INTEGER NOT NULL, local_id TEXT NOT NULL, "
@@ -134,7 +155,8 @@ const std::string installStatements[] = {
     "new.payment_method = 'credit') WHERE created_at = new.created_at; "
     "UPDATE sv_report_state SET invoice_count = invoice_count + 1, writes = writes + 1; "
     "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND EXISTS "
-    "(SELECT 1 FROM main.pos_invoice_items WHERE invoice_local_id = new.local_id); END",
+    "(SELECT 1 FROM main.pos_invoice_items WHERE invoice_local_id = new.local_id); " +
+        advanceFrontier("pos_invoices") + " END",
     "CREATE TEMP TRIGGER sv_report_invoice_delete AFTER DELETE ON main.pos_invoices BEGIN "
     "UPDATE sv_report_seconds SET invoices = sv_report_invoice_remove(invoices, old.local_id) "
     "WHERE created_at = old.created_at; "
@@ -155,7 +177,7 @@ const std::string installStatements[] = {
     // Payments are summed when read, so each change is applied exactly.
     "CREATE TEMP TRIGGER sv_report_payment_insert AFTER INSERT ON main.pos_payments BEGIN "
     "INSERT INTO sv_report_payments VALUES (new.created_at, new.local_id, new.amount); " +
-        countWrite + " END",
+        countWrite + advanceFrontier("pos_payments") + " END",
     "CREATE TEMP TRIGGER sv_report_payment_delete AFTER DELETE ON main.pos_payments BEGIN "
     "DELETE FROM sv_report_payments WHERE created_at = old.created_at AND local_id = old.local_id; " +
         countWrite + " END",
@@ -185,7 +207,7 @@ const std::string installStatements[] = {
         "; "
         "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND new.rowid < "
         "(SELECT max(rowid) FROM main.pos_invoice_items); " +
-        countWrite + " END",
+        countWrite + advanceFrontier("pos_invoice_items") + " END",
     "CREATE TEMP TRIGGER sv_report_line_delete AFTER DELETE ON main.pos_invoice_items BEGIN " +
         std::string(markStale) + countWrite + " END",
     "CREATE TEMP TRIGGER sv_report_line_update AFTER UPDATE OF invoice_local_id, item_local_id, item_name, "
@@ -208,11 +230,143 @@ const std::string installStatements[] = {
     "WHERE item_local_id = new.local_id; END",
 };
 
+bool installed(StorvellaDatabase& db) {
+  return !std::holds_alternative<std::monostate>(
+      db.queryValue("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = 'sv_report_state'"));
+}
+
 void install(StorvellaDatabase& db) {
-  const SqlValue installed =
-      db.queryValue("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = 'sv_report_state'");
-  if (!std::holds_alternative<std::monostate>(installed)) return;
+  if (installed(db)) return;
   for (const std::string& statement : installStatements) db.execute(statement);
+}
+
+// ---- Following another connection ----
+
+qint64 integerOf(const SqlValue& value) {
+  const qint64* number = std::get_if<qint64>(&value);
+  return number == nullptr ? 0 : *number;
+}
+
+std::map<std::string, drift_change_counts::Frontier> frontiers(StorvellaDatabase& db) {
+  std::map<std::string, drift_change_counts::Frontier> out;
+  db.query("SELECT tbl, row, local_id FROM sv_report_frontiers", {}, [&](const SQLite::Statement& row) {
+    out[row.getColumn(0).getString()] = {row.getColumn(1).getInt64(), readSqlValue(row.getColumn(2))};
+  });
+  return out;
+}
+
+// The rows another connection added past the frontiers, applied as this connection's
+// triggers apply its own inserts: payments, then invoices, then lines in rowid order (a
+// fresh build sums the lines in that order too). False when an added invoice has lines
+// written before it, which only a build puts in its second.
+bool addNewer(StorvellaDatabase& db, const std::map<std::string, drift_change_counts::Frontier>& at) {
+  db.executeUpdate(
+      "INSERT INTO sv_report_payments SELECT created_at, local_id, amount FROM main.pos_payments "
+      "WHERE rowid > ?",
+      {at.at("pos_payments").row});
+
+  struct NewInvoice {
+    qint64 createdAt;
+    QString localId;
+    double total;
+    bool credit;
+  };
+  std::vector<NewInvoice> invoices;
+  db.query(
+      "SELECT created_at, local_id, total_amount, payment_method = 'credit' FROM main.pos_invoices "
+      "WHERE rowid > ? ORDER BY rowid",
+      {at.at("pos_invoices").row}, [&](const SQLite::Statement& row) {
+        invoices.push_back({row.getColumn(0).getInt64(), readSqlText(row.getColumn(1)),
+                            row.getColumn(2).getDouble(), row.getColumn(3).getInt() != 0});
+      });
+  const qint64 lineFrontier = at.at("pos_invoice_items").row;
+  for (const NewInvoice& invoice : invoices) {
+    if (!std::holds_alternative<std::monostate>(
+            db.queryValue("SELECT 1 FROM main.pos_invoice_items WHERE invoice_local_id = ? AND rowid <= ?",
+                          {invoice.localId, lineFrontier}))) {
+      return false;
+    }
+    db.executeUpdate("INSERT OR IGNORE INTO sv_report_seconds VALUES (?, x'', x'')", {invoice.createdAt});
+    db.executeUpdate(
+        "UPDATE sv_report_seconds SET invoices = sv_report_invoice_put(invoices, ?, ?, ?) WHERE created_at = "
+        "?",
+        {invoice.localId, invoice.total, qint64(invoice.credit ? 1 : 0), invoice.createdAt});
+  }
+  db.executeUpdate("UPDATE sv_report_state SET invoice_count = invoice_count + ?", {qint64(invoices.size())});
+
+  struct NewLine {
+    QString invoiceId, itemId, name;
+    double quantity, amount;
+  };
+  std::vector<NewLine> lines;
+  db.query(
+      "SELECT invoice_local_id, item_local_id, item_name, quantity, total_price FROM main.pos_invoice_items "
+      "WHERE rowid > ? ORDER BY rowid",
+      {lineFrontier}, [&](const SQLite::Statement& row) {
+        lines.push_back({readSqlText(row.getColumn(0)), readSqlText(row.getColumn(1)),
+                         readSqlText(row.getColumn(2)), row.getColumn(3).getDouble(),
+                         row.getColumn(4).getDouble()});
+      });
+  for (const NewLine& line : lines) {
+    db.executeUpdate(
+        "INSERT OR IGNORE INTO sv_report_items (item_local_id, item_name, quantity, amount, purchase_price) "
+        "VALUES (?1, ?2, 0, 0, " +
+            purchasePriceOf("?1") + ")",
+        {line.itemId, line.name});
+    db.executeUpdate(
+        "UPDATE sv_report_items SET quantity = quantity + ?, amount = amount + ? "
+        "WHERE item_local_id = ? AND item_name = ?",
+        {line.quantity, line.amount, line.itemId, line.name});
+    db.executeUpdate(
+        "UPDATE sv_report_seconds SET lines = lines || sv_report_line((SELECT key FROM sv_report_items "
+        "WHERE item_local_id = ?1 AND item_name = ?2), ?3, ?4) WHERE created_at = " +
+            secondOf("?5"),
+        {line.itemId, line.name, line.quantity, line.amount, line.invoiceId});
+  }
+  for (const char* table : salesTables) {
+    const drift_change_counts::Frontier newest = drift_change_counts::newest(db, table);
+    db.executeUpdate("UPDATE sv_report_frontiers SET row = ?, local_id = ? WHERE tbl = ?",
+                     {newest.row, newest.localId, QString::fromLatin1(table)});
+  }
+  return true;
+}
+
+// Brings a built cache up to what the file holds now. Rows another connection added are
+// applied; when it changed or removed sales rows (or the rows were renumbered) the cache
+// must be built again: false, and the caller builds (what this wrote is then cleared).
+bool catchUp(StorvellaDatabase& db) {
+  // Read first, so the counts and data_version come from one snapshot.
+  const drift_change_counts::Counts counts = drift_change_counts::read(db);
+  const SqlValue dataVersion = db.queryValue("PRAGMA data_version");
+  std::optional<SqlValue> builtAt;
+  drift_change_counts::Counts seen;
+  db.query("SELECT data_version, seen_sales, seen_prices FROM sv_report_state WHERE stale = 0", {},
+           [&](const SQLite::Statement& row) {
+             builtAt = readSqlValue(row.getColumn(0));
+             seen = {row.getColumn(1).getInt64(), row.getColumn(2).getInt64()};
+           });
+  if (!builtAt) return false;
+  if (*builtAt == dataVersion) {
+    // Only this connection wrote since, and its triggers followed every change.
+    if (seen != counts) {
+      db.executeUpdate("UPDATE sv_report_state SET seen_sales = ?, seen_prices = ?",
+                       {counts.sales, counts.purchasePrices});
+    }
+    return true;
+  }
+  if (counts.sales != seen.sales) return false;
+  const auto at = frontiers(db);
+  for (const char* table : salesTables) {
+    const auto frontier = at.find(table);
+    if (frontier == at.end() || !drift_change_counts::stillAt(db, table, frontier->second)) return false;
+  }
+  if (counts.purchasePrices != seen.purchasePrices) {
+    db.execute("UPDATE sv_report_items SET purchase_price = " + purchasePriceOf("item_local_id"));
+  }
+  if (!addNewer(db, at)) return false;
+  db.executeUpdate("UPDATE sv_report_state SET data_version = ?, seen_sales = ?, seen_prices = ?",
+                   {dataVersion, counts.sales, counts.purchasePrices});
+  return true;
 }
 
 // ---- Build ----
@@ -220,11 +374,6 @@ void install(StorvellaDatabase& db) {
 QByteArray viewOf(sqlite3_stmt* statement, int column) {
   return QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
                                  sqlite3_column_bytes(statement, column));
-}
-
-qint64 integerOf(const SqlValue& value) {
-  const qint64* number = std::get_if<qint64>(&value);
-  return number == nullptr ? 0 : *number;
 }
 
 // The invoice ids a build reads, kept in large blocks rather than in an allocation each:
@@ -312,11 +461,11 @@ Build::~Build() = default;
 
 bool Build::step(WorkSlice& slice) {
   install(database_);
-  const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
-  if (database_.queryValue("SELECT data_version FROM sv_report_state WHERE stale = 0") == dataVersion) {
+  if (catchUp(database_)) {
     progress_.reset();  // current, perhaps built by a report meanwhile
     return false;
   }
+  const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
   const qint64 writes = integerOf(database_.queryValue("SELECT writes FROM sv_report_state"));
   // A commit by another connection, or a write of this one to the sales since the build
   // began, may have changed rows already read: start again.
@@ -334,7 +483,8 @@ bool Build::step(WorkSlice& slice) {
 }
 
 void Build::begin(const SqlValue& dataVersion, qint64 writes) {
-  for (const char* table : {"sv_report_seconds", "sv_report_payments", "sv_report_items"}) {
+  for (const char* table :
+       {"sv_report_seconds", "sv_report_payments", "sv_report_items", "sv_report_frontiers"}) {
     database_.execute(std::string("DELETE FROM ") + table);
   }
   database_.execute("UPDATE sv_report_state SET data_version = NULL, stale = 1");
@@ -355,10 +505,21 @@ bool Build::run(WorkSlice& slice) {
       case Stage::lines: complete = readLines(slice); break;
       case Stage::items: complete = writeItems(slice); break;
       case Stage::publishSeconds: complete = writeSeconds(slice); break;
-      case Stage::finish:
-        database_.executeUpdate("UPDATE sv_report_state SET data_version = ?, stale = 0, invoice_count = ?",
-                                {p.dataVersion, p.invoiceCount});
+      case Stage::finish: {
+        // Neither this connection nor another wrote the sales since the build began, so
+        // the newest rows now are the newest it read.
+        const drift_change_counts::Counts counts = drift_change_counts::read(database_);
+        database_.executeUpdate(
+            "UPDATE sv_report_state SET data_version = ?, stale = 0, invoice_count = ?, seen_sales = ?, "
+            "seen_prices = ?",
+            {p.dataVersion, p.invoiceCount, counts.sales, counts.purchasePrices});
+        for (const char* table : salesTables) {
+          const drift_change_counts::Frontier newest = drift_change_counts::newest(database_, table);
+          database_.executeUpdate("INSERT INTO sv_report_frontiers VALUES (?, ?, ?)",
+                                  {QString::fromLatin1(table), newest.row, newest.localId});
+        }
         return false;
+      }
     }
     if (!complete) return true;
     p.stage = Stage(int(p.stage) + 1);
@@ -560,10 +721,32 @@ void registerFunctions(SQLite::Database& database) {
 }
 
 void refresh(StorvellaDatabase& database) {
+  install(database);
+  if (catchUp(database)) return;
   Build build(database);
   WorkSlice whole = WorkSlice::unlimited();
   while (build.step(whole)) {
   }
+}
+
+bool readyToRead(StorvellaDatabase& database) {
+  return database.readTransaction([&] {
+    install(database);
+    if (catchUp(database)) return true;
+    // What a failed catch-up wrote is cleared by the build that a stale cache gets.
+    database.execute(markStale);
+    return false;
+  });
+}
+
+void followOtherWrites(StorvellaDatabase& database) {
+  if (!installed(database)) return;
+  try {
+    if (catchUp(database)) return;
+  } catch (const std::exception&) {
+    // The write that follows must not fail for the cache's sake: the next report rebuilds it.
+  }
+  database.execute(markStale);
 }
 
 qint64 invoiceCount(StorvellaDatabase& database) {

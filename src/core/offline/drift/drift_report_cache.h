@@ -33,8 +33,11 @@ class WorkSlice;
 // Temporary triggers on the main tables keep them as lines and invoices are added and
 // amended and as products are added, removed or repriced, and a transaction's rollback
 // takes their changes back with it. Deleting or re-keying lines, invoices or payments
-// marks the whole cache stale; so does a commit by another connection (data_version
-// moves). A stale cache is rebuilt at the next refresh.
+// marks the whole cache stale. After a commit by another connection (data_version moves)
+// the rows it added (past temp.sv_report_frontiers) are applied the same way, and the
+// purchase prices read again when it changed products; only when it changed or removed
+// sales rows (drift_change_counts.h) is the cache stale. A stale cache is rebuilt at the
+// next refresh.
 namespace drift_report_cache {
 
 // Registers the functions the cache's triggers pack entries with; run on every newly
@@ -43,6 +46,16 @@ void registerFunctions(SQLite::Database& database);
 
 // Makes the tables current. Run inside the transaction that then reads them.
 void refresh(StorvellaDatabase& database);
+
+// Whether a report can read the tables without building them: they are built, and what
+// another connection committed since could be applied (it is, now). Runs in a read
+// transaction of its own, or in the caller's.
+bool readyToRead(StorvellaDatabase& database);
+
+// Run at the start of each write transaction of this connection: what another connection
+// committed since the cache last looked is applied first (or the cache marked stale), so
+// this connection's inserts, which its triggers apply at once, always come after it.
+void followOtherWrites(StorvellaDatabase& database);
 
 // Makes the tables current in slices, so a large business is read without holding the
 // UI thread: each step does what its slice allows and returns whether work remains.

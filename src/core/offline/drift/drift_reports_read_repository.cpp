@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <QCoroFuture>
 #include <QMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -342,10 +344,47 @@ QList<StockListItem> DriftReportsReadRepository::loadLowStockItems(qsizetype lim
 DashboardReport DriftReportsReadRepository::loadDashboardReport(const OfflineDatabaseState& state,
                                                                 std::optional<DateTime> start,
                                                                 std::optional<DateTime> end) {
-  return database_.transaction([&] {
+  return database_.readTransaction([&] {
     drift_report_cache::refresh(database_);
     return loadReport(state, start, end);
   });
+}
+
+namespace {
+
+struct ApartOutcome {
+  std::optional<DashboardReport> report;
+  std::exception_ptr error;
+};
+
+// Runs in the thread pool on copies of everything it reads: the path, the state and the
+// time of the call.
+ApartOutcome reportApart(const QString& path, const DateTime& now, const OfflineDatabaseState& state,
+                         const std::optional<DateTime>& start, const std::optional<DateTime>& end) {
+  ApartOutcome outcome;
+  try {
+    StorvellaDatabase apart(path, DriftConnection::Access::readOnly);
+    const FixedClock clock(now);
+    outcome.report = DriftReportsReadRepository(apart, clock).loadDashboardReport(state, start, end);
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  return outcome;
+}
+
+}  // namespace
+
+QCoro::Task<DashboardReport> DriftReportsReadRepository::loadDashboardReportApart(
+    OfflineDatabaseState state, std::optional<DateTime> start, std::optional<DateTime> end) {
+  if (database_.inTransaction() || drift_report_cache::readyToRead(database_)) {
+    co_return loadDashboardReport(state, start, end);
+  }
+  // The arguments are copied into the task; no lambda captures the coroutine's frame.
+  QFuture<ApartOutcome> computing =
+      QtConcurrent::run(&reportApart, database_.filePath(), clock_.now(), state, start, end);
+  ApartOutcome outcome = co_await computing;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  co_return std::move(*outcome.report);
 }
 
 DashboardReport DriftReportsReadRepository::loadReport(const OfflineDatabaseState& state,

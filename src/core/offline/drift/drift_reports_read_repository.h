@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+
 #include <optional>
 
 #include "core/offline/offline_database_state.h"
@@ -27,6 +29,13 @@ class DriftReportsReadRepository {
   // `state` supplies the business template for the alerts; every figure comes from the tables.
   DashboardReport loadDashboardReport(const OfflineDatabaseState& state, std::optional<DateTime> start,
                                       std::optional<DateTime> end);
+  // The same report for a screen that must not hold the UI thread: read here at once when
+  // this connection's cache is ready, else (a first report before the warm-up ended)
+  // computed in the thread pool on a read-only connection of its own, which builds its
+  // own cache, while the UI thread only waits. Errors reach the caller as they would here.
+  QCoro::Task<DashboardReport> loadDashboardReportApart(OfflineDatabaseState state,
+                                                        std::optional<DateTime> start,
+                                                        std::optional<DateTime> end);
   // Products at or below their minimum stock, lowest stock first, then by name and local
   // id (the alerts' order); at most `limit`, with only the fields an alert shows.
   QList<StockListItem> loadLowStockItems(qsizetype limit);

@@ -1,5 +1,7 @@
 #include "core/offline/drift/storvella_database.h"
 
+#include "core/offline/drift/drift_change_counts.h"
+#include "core/offline/drift/drift_customer_purchases.h"
 #include "core/offline/drift/drift_report_cache.h"
 #include "core/offline/drift/drift_search_functions.h"
 #include "core/storage/app_data_directory.h"
@@ -155,8 +157,9 @@ QString StorvellaDatabase::pathIn(const QString& dataDirectory) {
   return QDir(dataDirectory).filePath(QString::fromLatin1(fileName));
 }
 
-StorvellaDatabase::StorvellaDatabase(const QString& databasePath)
-    : StorvellaDatabase(PathProvider([databasePath] { return databasePath; })) {}
+StorvellaDatabase::StorvellaDatabase(const QString& databasePath, Access access)
+    : DriftConnection(PathProvider([databasePath] { return databasePath; }), access),
+      tables_(makeTables(*this, static_cast<TypedTables*>(nullptr))) {}
 
 StorvellaDatabase::StorvellaDatabase(PathProvider databasePath)
     : DriftConnection(std::move(databasePath)),
@@ -168,6 +171,12 @@ StorvellaDatabase::~StorvellaDatabase() = default;
 // written only after every step and both pragmas succeeded, so a failed opening
 // leaves the old version and the next run repeats the (idempotent) steps.
 void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
+  if (readOnly()) {
+    database.exec("PRAGMA temp_store = MEMORY");
+    registerSearchFunctions(database);
+    drift_report_cache::registerFunctions(database);
+    return;
+  }
   // This user only, before the first page is written. A log or shared-memory file that
   // an older run left with a wider mode is narrowed below, once WAL mode has opened it.
   const QString file = QString::fromStdString(database.getFilename());
@@ -179,6 +188,7 @@ void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
     upgradeSchema(database, stored);
   }
   createReadIndexes(database);
+  drift_change_counts::install(database);
   database.exec("PRAGMA foreign_keys = ON");
   database.exec("PRAGMA journal_mode = WAL");
   AppDataDirectory::restrictDatabaseFiles(file);
@@ -191,4 +201,9 @@ void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
   // A file from a newer program keeps its version: writing 6 over it would make that
   // program run its own upgrade steps again on its next start.
   if (stored < schemaVersion) database.exec("PRAGMA user_version = " + std::to_string(schemaVersion) + ";");
+}
+
+void StorvellaDatabase::beganWriting() {
+  drift_report_cache::followOtherWrites(*this);
+  drift_customer_purchases::followOtherWrites(*this);
 }

@@ -16,6 +16,8 @@
 // bring an older one up to date when it is first opened.
 //
 // Whoever makes the object owns the connection and closes it (close(), or the destructor).
+// A read-only connection (for reads away from the UI thread) expects a file this
+// program's writing connection has already opened, and changes nothing in it.
 class StorvellaDatabase final : public DriftConnection {
  public:
   static constexpr int schemaVersion = 6;
@@ -25,7 +27,7 @@ class StorvellaDatabase final : public DriftConnection {
   static QString pathIn(const QString& dataDirectory);
 
   // Nothing touches the disk until the first statement runs.
-  explicit StorvellaDatabase(const QString& databasePath);
+  explicit StorvellaDatabase(const QString& databasePath, Access access = Access::readWrite);
   explicit StorvellaDatabase(PathProvider databasePath);
   ~StorvellaDatabase() override;
 
@@ -62,6 +64,7 @@ class StorvellaDatabase final : public DriftConnection {
 
  private:
   void prepareOnOpen(SQLite::Database& database) override;
+  void beganWriting() override;
 
   // Table objects hold nothing but the connection, so all are made with the database.
   TypedTables tables_;

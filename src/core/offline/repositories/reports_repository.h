@@ -16,6 +16,13 @@ class ReportsRepository {
   DashboardReport loadDashboardReport(std::optional<DateTime> startDate, std::optional<DateTime> endDate) {
     return reportsRead_.loadDashboardReport(requireProfiles(store_), startDate, endDate);
   }
+  // The same, without holding the UI thread for a report that must build its figures.
+  QCoro::Task<DashboardReport> loadDashboardReportApart(std::optional<DateTime> startDate,
+                                                        std::optional<DateTime> endDate) {
+    QCoro::Task<DashboardReport> report =
+        reportsRead_.loadDashboardReportApart(requireProfiles(store_), startDate, endDate);
+    co_return co_await report;
+  }
 
   AddExpenseResult addExpense(const AddExpenseInput& input) {
     return expenseWrite_.addExpense(input, requireProfiles(store_));
