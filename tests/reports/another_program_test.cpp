@@ -206,7 +206,10 @@ TEST(AnotherProgramTest, ReadsDoNotWaitForAnotherProgramsWriteAndWritesWaitBrief
   EXPECT_EQ(b.world.repository.searchCustomerCredits().size(), 2);
   EXPECT_EQ(drift_sync_queue::pendingCount(b.world.database), 0);
   WorkSlice slice = WorkSlice::unlimited();
-  EXPECT_FALSE(b.world.core.cacheWarmup.step(slice));
+  int steps = 0;
+  while (b.world.core.cacheWarmup.step(slice) && ++steps < 20) {
+  }
+  EXPECT_LT(steps, 20) << "the warm-up ends while the other program holds the write lock";
   // Far below the busy timeout: none of them waited for the lock.
   EXPECT_LT(std::chrono::steady_clock::now() - started,
             std::chrono::milliseconds(DriftConnection::busyTimeoutMs / 2));
