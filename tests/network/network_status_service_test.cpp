@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <QCoroSignal>
-
 #include "core/network/network_status_service.h"
 #include "core/support/app_config.h"
 #include "dev_cloud_server.h"
@@ -11,40 +9,13 @@
 #include "support/raw_tcp_server.h"
 #include "support/run_task.h"
 #include "support/scoped_env.h"
+#include "support/scripted_reachability.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// A probe the test answers: it counts its runs and, when held, waits for release().
-class ScriptedProbe : public QObject {
-  Q_OBJECT
-
- public:
-  bool online = true;
-  bool hold = false;
-  bool throws = false;
-  int runs = 0;
-
-  NetworkStatusService::Probe probe() {
-    return [this](QUrl, std::chrono::milliseconds) -> QCoro::Task<bool> {
-      ++runs;
-      if (hold) {
-        auto released = qCoro(this, &ScriptedProbe::released);
-        co_await released;
-      }
-      if (throws) throw std::runtime_error("probe broke");
-      co_return online;
-    };
-  }
-  void release() {
-    emit released();
-    QCoreApplication::processEvents();
-  }
-
- signals:
-  void released();
-};
+using ScriptedProbe = ScriptedReachability;
 
 class NetworkStatusTest : public ::testing::Test {
  protected:
@@ -235,5 +206,3 @@ TEST(ProbeFallback, ACounterWhoseUpdateHostIsDownIsOnlineWhileItsCloudAnswers) {
 }
 
 }  // namespace
-
-#include "network_status_service_test.moc"

@@ -5,16 +5,19 @@
 
 #include <QCoroSignal>
 
+#include <stdexcept>
+
 #include "core/network/network_status_service.h"
 
 // A reachability probe the test answers: it counts its runs and, while held, waits
-// until release() before it answers `online`.
+// until release() before it answers `online` (or throws, as a broken probe would).
 class ScriptedReachability : public QObject {
   Q_OBJECT
 
  public:
   bool online = true;
   bool hold = false;
+  bool throws = false;
   int runs = 0;
 
   NetworkStatusService::Probe probe() {
@@ -24,6 +27,7 @@ class ScriptedReachability : public QObject {
         auto released = qCoro(this, &ScriptedReachability::released);
         co_await released;
       }
+      if (throws) throw std::runtime_error("probe broke");
       co_return online;
     };
   }
