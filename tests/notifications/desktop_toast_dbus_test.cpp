@@ -93,7 +93,8 @@ TEST_F(DesktopToastDbusTest, ACriticalSyncFailureReachesTheNotificationServer) {
             QStringLiteral("2 local updates could not sync. Review Sync status before closing the counter."));
   EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).typeId(), QMetaType::UChar);
   EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).toUInt(), 2u);
-  EXPECT_EQ(call.hints.value(QStringLiteral("x-storvella-category")).toString(), QStringLiteral("Sync status"));
+  EXPECT_EQ(call.hints.value(QStringLiteral("x-storvella-category")).toString(),
+            QStringLiteral("Sync status"));
   EXPECT_EQ(call.hints.value(QStringLiteral("x-storvella-payload")).toString(), QStringLiteral("sync"));
   EXPECT_EQ(call.timeout, FreedesktopToastPlatform::urgentTimeoutMs);
   EXPECT_TRUE(reports_.isEmpty());

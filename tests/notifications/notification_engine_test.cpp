@@ -37,8 +37,8 @@ class NotificationEngineTest : public ::testing::Test {
     return std::nullopt;
   }
   QString column(const char* name, const QString& localId) {
-    const SqlValue value =
-        db_.queryValue(std::string("SELECT ") + name + " FROM pos_notifications WHERE local_id = ?", {localId});
+    const SqlValue value = db_.queryValue(
+        std::string("SELECT ") + name + " FROM pos_notifications WHERE local_id = ?", {localId});
     return isSqlNull(value) ? QStringLiteral("<null>") : std::get<QString>(value);
   }
   qint64 rows() { return std::get<qint64>(db_.queryValue("SELECT COUNT(*) FROM pos_notifications")); }
@@ -51,7 +51,7 @@ class NotificationEngineTest : public ::testing::Test {
                                  .set(&DriftProduct::salePrice, 10.0)
                                  .set(&DriftProduct::purchasePrice, 8.0)
                                  .set(&DriftProduct::currentStock, stock)
-                                 .set(&DriftProduct::minimumStock, minimum));
+                                 .set(&DriftProduct::lowStockAlert, minimum));
   }
   void setStock(const QString& id, double stock) {
     db_.executeUpdate("UPDATE pos_products SET current_stock = ? WHERE local_id = ?", {stock, id});
@@ -82,7 +82,8 @@ TEST_F(NotificationEngineTest, LowStockRowsCarryTheRuleTextsAndNeverToast) {
   EXPECT_EQ(tea->title, QStringLiteral("Low stock: Tea"));
   EXPECT_EQ(tea->message, QStringLiteral("Tea stock is 2 kg. Minimum stock is 2.50."));
   EXPECT_EQ(tea->actionTarget, QStringLiteral("stock"));
-  EXPECT_EQ(tea->metadata, (Json{{"productLocalId", "p-1"}, {"currentStock", 2.0}, {"minimumStock", 2.5}, {"unit", "kg"}}));
+  EXPECT_EQ(tea->metadata,
+            (Json{{"productLocalId", "p-1"}, {"currentStock", 2.0}, {"minimumStock", 2.5}, {"unit", "kg"}}));
   EXPECT_EQ(column("source", tea->localId), QStringLiteral("local_inventory"));
   EXPECT_EQ(column("dedupe_key", tea->localId), QStringLiteral("low_stock:p-1"));
   EXPECT_EQ(column("tenant_id", tea->localId), QStringLiteral("tenant-9"));
@@ -94,7 +95,8 @@ TEST_F(NotificationEngineTest, LowStockRowsCarryTheRuleTextsAndNeverToast) {
 
 TEST_F(NotificationEngineTest, OnlyTheFirstTwentyLowProductsGetRowsAndOldRowsRemain) {
   for (int i = 0; i < 25; ++i) {
-    state_.lowStockItems.append(product(QStringLiteral("p%1").arg(i), QStringLiteral("Item %1").arg(i), 0, 1));
+    state_.lowStockItems.append(
+        product(QStringLiteral("p%1").arg(i), QStringLiteral("Item %1").arg(i), 0, 1));
   }
   refresh();
   EXPECT_EQ(rows(), 20);
@@ -114,8 +116,10 @@ TEST_F(NotificationEngineTest, SyncFailureTextsAndMetadata) {
   } cases[] = {
       {3, QStringLiteral("Server said no"),
        "3 local updates could not sync. Review Sync status before closing the counter.", "Server said no"},
-      {1, std::nullopt, "1 local update could not sync. Review Sync status before closing the counter.", nullptr},
-      {0, QStringLiteral("  Cookie expired "), "Cloud sync needs attention: Cookie expired", "Cookie expired"},
+      {1, std::nullopt, "1 local update could not sync. Review Sync status before closing the counter.",
+       nullptr},
+      {0, QStringLiteral("  Cookie expired "), "Cloud sync needs attention: Cookie expired",
+       "Cookie expired"},
       {0, QStringLiteral("   "), nullptr, nullptr},
       {0, std::nullopt, nullptr, nullptr},
   };
@@ -244,8 +248,9 @@ TEST_F(NotificationEngineTest, AnUpdateGivesOneInformationRowPerVersionAndNoToas
   const std::optional<PosNotificationItem> item = row(QStringLiteral("notif_update_available_1_0_15"));
   ASSERT_TRUE(item);
   EXPECT_EQ(item->title, QStringLiteral("Storvella 1.0.15 is ready"));
-  EXPECT_EQ(item->message,
-            QStringLiteral("Update when billing is not in progress. The installer is verified before it opens."));
+  EXPECT_EQ(
+      item->message,
+      QStringLiteral("Update when billing is not in progress. The installer is verified before it opens."));
   EXPECT_EQ(item->severity, PosNotificationSeverity::info);
   EXPECT_EQ(item->actionTarget, QStringLiteral("update"));
   EXPECT_EQ(item->metadata, (Json{{"currentVersion", "1.0.14"},
@@ -337,7 +342,8 @@ TEST_F(NotificationEngineTest, CloudLinksMapToModules) {
     SCOPED_TRACE(c.link.value_or(QStringLiteral("<none>")).toStdString());
     EXPECT_EQ(LocalNotificationEngine::actionTarget(c.link), c.target);
   }
-  EXPECT_EQ(LocalNotificationEngine::cloudType(QStringLiteral("backup_failed")), PosNotificationType::backupFailed);
+  EXPECT_EQ(LocalNotificationEngine::cloudType(QStringLiteral("backup_failed")),
+            PosNotificationType::backupFailed);
   EXPECT_EQ(LocalNotificationEngine::cloudType(QStringLiteral("Low_Stock")), PosNotificationType::system);
 }
 

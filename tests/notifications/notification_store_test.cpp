@@ -24,12 +24,14 @@ class NotificationStoreTest : public ::testing::Test {
     return d;
   }
   PosNotificationDraft cloudDraft(const QString& key, const QString& cloudId) {
-    PosNotificationDraft d = draft(key, QStringLiteral("From the cloud"), Json{{"cloudNotificationId", cloudId.toStdString()}});
+    PosNotificationDraft d =
+        draft(key, QStringLiteral("From the cloud"), Json{{"cloudNotificationId", cloudId.toStdString()}});
     d.source = QStringLiteral("cloud");
     return d;
   }
   qint64 count(const char* where = "1") {
-    return std::get<qint64>(db_.queryValue(std::string("SELECT COUNT(*) FROM pos_notifications WHERE ") + where));
+    return std::get<qint64>(
+        db_.queryValue(std::string("SELECT COUNT(*) FROM pos_notifications WHERE ") + where));
   }
   qint64 totalChanges() { return std::get<qint64>(db_.queryValue("SELECT total_changes()")); }
   void later(int seconds) { clock_.set(clock_.now().addSeconds(seconds)); }
@@ -54,29 +56,36 @@ TEST_F(NotificationStoreTest, NewRowIdsAreFormedFromTheKey) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(LocalNotificationRepository::notificationLocalId(QString::fromUtf8(c.key)), QString::fromUtf8(c.id));
+    EXPECT_EQ(LocalNotificationRepository::notificationLocalId(QString::fromUtf8(c.key)),
+              QString::fromUtf8(c.id));
     EXPECT_EQ(repo_.upsertNotification(draft(QString::fromUtf8(c.key))).localId, QString::fromUtf8(c.id));
   }
   // The key is stored trimmed; the id comes from the key as given.
-  EXPECT_EQ(repo_.upsertNotification(draft(QStringLiteral(" padded "))).localId, QStringLiteral("notif__padded_"));
+  EXPECT_EQ(repo_.upsertNotification(draft(QStringLiteral(" padded "))).localId,
+            QStringLiteral("notif__padded_"));
   EXPECT_TRUE(repo_.hasDedupeKey(QStringLiteral("padded")));
   EXPECT_FALSE(repo_.hasDedupeKey(QStringLiteral(" padded ")));
 }
 
 TEST_F(NotificationStoreTest, KeysThatDifferOnlyInPunctuationKeepRowsOfTheirOwn) {
-  const PosNotificationItem dash = repo_.upsertNotification(draft(QStringLiteral("low_stock:prod-1"), QStringLiteral("Dash")));
-  const PosNotificationItem under = repo_.upsertNotification(draft(QStringLiteral("low_stock:prod_1"), QStringLiteral("Under")));
-  const PosNotificationItem dot = repo_.upsertNotification(draft(QStringLiteral("low_stock:prod.1"), QStringLiteral("Dot")));
+  const PosNotificationItem dash =
+      repo_.upsertNotification(draft(QStringLiteral("low_stock:prod-1"), QStringLiteral("Dash")));
+  const PosNotificationItem under =
+      repo_.upsertNotification(draft(QStringLiteral("low_stock:prod_1"), QStringLiteral("Under")));
+  const PosNotificationItem dot =
+      repo_.upsertNotification(draft(QStringLiteral("low_stock:prod.1"), QStringLiteral("Dot")));
   EXPECT_EQ(dash.localId, QStringLiteral("notif_low_stock_prod_1"));
   EXPECT_EQ(under.localId, QStringLiteral("notif_low_stock_prod_1_2"));
   EXPECT_EQ(dot.localId, QStringLiteral("notif_low_stock_prod_1_3"));
   EXPECT_EQ(count(), 3);
 
   // Each key goes on finding its own row.
-  EXPECT_EQ(repo_.upsertNotification(draft(QStringLiteral("low_stock:prod_1"), QStringLiteral("Under 2"))).localId,
-            under.localId);
-  EXPECT_EQ(repo_.upsertNotification(draft(QStringLiteral("low_stock:prod-1"), QStringLiteral("Dash 2"))).localId,
-            dash.localId);
+  EXPECT_EQ(
+      repo_.upsertNotification(draft(QStringLiteral("low_stock:prod_1"), QStringLiteral("Under 2"))).localId,
+      under.localId);
+  EXPECT_EQ(
+      repo_.upsertNotification(draft(QStringLiteral("low_stock:prod-1"), QStringLiteral("Dash 2"))).localId,
+      dash.localId);
   QStringList titles;
   for (const PosNotificationItem& item : repo_.listNotifications()) titles << item.title;
   titles.sort();
@@ -102,7 +111,8 @@ TEST_F(NotificationStoreTest, AnUpsertReplacesContentAndKeepsIdentityAndInboxSta
   EXPECT_EQ(item.metadata, (Json{{"c", 3}}));
   EXPECT_EQ(item.readState, PosNotificationReadState::read);
   EXPECT_EQ(item.createdAt, DateTime::local(2025, 1, 10, 9, 0, 0));
-  EXPECT_EQ(std::get<QString>(db_.queryValue("SELECT tenant_id FROM pos_notifications")), QStringLiteral("tenant-1"));
+  EXPECT_EQ(std::get<QString>(db_.queryValue("SELECT tenant_id FROM pos_notifications")),
+            QStringLiteral("tenant-1"));
 
   // The same content again writes nothing.
   const qint64 before = totalChanges();
@@ -135,7 +145,8 @@ TEST_F(NotificationStoreTest, AResolvedConditionThatReturnsIsUnreadAndNewAgain) 
   EXPECT_FALSE(repo_.hasOpenDedupeKey(QStringLiteral("sync_failed")));
 
   later(3600);
-  const PosNotificationItem back = repo_.upsertNotification(draft(QStringLiteral("sync_failed"), QStringLiteral("Back")));
+  const PosNotificationItem back =
+      repo_.upsertNotification(draft(QStringLiteral("sync_failed"), QStringLiteral("Back")));
   EXPECT_EQ(back.localId, first.localId);
   EXPECT_EQ(back.readState, PosNotificationReadState::unread);
   EXPECT_EQ(back.createdAt, clock_.now());
@@ -169,14 +180,16 @@ TEST_F(NotificationStoreTest, TheInboxListsTheFiftyNewestAndCountsEveryUnreadRow
 
   repo_.dismiss(QStringLiteral("notif_k0"));
   repo_.markRead(QStringLiteral("notif_k1"));
-  const qint64 readAtBefore = std::get<qint64>(db_.queryValue("SELECT read_at FROM pos_notifications WHERE local_id = 'notif_k1'"));
+  const qint64 readAtBefore =
+      std::get<qint64>(db_.queryValue("SELECT read_at FROM pos_notifications WHERE local_id = 'notif_k1'"));
   later(60);
   repo_.markAllRead();
   EXPECT_EQ(repo_.unreadCount(), 0);
   EXPECT_EQ(count("read_state = 'dismissed'"), 1);
   EXPECT_EQ(count("read_state = 'read'"), 59);
-  EXPECT_EQ(std::get<qint64>(db_.queryValue("SELECT read_at FROM pos_notifications WHERE local_id = 'notif_k1'")),
-            readAtBefore);
+  EXPECT_EQ(
+      std::get<qint64>(db_.queryValue("SELECT read_at FROM pos_notifications WHERE local_id = 'notif_k1'")),
+      readAtBefore);
 }
 
 TEST_F(NotificationStoreTest, WaitingReceiptsSurviveARefetchUntilTheyAreSent) {
@@ -184,7 +197,8 @@ TEST_F(NotificationStoreTest, WaitingReceiptsSurviveARefetchUntilTheyAreSent) {
   repo_.markCloudReceiptPending(local.localId, false);
   EXPECT_EQ(repo_.listNotifications().first().metadata, Json::object());
 
-  const PosNotificationItem cloud = repo_.upsertNotification(cloudDraft(QStringLiteral("cloud:7"), QStringLiteral("7")));
+  const PosNotificationItem cloud =
+      repo_.upsertNotification(cloudDraft(QStringLiteral("cloud:7"), QStringLiteral("7")));
   repo_.markCloudReceiptPending(cloud.localId, true);
   // The next fetch brings the cloud's metadata again, without the marks.
   repo_.upsertNotification(cloudDraft(QStringLiteral("cloud:7"), QStringLiteral("7")));
@@ -196,8 +210,8 @@ TEST_F(NotificationStoreTest, WaitingReceiptsSurviveARefetchUntilTheyAreSent) {
 
   repo_.markCloudReceiptSynced(cloud.localId);
   EXPECT_TRUE(repo_.pendingCloudReceipts().isEmpty());
-  repo_.upsertNotification(cloudDraft(QStringLiteral("cloud:7"), QStringLiteral("7")));
-  const Json metadata = repo_.listNotifications().first().metadata;
+  const Json metadata =
+      repo_.upsertNotification(cloudDraft(QStringLiteral("cloud:7"), QStringLiteral("7"))).metadata;
   EXPECT_FALSE(metadata.contains("cloudReceiptPending"));
   EXPECT_FALSE(metadata.contains("cloudReceiptDismissed"));
   EXPECT_EQ(metadata.value("cloudReceiptSyncedAt", ""), "2025-01-10T09:00:00.000");
@@ -221,11 +235,13 @@ TEST_F(NotificationStoreTest, PendingReceiptsComeOldestFirstTwentyAtATime) {
 
 TEST_F(NotificationStoreTest, RowsWithUnknownNamesOrDamagedMetadataStillRead) {
   db_.executeUpdate(
-      "INSERT INTO pos_notifications (local_id, user_role, type, severity, title, message, source, read_state, "
+      "INSERT INTO pos_notifications (local_id, user_role, type, severity, title, message, source, "
+      "read_state, "
       "metadata_json, created_at) VALUES (?, 'owner', 'weird', 'loud', 't', 'm', 's', 'odd', ?, 0)",
       {QStringLiteral("n1"), QStringLiteral("{not json")});
   db_.executeUpdate(
-      "INSERT INTO pos_notifications (local_id, user_role, type, severity, title, message, source, metadata_json, "
+      "INSERT INTO pos_notifications (local_id, user_role, type, severity, title, message, source, "
+      "metadata_json, "
       "created_at) VALUES (?, 'owner', 'system', 'critical', 't', 'm', 's', ?, 1)",
       {QStringLiteral("n2"), QStringLiteral("[1, 2]")});
   const QList<PosNotificationItem> list = repo_.listNotifications();

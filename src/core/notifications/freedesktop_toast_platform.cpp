@@ -24,10 +24,8 @@ bool meansUnavailable(QDBusError::ErrorType type) {
     case QDBusError::TimedOut:
     case QDBusError::UnknownObject:
     case QDBusError::UnknownInterface:
-    case QDBusError::UnknownMethod:
-      return true;
-    default:
-      return false;
+    case QDBusError::UnknownMethod: return true;
+    default: return false;
   }
 }
 
@@ -82,5 +80,6 @@ QCoro::Task<void> FreedesktopToastPlatform::show(ToastRequest request) {
     reportUnavailable(error.message().isEmpty() ? error.name() : error.message());
     co_return;
   }
-  throw std::runtime_error(("Desktop notification failed: " + error.name() + ": " + error.message()).toStdString());
+  throw std::runtime_error(
+      ("Desktop notification failed: " + error.name() + ": " + error.message()).toStdString());
 }

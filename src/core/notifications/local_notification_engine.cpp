@@ -119,14 +119,16 @@ void LocalNotificationEngine::refreshSyncFailure(const ShellSnapshot& state, Toa
   draft.type = PosNotificationType::syncFailed;
   draft.severity = PosNotificationSeverity::critical;
   draft.title = QStringLiteral("Sync needs attention");
-  draft.message = failed == 0 ? QStringLiteral("Cloud sync needs attention: ") + error
-                              : QString::number(failed) + QStringLiteral(" local update") +
-                                    (failed == 1 ? QString() : QStringLiteral("s")) +
-                                    QStringLiteral(" could not sync. Review Sync status before closing the counter.");
+  draft.message = failed == 0
+                      ? QStringLiteral("Cloud sync needs attention: ") + error
+                      : QString::number(failed) + QStringLiteral(" local update") +
+                            (failed == 1 ? QString() : QStringLiteral("s")) +
+                            QStringLiteral(" could not sync. Review Sync status before closing the counter.");
   draft.actionTarget = QStringLiteral("sync");
   draft.source = QStringLiteral("local_sync");
   draft.dedupeKey = key;
-  draft.metadata = Json{{"failedCount", failed}, {"cloudError", error.isEmpty() ? Json(nullptr) : json::fromText(error)}};
+  draft.metadata =
+      Json{{"failedCount", failed}, {"cloudError", error.isEmpty() ? Json(nullptr) : json::fromText(error)}};
   upsertAndMaybeNotify(draft, toasts);
 }
 
@@ -149,13 +151,15 @@ QCoro::Task<void> LocalNotificationEngine::refreshFromState(ShellSnapshot state)
   if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
-QCoro::Task<void> LocalNotificationEngine::refreshFromUpdateCheck(ShellSnapshot state, UpdateCheckResult result) {
+QCoro::Task<void> LocalNotificationEngine::refreshFromUpdateCheck(ShellSnapshot state,
+                                                                  UpdateCheckResult result) {
   if (!result.isUpdateAvailable()) co_return;
   PosNotificationDraft draft = draftFor(state);
   draft.type = PosNotificationType::updateAvailable;
   draft.severity = PosNotificationSeverity::info;
   draft.title = QStringLiteral("Storvella ") + result.latestVersion + QStringLiteral(" is ready");
-  draft.message = QStringLiteral("Update when billing is not in progress. The installer is verified before it opens.");
+  draft.message =
+      QStringLiteral("Update when billing is not in progress. The installer is verified before it opens.");
   draft.actionTarget = QStringLiteral("update");
   draft.source = QStringLiteral("local_update_check");
   draft.dedupeKey = QStringLiteral("update_available:") + result.latestVersion;

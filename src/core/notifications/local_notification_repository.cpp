@@ -12,8 +12,8 @@ constexpr const char* rowColumns =
 
 const std::string byIdSql = std::string(rowColumns) + "WHERE local_id = ?";
 const std::string byKeySql = std::string(rowColumns) + "WHERE dedupe_key = ?";
-const std::string listSql =
-    std::string(rowColumns) + "WHERE read_state <> 'dismissed' ORDER BY created_at DESC, local_id DESC LIMIT ?";
+const std::string listSql = std::string(rowColumns) +
+                            "WHERE read_state <> 'dismissed' ORDER BY created_at DESC, local_id DESC LIMIT ?";
 // The LIKE only narrows the rows; the decoded metadata decides.
 const std::string pendingSql =
     std::string(rowColumns) + "WHERE metadata_json LIKE ? ORDER BY created_at ASC, local_id ASC LIMIT ?";
@@ -25,18 +25,20 @@ constexpr const char* upsertSql =
     "ON CONFLICT(local_id) DO UPDATE SET tenant_id = excluded.tenant_id, user_role = excluded.user_role, "
     "type = excluded.type, severity = excluded.severity, title = excluded.title, message = excluded.message, "
     "action_target = excluded.action_target, source = excluded.source, dedupe_key = excluded.dedupe_key, "
-    "read_state = excluded.read_state, metadata_json = excluded.metadata_json, created_at = excluded.created_at, "
+    "read_state = excluded.read_state, metadata_json = excluded.metadata_json, created_at = "
+    "excluded.created_at, "
     "read_at = excluded.read_at, dismissed_at = excluded.dismissed_at";
 
 // A product's low-stock row ends when the product is above its minimum again. The
 // product's id is the key after "low_stock:".
 constexpr const char* restockedSql =
-    "UPDATE pos_notifications SET metadata_json = json_set(metadata_json, '$.conditionResolved', json('true')) "
+    "UPDATE pos_notifications SET metadata_json = json_set(metadata_json, '$.conditionResolved', "
+    "json('true')) "
     "WHERE type = 'lowStock' AND substr(dedupe_key, 1, 10) = 'low_stock:' AND json_valid(metadata_json) "
     "AND json_type(metadata_json) = 'object' "
     "AND json_extract(metadata_json, '$.conditionResolved') IS NOT 1 "
     "AND EXISTS (SELECT 1 FROM pos_products p WHERE p.local_id = substr(pos_notifications.dedupe_key, 11) "
-    "AND p.current_stock > p.minimum_stock)";
+    "AND p.current_stock > p.low_stock_alert)";
 
 SqlValue textOrNull(const std::optional<QString>& text) {
   if (!text) return std::monostate{};
@@ -137,8 +139,8 @@ QString LocalNotificationRepository::notificationLocalId(const QString& key) {
   return QStringLiteral("notif_") + id.replace(others, QStringLiteral("_"));
 }
 
-std::optional<LocalNotificationRepository::StoredRow> LocalNotificationRepository::rowWhere(const char* sql,
-                                                                                          const QString& value) {
+std::optional<LocalNotificationRepository::StoredRow> LocalNotificationRepository::rowWhere(
+    const char* sql, const QString& value) {
   std::optional<StoredRow> found;
   database_.query(sql, {value}, [&](const SQLite::Statement& row) { found = StoredRow::read(row); });
   return found;
@@ -169,8 +171,7 @@ PosNotificationItem LocalNotificationRepository::upsertNotification(const PosNot
   return database_.transaction([&] {
     const DateTime now = clock_.now();
     const QString key = draft.dedupeKey.trimmed();
-    const std::optional<StoredRow> existing =
-        key.isEmpty() ? std::nullopt : rowWhere(byKeySql.c_str(), key);
+    const std::optional<StoredRow> existing = key.isEmpty() ? std::nullopt : rowWhere(byKeySql.c_str(), key);
     const bool returned = existing && isTrue(existing->metadata, conditionResolvedKey);
 
     Json metadata = draft.metadata.is_object() ? draft.metadata : Json::object();
@@ -180,7 +181,8 @@ PosNotificationItem LocalNotificationRepository::upsertNotification(const PosNot
       const Json& old = existing->metadata;
       if (isTrue(old, cloudReceiptPendingKey)) {
         metadata[cloudReceiptPendingKey] = true;
-        if (old.contains(cloudReceiptDismissedKey)) metadata[cloudReceiptDismissedKey] = old[cloudReceiptDismissedKey];
+        if (old.contains(cloudReceiptDismissedKey))
+          metadata[cloudReceiptDismissedKey] = old[cloudReceiptDismissedKey];
       }
       if (old.contains(cloudReceiptSyncedAtKey) && !metadata.contains(cloudReceiptSyncedAtKey)) {
         metadata[cloudReceiptSyncedAtKey] = old[cloudReceiptSyncedAtKey];
@@ -213,11 +215,11 @@ PosNotificationItem LocalNotificationRepository::upsertNotification(const PosNot
     // A condition evaluated again with nothing new writes nothing.
     if (existing && *existing == row) return row.item();
 
-    database_.executeUpdate(upsertSql, {row.localId, textOrNull(row.tenantId), row.userRole, row.type, row.severity,
-                                        row.title, row.message, textOrNull(row.actionTarget), row.source,
-                                        textOrNull(row.dedupeKey), row.readState, json::dump(row.metadata),
-                                        row.createdAt.secondsSinceEpoch(), secondsOrNull(row.readAt),
-                                        secondsOrNull(row.dismissedAt)});
+    database_.executeUpdate(
+        upsertSql, {row.localId, textOrNull(row.tenantId), row.userRole, row.type, row.severity, row.title,
+                    row.message, textOrNull(row.actionTarget), row.source, textOrNull(row.dedupeKey),
+                    row.readState, json::dump(row.metadata), row.createdAt.secondsSinceEpoch(),
+                    secondsOrNull(row.readAt), secondsOrNull(row.dismissedAt)});
     return rowWhere(byIdSql.c_str(), row.localId).value().item();
   });
 }
@@ -232,7 +234,8 @@ bool LocalNotificationRepository::hasOpenDedupeKey(const QString& key) {
 }
 
 qint64 LocalNotificationRepository::unreadCount() {
-  const SqlValue count = database_.queryValue("SELECT COUNT(*) FROM pos_notifications WHERE read_state = 'unread'");
+  const SqlValue count =
+      database_.queryValue("SELECT COUNT(*) FROM pos_notifications WHERE read_state = 'unread'");
   const qint64* value = std::get_if<qint64>(&count);
   return value ? *value : 0;
 }
@@ -243,8 +246,9 @@ void LocalNotificationRepository::markRead(const QString& localId) {
 }
 
 void LocalNotificationRepository::markAllRead() {
-  database_.executeUpdate("UPDATE pos_notifications SET read_state = 'read', read_at = ? WHERE read_state = 'unread'",
-                          {clock_.now().secondsSinceEpoch()});
+  database_.executeUpdate(
+      "UPDATE pos_notifications SET read_state = 'read', read_at = ? WHERE read_state = 'unread'",
+      {clock_.now().secondsSinceEpoch()});
 }
 
 void LocalNotificationRepository::dismiss(const QString& localId) {
@@ -295,7 +299,8 @@ QList<PosNotificationItem> LocalNotificationRepository::pendingCloudReceipts() {
 
 void LocalNotificationRepository::markConditionResolved(const QString& key) {
   database_.executeUpdate(
-      "UPDATE pos_notifications SET metadata_json = json_set(metadata_json, '$.conditionResolved', json('true')) "
+      "UPDATE pos_notifications SET metadata_json = json_set(metadata_json, '$.conditionResolved', "
+      "json('true')) "
       "WHERE dedupe_key = ? AND json_valid(metadata_json) AND json_type(metadata_json) = 'object' "
       "AND json_extract(metadata_json, '$.conditionResolved') IS NOT 1",
       {key});

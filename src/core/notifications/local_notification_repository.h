@@ -30,7 +30,8 @@ class LocalNotificationRepository {
   // key then brings the row back as unread.
   static constexpr const char* conditionResolvedKey = "conditionResolved";
 
-  explicit LocalNotificationRepository(StorvellaDatabase& database, const Clock& clock = SystemClock::instance())
+  explicit LocalNotificationRepository(StorvellaDatabase& database,
+                                       const Clock& clock = SystemClock::instance())
       : database_(database), clock_(clock) {}
 
   // Rows not dismissed, newest first, at most listLimit.

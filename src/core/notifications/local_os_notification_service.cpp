@@ -13,17 +13,12 @@ ToastIdentity LocalOsNotificationService::identity() {
 
 QString LocalOsNotificationService::channelName(PosNotificationType type) {
   switch (type) {
-    case PosNotificationType::lowStock:
-      return QStringLiteral("Stock alerts");
+    case PosNotificationType::lowStock: return QStringLiteral("Stock alerts");
     case PosNotificationType::syncFailed:
-    case PosNotificationType::backupFailed:
-      return QStringLiteral("Sync status");
-    case PosNotificationType::announcement:
-      return QStringLiteral("System announcements");
-    case PosNotificationType::updateAvailable:
-      return QStringLiteral("App updates");
-    case PosNotificationType::system:
-      break;
+    case PosNotificationType::backupFailed: return QStringLiteral("Sync status");
+    case PosNotificationType::announcement: return QStringLiteral("System announcements");
+    case PosNotificationType::updateAvailable: return QStringLiteral("App updates");
+    case PosNotificationType::system: break;
   }
   return QStringLiteral("System alerts");
 }

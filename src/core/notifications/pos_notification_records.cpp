@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr std::array typeNames{"lowStock", "syncFailed", "backupFailed", "announcement", "updateAvailable", "system"};
+constexpr std::array typeNames{"lowStock",     "syncFailed",      "backupFailed",
+                               "announcement", "updateAvailable", "system"};
 constexpr std::array severityNames{"info", "warning", "critical"};
 constexpr std::array readStateNames{"unread", "read", "dismissed"};
 

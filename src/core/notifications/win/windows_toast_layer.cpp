@@ -20,25 +20,31 @@ struct IToastNotifier : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE Show(IInspectable* notification) = 0;
 };
 struct IToastNotificationFactory : IInspectable {
-  virtual HRESULT STDMETHODCALLTYPE CreateToastNotification(IInspectable* content, IInspectable** notification) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateToastNotification(IInspectable* content,
+                                                            IInspectable** notification) = 0;
 };
 struct IToastNotificationManagerStatics : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE CreateToastNotifier(IToastNotifier** notifier) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING applicationId, IToastNotifier** notifier) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING applicationId,
+                                                              IToastNotifier** notifier) = 0;
 };
 struct IToastNotification2 : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE put_Tag(HSTRING value) = 0;
 };
 
-constexpr IID iidXmlDocumentIO = {0x6cd0e74e, 0xee65, 0x4489, {0x9e, 0xbf, 0xca, 0x43, 0xe8, 0x7b, 0xa6, 0x37}};
-constexpr IID iidToastNotifier = {0x75927b93, 0x03f3, 0x41ec, {0x91, 0xd3, 0x6e, 0x5b, 0xac, 0x1b, 0x38, 0xe7}};
+constexpr IID iidXmlDocumentIO = {
+    0x6cd0e74e, 0xee65, 0x4489, {0x9e, 0xbf, 0xca, 0x43, 0xe8, 0x7b, 0xa6, 0x37}};
+constexpr IID iidToastNotifier = {
+    0x75927b93, 0x03f3, 0x41ec, {0x91, 0xd3, 0x6e, 0x5b, 0xac, 0x1b, 0x38, 0xe7}};
 constexpr IID iidToastNotificationFactory = {
     0x04124b20, 0x82c6, 0x4229, {0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53}};
 constexpr IID iidToastNotificationManagerStatics = {
     0x50ac103f, 0xd235, 0x4598, {0xbb, 0xef, 0x98, 0xfe, 0x4d, 0x1a, 0x3a, 0xd4}};
 constexpr IID iidXmlDocument = {0xf7f3a506, 0x1e87, 0x42d6, {0xbc, 0xfb, 0xb8, 0xc8, 0x09, 0xfa, 0x54, 0x94}};
-constexpr IID iidToastNotification = {0x997e2675, 0x059e, 0x4e60, {0x8b, 0x06, 0x17, 0x60, 0x91, 0x7c, 0x8b, 0x80}};
-constexpr IID iidToastNotification2 = {0x9dfb9fd1, 0x143a, 0x490e, {0x90, 0xbf, 0xb9, 0xfb, 0xa7, 0x13, 0x2d, 0xe7}};
+constexpr IID iidToastNotification = {
+    0x997e2675, 0x059e, 0x4e60, {0x8b, 0x06, 0x17, 0x60, 0x91, 0x7c, 0x8b, 0x80}};
+constexpr IID iidToastNotification2 = {
+    0x9dfb9fd1, 0x143a, 0x490e, {0x90, 0xbf, 0xb9, 0xfb, 0xa7, 0x13, 0x2d, 0xe7}};
 
 // An HSTRING that is freed when it goes.
 class HString {
@@ -92,23 +98,12 @@ std::wstring escaped(const std::wstring& text) {
   out.reserve(text.size());
   for (const wchar_t c : text) {
     switch (c) {
-      case L'&':
-        out += L"&amp;";
-        break;
-      case L'<':
-        out += L"&lt;";
-        break;
-      case L'>':
-        out += L"&gt;";
-        break;
-      case L'"':
-        out += L"&quot;";
-        break;
-      case L'\'':
-        out += L"&apos;";
-        break;
-      default:
-        out += c;
+      case L'&': out += L"&amp;"; break;
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
+      case L'"': out += L"&quot;"; break;
+      case L'\'': out += L"&apos;"; break;
+      default: out += c;
     }
   }
   return out;
@@ -144,7 +139,8 @@ bool show(const std::wstring& appUserModelId, const Toast& toast, std::wstring* 
   HString xml(toastXml(toast));
   HString appId(appUserModelId);
   HString tag(std::to_wstring(toast.id));
-  if (!documentClass.ok() || !managerClass.ok() || !notificationClass.ok() || !xml.ok() || !appId.ok() || !tag.ok()) {
+  if (!documentClass.ok() || !managerClass.ok() || !notificationClass.ok() || !xml.ok() || !appId.ok() ||
+      !tag.ok()) {
     return fail(error, L"WindowsCreateString", E_OUTOFMEMORY);
   }
 
@@ -170,7 +166,8 @@ bool show(const std::wstring& appUserModelId, const Toast& toast, std::wstring* 
   if (FAILED(result)) return fail(error, L"CreateToastNotification", result);
   // The id as the toast's tag, so a later toast of the same row replaces it.
   Ref<IToastNotification2> tagged;
-  if (SUCCEEDED(notification->QueryInterface(iidToastNotification2, tagged.outVoid()))) tagged->put_Tag(tag.get());
+  if (SUCCEEDED(notification->QueryInterface(iidToastNotification2, tagged.outVoid())))
+    tagged->put_Tag(tag.get());
 
   Ref<IInspectable> toastInterface;
   result = notification->QueryInterface(iidToastNotification, toastInterface.outVoid());
