@@ -15,6 +15,8 @@
 
 #include <QCoroTask>
 
+#include <cstdlib>
+
 #include "bench_business.h"
 #include "core/notifications/local_notification_engine.h"
 
@@ -69,8 +71,9 @@ struct NotificationBench {
   }
 
   void run(const ShellSnapshot& state) {
+    // Nothing here waits (the toasts go nowhere), so the run is complete when it returns.
     QCoro::Task<void> running = engine.refreshFromState(state);
-    QCoro::waitFor(running);
+    if (!running.isReady()) std::abort();
   }
 
   static NotificationBench& instance() {
@@ -95,9 +98,7 @@ void BM_NotificationEngine_FirstRun(benchmark::State& state) {
     state.ResumeTiming();
     bench.run(bench.snapshot);
   }
-  state.PauseTiming();
   bench.seedHistory();
-  state.ResumeTiming();
 }
 BENCHMARK(BM_NotificationEngine_FirstRun)->Unit(benchmark::kMillisecond);
 
