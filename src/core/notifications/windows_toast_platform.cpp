@@ -8,7 +8,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const std::wstring& error) {
+[[noreturn]] void throwToastError(const std::wstring& error) {
   throw std::runtime_error(QString::fromStdWString(error).toStdString());
 }
 
@@ -16,7 +16,7 @@ namespace {
 
 QCoro::Task<void> WindowsToastPlatform::initialize(ToastIdentity identity) {
   std::wstring error;
-  if (!windows_toast::initialize(identity.appUserModelId.toStdWString(), &error)) raise(error);
+  if (!windows_toast::initialize(identity.appUserModelId.toStdWString(), &error)) throwToastError(error);
   appUserModelId_ = identity.appUserModelId;
   co_return;
 }
@@ -32,7 +32,7 @@ QCoro::Task<void> WindowsToastPlatform::show(ToastRequest request) {
   toast.hasPayload = request.payload.has_value();
   if (request.payload) toast.payload = request.payload->toStdWString();
   std::wstring error;
-  if (!windows_toast::show(appUserModelId_.toStdWString(), toast, &error)) raise(error);
+  if (!windows_toast::show(appUserModelId_.toStdWString(), toast, &error)) throwToastError(error);
   co_return;
 }
 
