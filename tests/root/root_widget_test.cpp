@@ -92,20 +92,21 @@ TEST(RootWidgetTest, RetryOnTheFailureScreenRunsTheLoadAgain) {
   EXPECT_FALSE(world.state.loadFailure().has_value());
 }
 
+// Parameters, not lambda captures: the frame outlives the call that started it.
+QCoro::Task<> throwAfterATimer(bool* finished) {
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(1);
+  co_await timer;
+  *finished = true;
+  throw std::runtime_error("printer thread vanished");
+}
+
 TEST(UncaughtErrorsTest, ADetachedTaskThatThrowsIsRecordedAsZone) {
   TempDataDir dir;
   CrashLogService crashLog;
   bool finished = false;
-  uncaught_errors::runDetached(
-      [&]() -> QCoro::Task<> {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(1);
-        co_await timer;
-        finished = true;
-        throw std::runtime_error("printer thread vanished");
-      }(),
-      crashLog);
+  uncaught_errors::runDetached(throwAfterATimer(&finished), crashLog);
   EXPECT_TRUE(crashLog.recent().isEmpty());  // nothing yet: the task waits
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
   const QList<CrashLogRecord> logged = crashLog.recent();
