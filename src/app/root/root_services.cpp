@@ -24,7 +24,8 @@ RootServices::RootServices(const Options& options)
       backupService([this] { return databaseKeyManager.loadOrCreateBackupKey(); }, options.clock),
       // Resolved when the first statement runs, not here.
       database([] { return StorvellaDatabase::pathIn(AppDataDirectory::storvellaDirectory()); }),
-      cloudClient(http, &deviceIdentity, options.clock),
+      http(cloud::makeNetworkAccessManager()),
+      cloudClient(*http, &deviceIdentity, options.clock),
       dataCore({offlineStore, database, backupService, sessionManager, &cloudClient, options.clock,
                 options.messenger, nullptr}),
       repository(dataCore.repository) {}

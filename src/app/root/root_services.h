@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/cloud/cloud_transport.h"
 #include "core/cloud/http_cloud_sync_client.h"
 #include "core/diagnostics/crash_log_service.h"
 #include "core/notifications/notification_services.h"
@@ -55,7 +56,8 @@ class RootServices {
   NullNotificationStore notificationStore;
   NullToastService toastService;
   NullPushHook pushHook;
-  QNetworkAccessManager http;
+  // No cookie jar, TLS verified, the cloud's time limits (see makeNetworkAccessManager).
+  std::unique_ptr<QNetworkAccessManager> http;
   HttpCloudSyncClient cloudClient;
   // The database repositories, the state writer, the migration and the facade.
   OfflineDataCore dataCore;
