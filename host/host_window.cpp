@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_entry.h"
+#include "host_application.h"
 
 #ifdef Q_OS_WIN
 #include "win/win_host_platform.h"
@@ -45,6 +46,11 @@ bool startApplication(HostWindow& window, const QString& dataDir, const std::vec
   if (entry == nullptr) {
     if (error) *error = library->errorString();
     return false;
+  }
+  // Errors escaping an event handler go to the application's crash log.
+  if (auto recorder =
+          reinterpret_cast<HostApplication::UncaughtHandler>(library->resolve(STORVELLA_APP_UNCAUGHT_NAME))) {
+    HostApplication::setUncaughtHandler(recorder);
   }
   std::vector<const char*> argv;
   argv.reserve(arguments.size());

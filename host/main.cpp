@@ -1,7 +1,7 @@
-#include <QApplication>
 #include <QDir>
 #include <QTextStream>
 
+#include "host_application.h"
 #include "host_arguments.h"
 #include "host_channel_messenger.h"
 #include "host_channels.h"
@@ -14,7 +14,7 @@
 namespace {
 
 int runHost(int argc, char** argv) {
-  QApplication application(argc, argv);
+  HostApplication application(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Storvella"));
   QApplication::setApplicationName(QStringLiteral("Storvella"));
 #ifdef Q_OS_WIN

@@ -1,36 +1,22 @@
 #include "app/app_entry.h"
 
-#include <QLabel>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QVBoxLayout>
 
 #include <memory>
 
+#include "app/kit/pos_theme.h"
+#include "app/root/root_services.h"
+#include "app/root/root_state.h"
+#include "app/root/root_widget.h"
+#include "app/root/uncaught_errors.h"
+#include "core/diagnostics/crash_log_service.h"
+#include "core/platform/channel_messenger.h"
 #include "core/storage/app_data_directory.h"
 #include "core/storage/data_directory_lock.h"
 
 namespace {
-
-// Stands in for the root screen until the application's root state exists.
-QWidget* buildPlaceholderRoot(QWidget* parent) {
-  auto* root = new QWidget(parent);
-  root->setObjectName(QStringLiteral("storvellaRoot"));
-  auto* layout = new QVBoxLayout(root);
-  auto* title = new QLabel(QStringLiteral("Storvella POS"), root);
-  title->setAlignment(Qt::AlignCenter);
-  QFont font = title->font();
-  font.setPointSize(28);
-  font.setBold(true);
-  title->setFont(font);
-  auto* subtitle = new QLabel(QStringLiteral("Starting up…"), root);
-  subtitle->setAlignment(Qt::AlignCenter);
-  layout->addStretch();
-  layout->addWidget(title);
-  layout->addWidget(subtitle);
-  layout->addStretch();
-  return root;
-}
 
 // Takes the data folder for this run before any of its files is opened. Held until the
 // program ends; null, after the message was shown, when the folder is refused.
@@ -63,6 +49,24 @@ extern "C" int storvella_app_main(const StorvellaHostContext* context) {
     dataDirectoryLock = lockDataDirectory(window);
     if (!dataDirectoryLock) return 1;
   }
-  window->setCentralWidget(buildPlaceholderRoot(window));
+  if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    installPosTheme(*application);
+  }
+  // Made once for the run and kept to its end: the window is closed without a further
+  // call into the application, so nothing here is torn down before the process ends.
+  static std::unique_ptr<RootServices> services;
+  static std::unique_ptr<RootState> state;
+  if (!services) {
+    services = std::make_unique<RootServices>(
+        RootServices::Options{.messenger = static_cast<ChannelMessenger*>(context->messenger)});
+    state = std::make_unique<RootState>(*services, TimerScheduler::system());
+    state->start();
+  }
+  window->setCentralWidget(new RootWidget(*state, *services, window));
   return 0;
+}
+
+extern "C" void storvella_app_record_uncaught(const char* error, const char* source) {
+  uncaught_errors::recordText(CrashLogService(), QString::fromUtf8(error != nullptr ? error : ""),
+                              QString::fromUtf8(source != nullptr ? source : ""));
 }

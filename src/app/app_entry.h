@@ -21,7 +21,12 @@ struct StorvellaHostContext {
 // Returns 0 when the application has set up its root screen in the window.
 STORVELLA_APP_EXPORT int storvella_app_main(const StorvellaHostContext* context);
 
+// Records an error that escaped an event handler (the host catches it in its
+// QApplication) in the crash log, under `source`. Never throws and never waits.
+STORVELLA_APP_EXPORT void storvella_app_record_uncaught(const char* error, const char* source);
+
 typedef int (*StorvellaAppMainFunction)(const StorvellaHostContext*);
 }
 
 #define STORVELLA_APP_ENTRY_NAME "storvella_app_main"
+#define STORVELLA_APP_UNCAUGHT_NAME "storvella_app_record_uncaught"

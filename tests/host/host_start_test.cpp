@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host_application.h"
 #include "host_arguments.h"
 #include "host_channel_messenger.h"
 #include "host_window.h"
@@ -41,6 +43,25 @@ TEST(HostArgumentsTest, SkipsTheProgramAndEmptiesInvalidTextInPlace) {
   const std::vector<std::string> expected = {"--lang", "hi IN", "", "", "दुकान"};
   EXPECT_EQ(hostEntrypointArguments(6, argv), expected);
   EXPECT_TRUE(hostEntrypointArguments(1, argv).empty());
+}
+
+}  // namespace
+
+namespace {
+
+QStringList recordedErrors;
+
+void recordError(const char* error, const char* source) {
+  recordedErrors.append(QString::fromUtf8(source) + QStringLiteral(": ") + QString::fromUtf8(error));
+}
+
+TEST(HostApplicationTest, AnErrorEscapingAnEventHandlerGoesToTheRecorderAndIsNotHandled) {
+  recordedErrors.clear();
+  HostApplication::setUncaughtHandler(&recordError);
+  EXPECT_FALSE(HostApplication::guard([]() -> bool { throw std::runtime_error("slot failed"); }));
+  EXPECT_TRUE(HostApplication::guard([] { return true; }));
+  HostApplication::setUncaughtHandler(nullptr);
+  EXPECT_EQ(recordedErrors, QStringList{QStringLiteral("qt-event: slot failed")});
 }
 
 }  // namespace

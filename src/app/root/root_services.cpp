@@ -1,0 +1,33 @@
+#include "app/root/root_services.h"
+
+#include "core/security/system_secure_storage.h"
+#include "core/storage/app_data_directory.h"
+
+namespace {
+
+std::unique_ptr<SecureStorage> systemStorageUnless(SecureStorage* given) {
+  if (given != nullptr) return nullptr;
+  return std::make_unique<SystemSecureStorage>();
+}
+
+}  // namespace
+
+RootServices::RootServices(const Options& options)
+    : ownedSecureStorage_(systemStorageUnless(options.secureStorage)),
+      clock(options.clock),
+      crashLog(options.clock),
+      secureSessionStore(options.secureStorage != nullptr ? *options.secureStorage : *ownedSecureStorage_),
+      databaseKeyManager(secureSessionStore),
+      deviceIdentity(secureSessionStore),
+      sessionManager(secureSessionStore),
+      offlineStore(options.clock),
+      backupService([this] { return databaseKeyManager.loadOrCreateBackupKey(); }, options.clock),
+      // Resolved when the first statement runs, not here.
+      database([] { return StorvellaDatabase::pathIn(AppDataDirectory::storvellaDirectory()); }),
+      http(cloud::makeNetworkAccessManager()),
+      cloudClient(*http, &deviceIdentity, options.clock),
+      dataCore({offlineStore, database, backupService, sessionManager, &cloudClient, options.clock,
+                options.messenger, nullptr}),
+      repository(dataCore.repository) {}
+
+RootServices::~RootServices() { pushHook.dispose(); }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+
+#include <memory>
+
+#include "core/cloud/cloud_transport.h"
+#include "core/cloud/http_cloud_sync_client.h"
+#include "core/diagnostics/crash_log_service.h"
+#include "core/notifications/notification_services.h"
+#include "core/offline/drift/storvella_database.h"
+#include "core/offline/offline_backup_service.h"
+#include "core/offline/offline_data_core.h"
+#include "core/offline/offline_store.h"
+#include "core/onboarding/onboarding_store.h"
+#include "core/security/device_identity_service.h"
+#include "core/security/local_database_key_manager.h"
+#include "core/security/pos_session_manager.h"
+#include "core/security/secure_storage.h"
+#include "core/values/clock.h"
+
+class ChannelMessenger;
+
+// Every long-lived service of the application, made once and in the order they need
+// each other. Construction touches no file, database, secure storage or network: the
+// database opens on its first statement and the data directory is resolved on first use.
+class RootServices {
+ public:
+  struct Options {
+    // The secure storage to use; null takes the system's (keychain or owner-only file).
+    SecureStorage* secureStorage = nullptr;
+    const Clock& clock = SystemClock::instance();
+    // The host's channels; null without a host.
+    ChannelMessenger* messenger = nullptr;
+  };
+
+  explicit RootServices(const Options& options);
+  ~RootServices();
+  RootServices(const RootServices&) = delete;
+  RootServices& operator=(const RootServices&) = delete;
+
+ private:
+  std::unique_ptr<SecureStorage> ownedSecureStorage_;
+
+ public:
+  const Clock& clock;
+  CrashLogService crashLog;
+  OnboardingStore onboardingStore;
+  SecureSessionStore secureSessionStore;
+  LocalDatabaseKeyManager databaseKeyManager;
+  DeviceIdentityService deviceIdentity;
+  PosSessionManager sessionManager;
+  OfflineStore offlineStore;
+  OfflineBackupService backupService;
+  StorvellaDatabase database;
+  NullNotificationStore notificationStore;
+  NullToastService toastService;
+  NullPushHook pushHook;
+  // No cookie jar, TLS verified, the cloud's time limits (see makeNetworkAccessManager).
+  std::unique_ptr<QNetworkAccessManager> http;
+  HttpCloudSyncClient cloudClient;
+  // The database repositories, the state writer, the migration and the facade.
+  OfflineDataCore dataCore;
+  OfflineRepository& repository;
+};

@@ -1,0 +1,82 @@
+#include "app/root/root_widget.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+
+#include "app/root/app_loading_screen.h"
+#include "app/root/load_failed_screen.h"
+#include "app/root/root_services.h"
+#include "app/root/root_state.h"
+#include "app/root/stand_in_screens.h"
+
+RootWidget::RootWidget(RootState& state, RootServices& services, QWidget* parent)
+    : QWidget(parent), state_(state), services_(services) {
+  setObjectName(QStringLiteral("storvellaRoot"));
+  connect(&state_, &RootState::changed, this, &RootWidget::showChosenScreen);
+  showChosenScreen();
+}
+
+void RootWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (current_) current_->setGeometry(rect());
+}
+
+void RootWidget::showChosenScreen() {
+  const QString key = state_.screenKey();
+  if (current_ && key == currentKey_) return;
+  QWidget* old = current_;
+  currentKey_ = key;
+  current_ = buildScreen();
+  current_->setGeometry(rect());
+  current_->show();
+  if (old != nullptr) {
+    fadeOut(old);
+    // Later: the old screen may be the one whose button asked for this change.
+    old->hide();
+    old->deleteLater();
+  }
+}
+
+QWidget* RootWidget::buildScreen() {
+  RootState& state = state_;
+  switch (state.screen()) {
+    case RootScreen::loading: return new AppLoadingScreen(this);
+    case RootScreen::loadFailed:
+      return new LoadFailedScreen(
+          state.loadFailure().value_or(QString()), [&state] { state.retryLoad(); }, this);
+    case RootScreen::onboarding:
+      return new OnboardingStandIn([&state](OnboardingProfile profile) { return state.saveProfile(profile); },
+                                   state.pendingCloudProfile(), state.pendingCloudProfile().has_value(),
+                                   this);
+    case RootScreen::shell:
+      return new ShellStandIn(
+          *state.profile(), state.snapshot(), services_.repository, services_.notificationStore,
+          services_.cloudClient, services_.toastService, services_.pushHook,
+          [&state] { return state.resetProfile(); }, [&state] { state.requireCloudLogin(); }, this);
+    case RootScreen::gate: break;
+  }
+  return new GateStandIn(
+      services_.repository, services_.cloudClient, services_.deviceIdentity, state.profile(),
+      [&state](CloudAuthResult result) { state.handleCloudAuthenticated(std::move(result)); }, this);
+}
+
+// The old screen's last picture lies over the new screen and fades away.
+void RootWidget::fadeOut(QWidget* old) {
+  if (!isVisible() || old->size().isEmpty()) return;
+  auto* picture = new QLabel(this);
+  picture->setObjectName(QStringLiteral("rootCrossFade"));
+  picture->setPixmap(old->grab());
+  picture->setGeometry(old->geometry());
+  picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* opacity = new QGraphicsOpacityEffect(picture);
+  picture->setGraphicsEffect(opacity);
+  picture->show();
+  picture->raise();
+  auto* animation = new QPropertyAnimation(opacity, "opacity", picture);
+  animation->setDuration(crossFadeMilliseconds);
+  animation->setStartValue(1.0);
+  animation->setEndValue(0.0);
+  connect(animation, &QPropertyAnimation::finished, picture, &QObject::deleteLater);
+  animation->start();
+}

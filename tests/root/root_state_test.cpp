@@ -1,0 +1,214 @@
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/diagnostics/crash_log_service.h"
+#include "root_world.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(RootStateTest, ConstructionTouchesNoFileAndShowsTheLoadingScreen) {
+  RootWorld world;
+  EXPECT_TRUE(QDir(world.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+  EXPECT_TRUE(world.secureStorage.entries().isEmpty());
+  EXPECT_EQ(world.state.screen(), RootScreen::loading);
+  EXPECT_EQ(world.state.screenKey(), QStringLiteral("splash"));
+}
+
+struct FirstScreenCase {
+  const char* name;
+  std::function<void(RootWorld&)> arrange;
+  RootScreen screen;
+  const char* key;
+  bool hasProfile;
+};
+
+TEST(RootStateTest, ChoosesTheFirstScreenFromWhatTheCounterKeeps) {
+  const FirstScreenCase cases[] = {
+      {"first run", [](RootWorld&) {}, RootScreen::gate, "gate", false},
+      {"connected session without a cookie", [](RootWorld& w) { w.setUpBusiness(true, false); },
+       RootScreen::gate, "gate", true},
+      {"connected session with its cookie", [](RootWorld& w) { w.setUpBusiness(true, true); },
+       RootScreen::shell, "shell", true},
+      {"signed out session with a cookie", [](RootWorld& w) { w.setUpBusiness(false, true); },
+       RootScreen::gate, "gate", true},
+      {"legacy store without onboarding file",
+       [](RootWorld& w) {
+         w.setUpBusiness(true, true);
+         QFile::remove(w.onboardingFile());
+       },
+       RootScreen::shell, "shell", true},
+  };
+  for (const FirstScreenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RootWorld world;
+    c.arrange(world);
+    world.loadToFirstScreen();
+    EXPECT_EQ(world.state.screen(), c.screen);
+    EXPECT_EQ(world.state.screenKey(), QString::fromLatin1(c.key));
+    EXPECT_EQ(world.state.profile().has_value(), c.hasProfile);
+    if (c.hasProfile) {
+      EXPECT_EQ(world.state.profile()->businessName, world.profile.businessName);
+      // The profile is (again) in the onboarding file, and the shell gets its snapshot.
+      EXPECT_EQ(world.services.onboardingStore.load()->businessName, world.profile.businessName);
+      ASSERT_TRUE(world.state.snapshot().has_value());
+      EXPECT_EQ(world.state.snapshot()->businessProfile.businessName, world.profile.businessName);
+    }
+  }
+}
+
+TEST(RootStateTest, FirstRunPreparesNothing) {
+  RootWorld world;
+  world.loadToFirstScreen();
+  EXPECT_FALSE(QFile::exists(world.onboardingFile()));
+  EXPECT_FALSE(QFile::exists(StorvellaDatabase::pathIn(world.dir.path())));
+  EXPECT_FALSE(world.secureStorage.entries().contains(secure_entry::deviceSecret));
+}
+
+TEST(RootStateTest, SignInWithoutAProfileLeadsToOnboarding) {
+  for (const bool proposed : {false, true}) {
+    SCOPED_TRACE(proposed ? "profile proposed" : "no profile proposed");
+    RootWorld world;
+    world.loadToFirstScreen();
+    CloudAuthResult result;
+    result.credentials.email = QStringLiteral("owner@storvella.local");
+    if (proposed) result.profile = world.profile;
+    world.state.handleCloudAuthenticated(result);
+    EXPECT_EQ(world.state.screenKey(), QStringLiteral("onboarding"));
+    EXPECT_TRUE(world.state.awaitingOnboarding());
+    EXPECT_EQ(world.state.pendingCloudProfile().has_value(), proposed);
+    ASSERT_TRUE(world.state.pendingCredentials().has_value());
+    EXPECT_EQ(world.state.pendingCredentials()->email, QStringLiteral("owner@storvella.local"));
+  }
+}
+
+TEST(RootStateTest, OnboardingWithoutCredentialsLeadsToTheGateWithTheNewProfile) {
+  RootWorld world;
+  world.loadToFirstScreen();
+  world.state.handleCloudAuthenticated({});
+  world.state.requireCloudLogin();  // clears awaiting onboarding: the gate again
+  world.state.handleCloudAuthenticated({});
+  ASSERT_EQ(world.state.screenKey(), QStringLiteral("onboarding"));
+  // Without pending credentials (a sign-in that kept none), nothing connects.
+  RootWorld fresh;
+  fresh.loadToFirstScreen();
+  runTask(fresh.state.saveProfile(fresh.profile));
+  EXPECT_EQ(fresh.state.screenKey(), QStringLiteral("gate"));
+  EXPECT_EQ(fresh.state.profile()->businessName, fresh.profile.businessName);
+  EXPECT_TRUE(QFile::exists(fresh.onboardingFile()));
+  ASSERT_TRUE(fresh.state.snapshot().has_value());
+  EXPECT_FALSE(fresh.state.pendingCredentials().has_value());
+}
+
+TEST(RootStateTest, MinimumLoadingTimeHoldsTheLoadingScreen) {
+  RootWorld world;
+  world.setUpBusiness(true, true);
+  runTask(world.state.loadProfile());
+  EXPECT_EQ(world.state.screen(), RootScreen::loading);
+  world.scheduler.advance(RootState::minimumLoadingTime - 1ms);
+  EXPECT_EQ(world.state.screen(), RootScreen::loading);
+  world.scheduler.advance(1ms);
+  EXPECT_EQ(world.state.screen(), RootScreen::shell);
+}
+
+TEST(RootStateTest, ALoadLongerThanTheMinimumEndsWhenItsReadsDo) {
+  InMemorySecureStorage inner;
+  GatedSecureStorage gated(inner);
+  RootWorld world(gated);
+  world.setUpBusiness(true, false);
+  inner.set(secure_entry::cloudAuthCookie, QStringLiteral("sid=abc"));
+  gated.close();
+  QCoro::Task<> loading = world.state.loadProfile();
+  world.scheduler.advance(RootState::minimumLoadingTime + 5s);
+  EXPECT_EQ(world.state.screen(), RootScreen::loading);
+  gated.open();
+  runTask(std::move(loading));
+  EXPECT_EQ(world.state.screen(), RootScreen::shell);
+}
+
+TEST(RootStateTest, LogoutKeepsTheProfileAndShowsTheGate) {
+  RootWorld world;
+  world.setUpBusiness(true, true);
+  world.loadToFirstScreen();
+  ASSERT_EQ(world.state.screenKey(), QStringLiteral("shell"));
+  world.state.requireCloudLogin();
+  EXPECT_EQ(world.state.screenKey(), QStringLiteral("gate"));
+  EXPECT_TRUE(world.state.profile().has_value());
+  EXPECT_FALSE(world.state.snapshot().has_value());
+  // The next sign-in with the profile goes straight to the shell.
+  world.state.handleCloudAuthenticated({});
+  EXPECT_EQ(world.state.screenKey(), QStringLiteral("shell"));
+  EXPECT_FALSE(world.state.snapshot().has_value());
+}
+
+TEST(RootStateTest, ResetDeletesTheLocalDataAndTheSessionCookieButKeepsTheKeys) {
+  RootWorld world;
+  world.setUpBusiness(true, true);
+  world.secureStorage.set(secure_entry::backupKey, QStringLiteral("k").repeated(64));
+  world.loadToFirstScreen();
+  ASSERT_EQ(world.state.screenKey(), QStringLiteral("shell"));
+  const QString deviceSecret = world.secureStorage.entries().value(secure_entry::deviceSecret);
+  ASSERT_FALSE(deviceSecret.isEmpty());
+
+  QStringList shown;
+  QObject::connect(&world.state, &RootState::changed, [&] { shown.append(world.state.screenKey()); });
+  runTask(world.state.resetProfile());
+
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("splash"), QStringLiteral("gate")}));
+  EXPECT_FALSE(world.state.profile().has_value());
+  EXPECT_FALSE(QFile::exists(world.onboardingFile()));
+  EXPECT_FALSE(world.services.repository.loadShellSnapshot().has_value());
+  EXPECT_FALSE(world.secureStorage.entries().contains(secure_entry::cloudAuthCookie));
+  EXPECT_EQ(world.secureStorage.entries().value(secure_entry::deviceSecret), deviceSecret);
+  EXPECT_EQ(world.secureStorage.entries().value(secure_entry::backupKey), QStringLiteral("k").repeated(64));
+
+  // The next start is a first run.
+  RootState next(world.services, world.scheduler);
+  runTask(next.loadProfile());
+  world.scheduler.advance(RootState::minimumLoadingTime);
+  EXPECT_EQ(next.screenKey(), QStringLiteral("gate"));
+  EXPECT_FALSE(next.profile().has_value());
+}
+
+TEST(RootStateTest, AFailedResetBringsThePreviousScreenBackAndReportsTheFailure) {
+  RootWorld world;
+  world.setUpBusiness(true, true);
+  world.loadToFirstScreen();
+  world.secureStorage.failAll = true;
+  EXPECT_THROW(runTask(world.state.resetProfile()), SecureStorageError);
+  EXPECT_EQ(world.state.screenKey(), QStringLiteral("shell"));
+}
+
+TEST(RootStateTest, AFailedLoadIsLoggedAndEndsOnTheFailureScreenInsteadOfLoadingForEver) {
+  const std::pair<const char*, std::function<void(RootWorld&)>> failures[] = {
+      {"unreadable onboarding file",
+       [](RootWorld& w) {
+         QFile file(w.onboardingFile());
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write("{ not json");
+       }},
+      {"failing secure storage",
+       [](RootWorld& w) {
+         w.setUpBusiness(true, true);
+         w.secureStorage.failAll = true;
+       }},
+  };
+  for (const auto& [name, arrange] : failures) {
+    SCOPED_TRACE(name);
+    RootWorld world;
+    arrange(world);
+    world.loadToFirstScreen();
+    EXPECT_EQ(world.state.screen(), RootScreen::loadFailed);
+    ASSERT_TRUE(world.state.loadFailure().has_value());
+    EXPECT_FALSE(world.state.loadFailure()->isEmpty());
+    const QList<CrashLogRecord> logged = world.services.crashLog.recent();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged.first().source, QStringLiteral("zone"));
+  }
+}
+
+}  // namespace
