@@ -348,3 +348,33 @@ TEST_F(NotificationEngineTest, CloudLinksMapToModules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application's services are built before anything may open the session bus: the
+// deferred platform makes the real one at the first toast, once, and passes calls on.
+TEST(DeferredToastPlatformTest, MakesThePlatformAtTheFirstToastOnly) {
+  int made = 0;
+  RecordingToastPlatform* recording = nullptr;
+  DeferredToastPlatform deferred([&]() -> std::unique_ptr<ToastPlatform> {
+    ++made;
+    auto platform = std::make_unique<RecordingToastPlatform>();
+    recording = platform.get();
+    return platform;
+  });
+  LocalOsNotificationService toasts(deferred);
+  EXPECT_EQ(made, 0);
+  EXPECT_FALSE(deferred.isMade());
+
+  PosNotificationItem item;
+  item.localId = QStringLiteral("notif_sync_failed");
+  item.title = QStringLiteral("Sync failed");
+  runTask(toasts.show(item));
+  runTask(toasts.show(item));
+  EXPECT_EQ(made, 1);
+  ASSERT_NE(recording, nullptr);
+  EXPECT_EQ(recording->starts.size(), 1);
+  EXPECT_EQ(recording->shown.size(), 2);
+}
+
+}  // namespace

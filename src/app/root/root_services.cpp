@@ -24,6 +24,8 @@ RootServices::RootServices(const Options& options)
       backupService([this] { return databaseKeyManager.loadOrCreateBackupKey(); }, options.clock),
       // Resolved when the first statement runs, not here.
       database([] { return StorvellaDatabase::pathIn(AppDataDirectory::storvellaDirectory()); }),
+      notificationStore(database, options.clock),
+      toastService(toastPlatform),
       http(cloud::makeNetworkAccessManager()),
       cloudClient(*http, &deviceIdentity, options.clock),
       dataCore({offlineStore, database, backupService, sessionManager, &cloudClient, options.clock,

@@ -7,7 +7,9 @@
 #include "core/cloud/cloud_transport.h"
 #include "core/cloud/http_cloud_sync_client.h"
 #include "core/diagnostics/crash_log_service.h"
-#include "core/notifications/notification_services.h"
+#include "core/notifications/fcm_push_notification_service.h"
+#include "core/notifications/local_notification_repository.h"
+#include "core/notifications/local_os_notification_service.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/offline_backup_service.h"
 #include "core/offline/offline_data_core.h"
@@ -53,9 +55,11 @@ class RootServices {
   OfflineStore offlineStore;
   OfflineBackupService backupService;
   StorvellaDatabase database;
-  NullNotificationStore notificationStore;
-  NullToastService toastService;
-  NullPushHook pushHook;
+  LocalNotificationRepository notificationStore;
+  // Made at the first toast, not here.
+  DeferredToastPlatform toastPlatform;
+  LocalOsNotificationService toastService;
+  FcmPushNotificationService pushHook;
   // No cookie jar, TLS verified, the cloud's time limits (see makeNetworkAccessManager).
   std::unique_ptr<QNetworkAccessManager> http;
   HttpCloudSyncClient cloudClient;

@@ -51,9 +51,10 @@ OnboardingStandIn::OnboardingStandIn(std::function<QCoro::Task<>(OnboardingProfi
 }
 
 ShellStandIn::ShellStandIn(OnboardingProfile profile, std::optional<ShellSnapshot> snapshot,
-                           OfflineRepository&, NotificationStore&, CloudSyncGateway&, ToastService&,
-                           PushHook&, std::function<QCoro::Task<>()> resetDevice,
-                           std::function<void()> logOut, QWidget* parent)
+                           OfflineRepository&, LocalNotificationRepository&, CloudSyncGateway&,
+                           LocalOsNotificationService&, FcmPushNotificationService&,
+                           std::function<QCoro::Task<>()> resetDevice, std::function<void()> logOut,
+                           QWidget* parent)
     : QWidget(parent), resetDevice_(std::move(resetDevice)), logOut_(std::move(logOut)) {
   setObjectName(QStringLiteral("shellStandIn"));
   fill(this, QStringLiteral("Shell (stand-in)"),

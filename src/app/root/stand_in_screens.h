@@ -13,10 +13,10 @@
 
 class CloudSyncGateway;
 class DeviceIdentityService;
-class NotificationStore;
+class FcmPushNotificationService;
+class LocalNotificationRepository;
+class LocalOsNotificationService;
 class OfflineRepository;
-class PushHook;
-class ToastService;
 
 // Stand-ins for the sign-in gate, onboarding and the shell until those screens are
 // built: each takes what the real screen will take and only says what it is.
@@ -56,8 +56,9 @@ class ShellStandIn final : public QWidget {
 
  public:
   ShellStandIn(OnboardingProfile profile, std::optional<ShellSnapshot> snapshot,
-               OfflineRepository& repository, NotificationStore& notifications, CloudSyncGateway& cloudClient,
-               ToastService& toasts, PushHook& pushHook, std::function<QCoro::Task<>()> resetDevice,
+               OfflineRepository& repository, LocalNotificationRepository& notifications,
+               CloudSyncGateway& cloudClient, LocalOsNotificationService& toasts,
+               FcmPushNotificationService& pushHook, std::function<QCoro::Task<>()> resetDevice,
                std::function<void()> logOut, QWidget* parent = nullptr);
 
  private:

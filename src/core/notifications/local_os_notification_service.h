@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 
 #include "core/notifications/pos_notification_records.h"
@@ -35,3 +36,26 @@ class LocalOsNotificationService {
 
 // This system's notification service: D-Bus notifications on Linux, toasts on Windows.
 std::unique_ptr<ToastPlatform> makeSystemToastPlatform();
+
+// A platform made at its first use, so that building the application's services opens no
+// bus and loads no system library.
+class DeferredToastPlatform final : public ToastPlatform {
+ public:
+  using Factory = std::function<std::unique_ptr<ToastPlatform>()>;
+  explicit DeferredToastPlatform(Factory make = makeSystemToastPlatform) : make_(std::move(make)) {}
+
+  QCoro::Task<void> initialize(ToastIdentity identity) override {
+    return platform().initialize(std::move(identity));
+  }
+  QCoro::Task<void> show(ToastRequest request) override { return platform().show(std::move(request)); }
+  bool isMade() const { return platform_ != nullptr; }
+
+ private:
+  ToastPlatform& platform() {
+    if (!platform_) platform_ = make_();
+    return *platform_;
+  }
+
+  Factory make_;
+  std::unique_ptr<ToastPlatform> platform_;
+};
