@@ -17,7 +17,7 @@ QList<ScreenEntry> screenRegistry() {
        }},
       {QStringLiteral("load-failed"),
        [](const QString&, const ScreenTranslate&) {
-         return new LoadFailedScreen(QStringLiteral("Bad state: Offline state could not be read."), [] {});
+         return new LoadFailedScreen(QStringLiteral("Offline state could not be read."), [] {});
        }},
   };
 }
