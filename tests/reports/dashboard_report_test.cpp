@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/support/text_routines.h"
 #include "core/values/state_error.h"
 #include "report_business.h"
@@ -339,3 +341,52 @@ TEST(DashboardReportFacade, NeedsAStoredBusiness) {
 }
 
 }  // namespace
+
+// The all-time figures go on from the last report's pass when only later seconds gained
+// sales; a change at or before the last second walked, or a new day, starts a new pass.
+// Every step must still match a connection that never reported.
+TEST_F(DashboardReportCacheTest, AllTimePassGoesOnOnlyPastWhatItWalked) {
+  expectAsFresh("first report");
+  const struct {
+    const char* step;
+    std::function<void()> change;
+  } steps[] = {
+      {"sale after every second walked",
+       [&] { sell("inv-l1", 0.1, LocalPaymentMethod::credit, at(4, 1, 13), {}); }},
+      {"sale in the last second walked, sorting first",
+       [&] { sell("inv-a1", 0.2, LocalPaymentMethod::cash, at(4, 1, 13), {}); }},
+      {"line added to the last invoice walked",
+       [&] {
+         world.database.posInvoiceItems().insert(
+             drift_mapping::valueSet(lineOf("item-l1", "inv-l1", "prod-1", "Apple", 1, 0.1)));
+       }},
+      {"sale in an earlier second", [&] { sell("inv-e1", 0.3, LocalPaymentMethod::upi, at(2, 1), {}); }},
+      {"last invoice amended",
+       [&] { run("UPDATE pos_invoices SET total_amount = 0.7 WHERE local_id = 'inv-l1'"); }},
+      {"last invoice deleted",
+       [&] {
+         run("DELETE FROM pos_payments WHERE invoice_local_id = 'inv-l1'");
+         run("DELETE FROM pos_invoices WHERE local_id = 'inv-l1'");
+       }},
+      {"sale in the next day, seen the next day",
+       [&] {
+         sell("inv-l2", 0.4, LocalPaymentMethod::cash, at(4, 2, 9), {});
+         world.clock.set(at(4, 2, 10));
+       }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    expectAsFresh(step.step);
+  }
+  // A report inside a transaction that is then rolled back leaves nothing behind.
+  const double before = report(std::nullopt, std::nullopt).totalSales;
+  EXPECT_THROW(world.database.transaction([&] {
+    sell("inv-r1", 1000, LocalPaymentMethod::cash, at(4, 2, 11), {});
+    EXPECT_DOUBLE_EQ(report(std::nullopt, std::nullopt).totalSales, before + 1000);
+    throw std::runtime_error("refused");
+  }),
+               std::runtime_error);
+  expectAsFresh("sale rolled back");
+  sell("inv-l3", 0.5, LocalPaymentMethod::cash, at(4, 2, 11), {});
+  expectAsFresh("another sale after the rollback");
+}

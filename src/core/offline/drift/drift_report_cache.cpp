@@ -121,6 +121,14 @@ std::string advanceFrontier(const std::string& table) {
          table + "' AND new.rowid > row;";
 }
 
+// A second of sv_report_seconds changed: the earliest changed since a reader's pass
+// (markPassed) is kept, so the pass can tell whether it may go on from where it stopped.
+// `second` is SQL; NULL (no such second) changes nothing.
+std::string touch(const std::string& second) {
+  return " UPDATE sv_report_state SET touched = CASE WHEN " + second + " IS NULL OR touched <= " + second +
+         " THEN touched ELSE " + second + " END;";
+}
+
 // Today's purchase price of an item id (0 when it is no product, such as a service).
 std::string purchasePriceOf(const std::string& itemId) {
   return "coalesce((SELECT purchase_price FROM main.pos_products WHERE local_id = " + itemId + "), 0)";
@@ -133,8 +141,10 @@ std::string secondOf(const std::string& invoiceId) {
 
 const std::string installStatements[] = {
     "CREATE TEMP TABLE sv_report_state (data_version INTEGER, stale INTEGER NOT NULL, "
-    "invoice_count INTEGER NOT NULL, writes INTEGER NOT NULL, seen_sales INTEGER, seen_prices INTEGER)",
-    "INSERT INTO sv_report_state VALUES (NULL, 1, 0, 0, NULL, NULL)",
+    "invoice_count INTEGER NOT NULL, writes INTEGER NOT NULL, seen_sales INTEGER, seen_prices INTEGER, "
+    // The last reader's pass (markPassed) and the earliest second changed since.
+    "pass INTEGER, touched INTEGER)",
+    "INSERT INTO sv_report_state VALUES (NULL, 1, 0, 0, NULL, NULL, NULL, NULL)",
     // The newest row of each sales table the cache holds; this connection's inserts move it.
     "CREATE TEMP TABLE sv_report_frontiers (tbl TEXT PRIMARY KEY, row INTEGER NOT NULL, local_id TEXT)",
     "CREATE TEMP TABLE sv_report_seconds (created_at INTEGER NOT NULL PRIMARY KEY, invoices BLOB NOT NULL, "
@@ -156,7 +166,7 @@ const std::string installStatements[] = {
     "UPDATE sv_report_state SET invoice_count = invoice_count + 1, writes = writes + 1; "
     "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND EXISTS "
     "(SELECT 1 FROM main.pos_invoice_items WHERE invoice_local_id = new.local_id); " +
-        advanceFrontier("pos_invoices") + " END",
+        advanceFrontier("pos_invoices") + touch("new.created_at") + " END",
     "CREATE TEMP TRIGGER sv_report_invoice_delete AFTER DELETE ON main.pos_invoices BEGIN "
     "UPDATE sv_report_seconds SET invoices = sv_report_invoice_remove(invoices, old.local_id) "
     "WHERE created_at = old.created_at; "
@@ -164,7 +174,8 @@ const std::string installStatements[] = {
     "AND length(lines) = 0; "
     "UPDATE sv_report_state SET invoice_count = invoice_count - 1, writes = writes + 1; "
     "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND EXISTS "
-    "(SELECT 1 FROM main.pos_invoice_items WHERE invoice_local_id = old.local_id); END",
+    "(SELECT 1 FROM main.pos_invoice_items WHERE invoice_local_id = old.local_id); " +
+        touch("old.created_at") + " END",
     "CREATE TEMP TRIGGER sv_report_invoice_rekey AFTER UPDATE OF created_at, local_id ON main.pos_invoices "
     "WHEN old.created_at IS NOT new.created_at OR old.local_id IS NOT new.local_id BEGIN " +
         std::string(markStale) + countWrite + " END",
@@ -172,7 +183,7 @@ const std::string installStatements[] = {
     "ON main.pos_invoices WHEN old.created_at IS new.created_at AND old.local_id IS new.local_id BEGIN "
     "UPDATE sv_report_seconds SET invoices = sv_report_invoice_put(invoices, new.local_id, new.total_amount, "
     "new.payment_method = 'credit') WHERE created_at = new.created_at; " +
-        countWrite + " END",
+        countWrite + touch("new.created_at") + " END",
 
     // Payments are summed when read, so each change is applied exactly.
     "CREATE TEMP TRIGGER sv_report_payment_insert AFTER INSERT ON main.pos_payments BEGIN "
@@ -207,7 +218,7 @@ const std::string installStatements[] = {
         "; "
         "UPDATE sv_report_state SET stale = 1 WHERE stale = 0 AND new.rowid < "
         "(SELECT max(rowid) FROM main.pos_invoice_items); " +
-        countWrite + advanceFrontier("pos_invoice_items") + " END",
+        countWrite + advanceFrontier("pos_invoice_items") + touch(secondOf("new.invoice_local_id")) + " END",
     "CREATE TEMP TRIGGER sv_report_line_delete AFTER DELETE ON main.pos_invoice_items BEGIN " +
         std::string(markStale) + countWrite + " END",
     "CREATE TEMP TRIGGER sv_report_line_update AFTER UPDATE OF invoice_local_id, item_local_id, item_name, "
@@ -291,6 +302,7 @@ bool addNewer(StorvellaDatabase& db, const std::map<std::string, drift_change_co
         "UPDATE sv_report_seconds SET invoices = sv_report_invoice_put(invoices, ?, ?, ?) WHERE created_at = "
         "?",
         {invoice.localId, invoice.total, qint64(invoice.credit ? 1 : 0), invoice.createdAt});
+    db.executeUpdate(touch("?1"), {invoice.createdAt});
   }
   db.executeUpdate("UPDATE sv_report_state SET invoice_count = invoice_count + ?", {qint64(invoices.size())});
 
@@ -322,6 +334,7 @@ bool addNewer(StorvellaDatabase& db, const std::map<std::string, drift_change_co
         "WHERE item_local_id = ?1 AND item_name = ?2), ?3, ?4) WHERE created_at = " +
             secondOf("?5"),
         {line.itemId, line.name, line.quantity, line.amount, line.invoiceId});
+    db.executeUpdate(touch(secondOf("?1")), {line.invoiceId});
   }
   for (const char* table : salesTables) {
     const drift_change_counts::Frontier newest = drift_change_counts::newest(db, table);
@@ -487,7 +500,7 @@ void Build::begin(const SqlValue& dataVersion, qint64 writes) {
        {"sv_report_seconds", "sv_report_payments", "sv_report_items", "sv_report_frontiers"}) {
     database_.execute(std::string("DELETE FROM ") + table);
   }
-  database_.execute("UPDATE sv_report_state SET data_version = NULL, stale = 1");
+  database_.execute("UPDATE sv_report_state SET data_version = NULL, stale = 1, pass = NULL");
   progress_ = std::make_unique<Progress>();
   progress_->dataVersion = dataVersion;
   progress_->writes = writes;
@@ -747,6 +760,16 @@ void followOtherWrites(StorvellaDatabase& database) {
     // The write that follows must not fail for the cache's sake: the next report rebuilds it.
   }
   database.execute(markStale);
+}
+
+void markPassed(StorvellaDatabase& database, qint64 pass) {
+  database.executeUpdate("UPDATE sv_report_state SET pass = ?, touched = NULL", {pass});
+}
+
+bool untouchedSince(StorvellaDatabase& database, qint64 pass, qint64 lastSecond) {
+  return !std::holds_alternative<std::monostate>(database.queryValue(
+      "SELECT 1 FROM sv_report_state WHERE stale = 0 AND pass = ? AND (touched IS NULL OR touched > ?)",
+      {pass, lastSecond}));
 }
 
 qint64 invoiceCount(StorvellaDatabase& database) {

@@ -92,6 +92,15 @@ class Build {
   std::unique_ptr<Progress> progress_;
 };
 
+// A reader that walked the seconds up to some second may keep what it summed and go on
+// from there later, as long as no second up to it changed since. markPassed records its
+// pass (a number unique to the pass) and clears the record of changes; untouchedSince
+// tells whether, since then, the cache was not rebuilt, no other pass was recorded and no
+// second up to `lastSecond` changed. Both run in the transaction that reads the seconds,
+// one the caller's later writes cannot be rolled back under (not a savepoint of a write).
+void markPassed(StorvellaDatabase& database, qint64 pass);
+bool untouchedSince(StorvellaDatabase& database, qint64 pass, qint64 lastSecond);
+
 // How many invoices the cache holds (every invoice of the file once refreshed).
 qint64 invoiceCount(StorvellaDatabase& database);
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <limits>
 
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_report_cache.h"
@@ -82,42 +84,49 @@ struct RangePass {
   ItemTotals items;
 };
 
-// Invoices come ordered by creation time, each second's by local id, so the sums run in
-// the order of a statement over the invoices by (created_at, local_id), and the newest
-// are the last ones met; the lines of each second come in rowid order. The loop reads
-// columns straight from the statement.
-RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart,
-                    bool withItems) {
-  const qint64 todaySecond = todayStart.secondsSinceEpoch();
+// A pass under way: what it summed and where it stands.
+struct PassState {
   RangePass pass;
-  qint64 dayStart = 0, dayEnd = 0;  // the day of the invoice before, so most need no calendar work
-  std::pair<DateTime, double>* day = nullptr;
+  qint64 dayStart = 0, dayEnd = 0;    // the day of the invoice before, so most need no calendar work
   std::vector<qsizetype> indexOfKey;  // item key -> its place in `pass.items`, or -1
-  ItemTotals& items = pass.items;
   std::array<std::pair<qint64, std::string>, DriftReportsReadRepository::recentInvoiceLimit> latest;
   size_t seen = 0;
+  qint64 lastSecond = std::numeric_limits<qint64>::min();  // the last second walked
+};
+
+// Walks the seconds of `condition`, in time order, on from `s`. Invoices come ordered by
+// creation time, each second's by local id, so the sums run in the order of a statement
+// over the invoices by (created_at, local_id), and the newest are the last ones met; the
+// lines of each second come in rowid order. The loop reads columns straight from the
+// statement.
+void walkSeconds(StorvellaDatabase& db, const std::string& condition, const SqlParams& params,
+                 qint64 todaySecond, bool withItems, PassState& s) {
+  RangePass& pass = s.pass;
+  // Looked up again at the first invoice: the map may have been copied out since.
+  std::pair<DateTime, double>* day = nullptr;
+  ItemTotals& items = pass.items;
 
   const auto addInvoice = [&](qint64 second, const drift_report_cache::InvoiceEntry& invoice) {
     ++pass.count;
     pass.total += invoice.total;
     if (second >= todaySecond) pass.today += invoice.total;
     if (invoice.credit) pass.credit += invoice.total;
-    if (day == nullptr || second < dayStart || second >= dayEnd) {
+    if (day == nullptr || second < s.dayStart || second >= s.dayEnd) {
       const DateTime start = DateTime::fromSeconds(second).startOfDay();
-      dayStart = start.secondsSinceEpoch();
-      dayEnd = start.addDays(1).secondsSinceEpoch();
-      day = &pass.days[dayStart];
+      s.dayStart = start.secondsSinceEpoch();
+      s.dayEnd = start.addDays(1).secondsSinceEpoch();
+      day = &pass.days[s.dayStart];
       day->first = start;
     }
     day->second += invoice.total;
     // Each invoice is newer than every one before it: keep the last few.
-    auto& slot = latest[seen++ % latest.size()];
+    auto& slot = s.latest[s.seen++ % s.latest.size()];
     slot.first = second;
     slot.second.assign(invoice.localId);
   };
   const auto addLine = [&](const drift_report_cache::LineEntry& line) {
-    if (line.itemKey >= qint64(indexOfKey.size())) indexOfKey.resize(line.itemKey + 1, -1);
-    qsizetype& index = indexOfKey[line.itemKey];
+    if (line.itemKey >= qint64(s.indexOfKey.size())) s.indexOfKey.resize(line.itemKey + 1, -1);
+    qsizetype& index = s.indexOfKey[line.itemKey];
     if (index < 0) {
       index = qsizetype(items.keys.size());
       items.keys.push_back(line.itemKey);
@@ -129,8 +138,8 @@ RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateT
   };
 
   db.queryRows(std::string("SELECT created_at, invoices, ") + (withItems ? "lines" : "x''") +
-                   " FROM temp.sv_report_seconds WHERE " + filter.condition,
-               filter.params, [&](sqlite3_stmt* statement) {
+                   " FROM temp.sv_report_seconds WHERE " + condition + " ORDER BY created_at",
+               params, [&](sqlite3_stmt* statement) {
                  const qint64 second = sqlite3_column_int64(statement, 0);
                  const void* invoices = sqlite3_column_blob(statement, 1);
                  drift_report_cache::forEachInvoice(
@@ -138,22 +147,36 @@ RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateT
                      [&](const auto& invoice) { addInvoice(second, invoice); });
                  const void* lines = sqlite3_column_blob(statement, 2);
                  drift_report_cache::forEachLine(lines, sqlite3_column_bytes(statement, 2), addLine);
+                 s.lastSecond = second;
                });
+}
 
-  for (size_t n = 0; n < std::min(seen, latest.size()); ++n) {
-    const auto& [second, id] = latest[(seen - 1 - n) % latest.size()];
+// What the pass gives so far: its figures with the newest invoices and the items'
+// purchase prices.
+RangePass passResult(StorvellaDatabase& db, const PassState& s) {
+  RangePass pass = s.pass;
+  for (size_t n = 0; n < std::min(s.seen, s.latest.size()); ++n) {
+    const auto& [second, id] = s.latest[(s.seen - 1 - n) % s.latest.size()];
     pass.newest.append({second, QByteArray(id.data(), qsizetype(id.size()))});
   }
 
+  ItemTotals& items = pass.items;
   if (!items.keys.empty()) {
     items.purchasePrices.resize(items.keys.size(), 0);
     db.queryRows("SELECT key, purchase_price FROM temp.sv_report_items WHERE key < ?",
-                 {qint64(indexOfKey.size())}, [&](sqlite3_stmt* row) {
-                   const qsizetype index = indexOfKey[sqlite3_column_int64(row, 0)];
+                 {qint64(s.indexOfKey.size())}, [&](sqlite3_stmt* row) {
+                   const qsizetype index = s.indexOfKey[sqlite3_column_int64(row, 0)];
                    if (index >= 0) items.purchasePrices[index] = sqlite3_column_double(row, 1);
                  });
   }
   return pass;
+}
+
+RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart,
+                    bool withItems) {
+  PassState s;
+  walkSeconds(db, filter.condition, filter.params, todayStart.secondsSinceEpoch(), withItems, s);
+  return passResult(db, s);
 }
 
 // Whether the range holds every second of the cache, and so every invoice: then the
@@ -341,14 +364,37 @@ QList<StockListItem> DriftReportsReadRepository::loadLowStockItems(qsizetype lim
   return lowStockItems(database_, limit);
 }
 
-DashboardReport DriftReportsReadRepository::loadDashboardReport(const OfflineDatabaseState& state,
-                                                                std::optional<DateTime> start,
-                                                                std::optional<DateTime> end) {
-  return database_.readTransaction([&] {
-    drift_report_cache::refresh(database_);
-    return loadReport(state, start, end);
-  });
+// The all-time pass of the last report, kept so the next one walks only the seconds
+// added after it (a sale now lands past every second walked).
+struct DriftAllTimePass {
+  qint64 number = 0;  // as recorded in the cache (drift_report_cache::markPassed)
+  qint64 todaySecond = 0;
+  PassState state;
+};
+
+namespace {
+
+// The sales figures of all time, going on from the last report's pass when they can.
+RangePass allTimePass(StorvellaDatabase& database, std::unique_ptr<DriftAllTimePass>& kept,
+                      qint64 todaySecond) {
+  static std::atomic<qint64> lastNumber{0};
+  if (!kept || kept->todaySecond != todaySecond ||
+      !drift_report_cache::untouchedSince(database, kept->number, kept->state.lastSecond)) {
+    kept = std::make_unique<DriftAllTimePass>();
+    kept->todaySecond = todaySecond;
+  }
+  try {
+    walkSeconds(database, "created_at > ?", {kept->state.lastSecond}, todaySecond, false, kept->state);
+    kept->number = ++lastNumber;
+    drift_report_cache::markPassed(database, kept->number);
+  } catch (...) {
+    kept.reset();
+    throw;
+  }
+  return passResult(database, kept->state);
 }
+
+}  // namespace
 
 namespace {
 
@@ -387,16 +433,34 @@ QCoro::Task<DashboardReport> DriftReportsReadRepository::loadDashboardReportApar
   co_return std::move(*outcome.report);
 }
 
+DriftReportsReadRepository::DriftReportsReadRepository(StorvellaDatabase& database, const Clock& clock)
+    : database_(database), clock_(clock) {}
+
+DriftReportsReadRepository::~DriftReportsReadRepository() = default;
+
+DashboardReport DriftReportsReadRepository::loadDashboardReport(const OfflineDatabaseState& state,
+                                                                std::optional<DateTime> start,
+                                                                std::optional<DateTime> end) {
+  // Within a write transaction what the pass sums could yet be rolled back.
+  const bool mayKeepPass = !database_.inTransaction();
+  return database_.readTransaction([&] {
+    drift_report_cache::refresh(database_);
+    return loadReport(state, start, end, mayKeepPass);
+  });
+}
+
 DashboardReport DriftReportsReadRepository::loadReport(const OfflineDatabaseState& state,
                                                        const std::optional<DateTime>& start,
-                                                       const std::optional<DateTime>& end) {
+                                                       const std::optional<DateTime>& end, bool mayKeepPass) {
   const DateTime now = clock_.now();
   const DateTime todayStart = now.toLocal().startOfDay();
   const DateFilter range("created_at", start, end);
 
   DashboardReport report;
   const bool everySecond = holdsEverySecond(database_, start, end);
-  const RangePass pass = rangePass(database_, range, todayStart, !everySecond);
+  const RangePass pass = mayKeepPass && !start && !end
+                             ? allTimePass(database_, allTime_, todayStart.secondsSinceEpoch())
+                             : rangePass(database_, range, todayStart, !everySecond);
   report.totalSales = pass.total;
   report.todaySales = pass.today;
   report.creditSales = pass.credit;

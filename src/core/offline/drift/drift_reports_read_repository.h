@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 #include "core/offline/offline_database_state.h"
@@ -23,8 +24,8 @@ class DriftReportsReadRepository {
   static constexpr qsizetype expenseRowLimit = 200;
   static constexpr qsizetype dailySalesLimit = 14;
 
-  DriftReportsReadRepository(StorvellaDatabase& database, const Clock& clock = SystemClock::instance())
-      : database_(database), clock_(clock) {}
+  DriftReportsReadRepository(StorvellaDatabase& database, const Clock& clock = SystemClock::instance());
+  ~DriftReportsReadRepository();
 
   // `state` supplies the business template for the alerts; every figure comes from the tables.
   DashboardReport loadDashboardReport(const OfflineDatabaseState& state, std::optional<DateTime> start,
@@ -42,8 +43,10 @@ class DriftReportsReadRepository {
 
  private:
   DashboardReport loadReport(const OfflineDatabaseState& state, const std::optional<DateTime>& start,
-                             const std::optional<DateTime>& end);
+                             const std::optional<DateTime>& end, bool mayKeepPass);
 
   StorvellaDatabase& database_;
   const Clock& clock_;
+  // The all-time pass of the last report, which the next one may go on from.
+  std::unique_ptr<struct DriftAllTimePass> allTime_;
 };
