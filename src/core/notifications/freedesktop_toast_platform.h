@@ -34,7 +34,7 @@ class FreedesktopToastPlatform final : public ToastPlatform {
   QCoro::Task<void> show(ToastRequest request) override;
 
   static int timeoutFor(const ToastRequest& request);
-  // Urgency byte of the notification spec: 1 normal, 2 critical.
+  // The urgency byte freedesktop notifications carry: 1 normal, 2 critical.
   static uchar urgencyFor(const ToastRequest& request);
 
  private:

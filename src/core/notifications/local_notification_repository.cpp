@@ -6,9 +6,8 @@
 
 namespace {
 
-constexpr const char* rowColumns =
-    "SELECT local_id, tenant_id, user_role, type, severity, title, message, action_target, source, "
-    "dedupe_key, read_state, metadata_json, created_at, read_at, dismissed_at FROM pos_notifications ";
+// Rows are read by column name through the table's own row type.
+constexpr const char* rowColumns = "SELECT * FROM pos_notifications ";
 
 const std::string byIdSql = std::string(rowColumns) + "WHERE local_id = ?";
 const std::string byKeySql = std::string(rowColumns) + "WHERE dedupe_key = ?";
@@ -17,17 +16,6 @@ const std::string listSql = std::string(rowColumns) +
 // The LIKE only narrows the rows; the decoded metadata decides.
 const std::string pendingSql =
     std::string(rowColumns) + "WHERE metadata_json LIKE ? ORDER BY created_at ASC, local_id ASC LIMIT ?";
-
-constexpr const char* upsertSql =
-    "INSERT INTO pos_notifications (local_id, tenant_id, user_role, type, severity, title, message, "
-    "action_target, source, dedupe_key, read_state, metadata_json, created_at, read_at, dismissed_at) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-    "ON CONFLICT(local_id) DO UPDATE SET tenant_id = excluded.tenant_id, user_role = excluded.user_role, "
-    "type = excluded.type, severity = excluded.severity, title = excluded.title, message = excluded.message, "
-    "action_target = excluded.action_target, source = excluded.source, dedupe_key = excluded.dedupe_key, "
-    "read_state = excluded.read_state, metadata_json = excluded.metadata_json, created_at = "
-    "excluded.created_at, "
-    "read_at = excluded.read_at, dismissed_at = excluded.dismissed_at";
 
 // A product's low-stock row ends when the product is above its minimum again. The
 // product's id is the key after "low_stock:".
@@ -40,33 +28,11 @@ constexpr const char* restockedSql =
     "AND EXISTS (SELECT 1 FROM pos_products p WHERE p.local_id = substr(pos_notifications.dedupe_key, 11) "
     "AND p.current_stock > p.low_stock_alert)";
 
-SqlValue textOrNull(const std::optional<QString>& text) {
-  if (!text) return std::monostate{};
-  return *text;
-}
-
-SqlValue secondsOrNull(const std::optional<DateTime>& value) {
-  if (!value) return std::monostate{};
-  return value->secondsSinceEpoch();
-}
-
 std::optional<QString> blankToNull(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
   const QString trimmed = text->trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
   return trimmed;
-}
-
-std::optional<QString> optionalText(const SQLite::Statement& row, int index) {
-  const SQLite::Column column = row.getColumn(index);
-  if (column.isNull()) return std::nullopt;
-  return readSqlText(column);
-}
-
-std::optional<DateTime> optionalSeconds(const SQLite::Statement& row, int index) {
-  const SQLite::Column column = row.getColumn(index);
-  if (column.isNull()) return std::nullopt;
-  return DateTime::fromSeconds(column.getInt64());
 }
 
 // Anything but a JSON object gives an empty map: one damaged row must not empty the inbox.
@@ -100,22 +66,41 @@ struct LocalNotificationRepository::StoredRow {
   std::optional<DateTime> readAt;
   std::optional<DateTime> dismissedAt;
 
-  static StoredRow read(const SQLite::Statement& row) {
-    return {readSqlText(row.getColumn(0)),
-            optionalText(row, 1),
-            readSqlText(row.getColumn(2)),
-            readSqlText(row.getColumn(3)),
-            readSqlText(row.getColumn(4)),
-            readSqlText(row.getColumn(5)),
-            readSqlText(row.getColumn(6)),
-            optionalText(row, 7),
-            readSqlText(row.getColumn(8)),
-            optionalText(row, 9),
-            readSqlText(row.getColumn(10)),
-            metadataOf(readSqlText(row.getColumn(11))),
-            DateTime::fromSeconds(row.getColumn(12).getInt64()),
-            optionalSeconds(row, 13),
-            optionalSeconds(row, 14)};
+  static StoredRow read(const SQLite::Statement& statement) {
+    DriftNotification row = Table<DriftNotification>::readRow(statement);
+    return {std::move(row.localId),
+            std::move(row.tenantId),
+            std::move(row.userRole),
+            std::move(row.type),
+            std::move(row.severity),
+            std::move(row.title),
+            std::move(row.message),
+            std::move(row.actionTarget),
+            std::move(row.source),
+            std::move(row.dedupeKey),
+            std::move(row.readState),
+            metadataOf(row.metadataJson),
+            row.createdAt,
+            row.readAt,
+            row.dismissedAt};
+  }
+
+  DriftNotification toRow() const {
+    return {.localId = localId,
+            .tenantId = tenantId,
+            .userRole = userRole,
+            .type = type,
+            .severity = severity,
+            .title = title,
+            .message = message,
+            .actionTarget = actionTarget,
+            .source = source,
+            .dedupeKey = dedupeKey,
+            .readState = readState,
+            .metadataJson = json::dump(metadata),
+            .createdAt = createdAt,
+            .readAt = readAt,
+            .dismissedAt = dismissedAt};
   }
 
   PosNotificationItem item() const {
@@ -215,11 +200,7 @@ PosNotificationItem LocalNotificationRepository::upsertNotification(const PosNot
     // A condition evaluated again with nothing new writes nothing.
     if (existing && *existing == row) return row.item();
 
-    database_.executeUpdate(
-        upsertSql, {row.localId, textOrNull(row.tenantId), row.userRole, row.type, row.severity, row.title,
-                    row.message, textOrNull(row.actionTarget), row.source, textOrNull(row.dedupeKey),
-                    row.readState, json::dump(row.metadata), row.createdAt.secondsSinceEpoch(),
-                    secondsOrNull(row.readAt), secondsOrNull(row.dismissedAt)});
+    database_.posNotifications().insertOrUpdate(ValueSet<DriftNotification>::fromRow(row.toRow()));
     return rowWhere(byIdSql.c_str(), row.localId).value().item();
   });
 }
