@@ -240,7 +240,12 @@ void CloudAccountGateScreen::rebuild() {
   }
   QWidget* card = buildFormCard();
   card->setMaximumWidth(440);
-  column->addWidget(card, 0, Qt::AlignHCenter);
+  // The card takes the width up to its maximum and stays centred.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(card, 100);
+  centred->addStretch(1);
+  column->addLayout(centred);
   column->addStretch();
   scroll->setWidget(body);
   row->addWidget(scroll, 6);
@@ -304,8 +309,10 @@ QWidget* CloudAccountGateScreen::buildFormCard() {
   footer->addStretch();
   footer->addWidget(
       MaterialIcon::label(QStringLiteral("shield"), 14, PosColors::color(PosColors::mutedText)));
-  footer->addWidget(
-      textLabel(QStringLiteral("Secured with 256-bit encryption"), 12, QFont::Normal, PosColors::mutedText));
+  QLabel* secured =
+      textLabel(QStringLiteral("Secured with 256-bit encryption"), 12, QFont::Normal, PosColors::mutedText);
+  secured->setWordWrap(false);
+  footer->addWidget(secured);
   footer->addStretch();
   layout->addLayout(footer);
   return card;
@@ -470,7 +477,9 @@ QWidget* CloudAccountGateScreen::resendButton(std::function<void()> action) {
   inner->setContentsMargins(4, 2, 4, 2);
   inner->setSpacing(4);
   inner->addWidget(MaterialIcon::label(QStringLiteral("refresh"), 16, PosColors::color(PosColors::primary)));
-  inner->addWidget(textLabel(QStringLiteral("Resend on"), 13, QFont::DemiBold, PosColors::primary));
+  QLabel* resendOn = textLabel(QStringLiteral("Resend on"), 13, QFont::DemiBold, PosColors::primary);
+  resendOn->setWordWrap(false);
+  inner->addWidget(resendOn);
   inner->addWidget(whatsAppBadge(16));
   auto* words = textLabel(QString(), 13, QFont::DemiBold, PosColors::primary);
   words->setWordWrap(false);
@@ -740,5 +749,7 @@ void CloudAccountGateScreen::refresh() {
   if (resend_) {
     resend_->setEnabled(state_->resendAvailable());
     resendText_->setText(CloudAccountGateState::resendLabel(state_->resendCountdown()));
+    // The button's own size follows the words inside it.
+    resend_->setMinimumSize(resend_->layout()->sizeHint());
   }
 }

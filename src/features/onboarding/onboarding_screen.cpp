@@ -403,6 +403,7 @@ QWidget* OnboardingScreen::footer() {
   SVButtonOptions options;
   options.icon = QStringLiteral("arrow_forward");
   options.loading = saving;
+  options.fullWidth = *builtFooterNarrow_;
   auto* start = new SVButton(
       saving ? svT(this, QStringLiteral("Setting up counter..."))
              : svT(this, QStringLiteral("Start using Storvella")),
