@@ -75,6 +75,7 @@ TEST(GateFlow, EmailLoginWithoutLocalProfileHandsOverCredentialsAndTheAccountsBu
   // Nothing was stored locally, and the gate keeps no copy of the password.
   EXPECT_TRUE(world.storedCookie().isEmpty());
   EXPECT_TRUE(world.state().fields().password.isEmpty());
+  EXPECT_TRUE(world.find<SVInput>("passwordField")->text().isEmpty());
 }
 
 TEST(GateFlow, OtpSignInShowsTheMaskedNumberAndCountsDownOnTheInjectedClock) {
