@@ -1,9 +1,11 @@
+#include <QComboBox>
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "app/kit/sv_button.h"
+#include "app/kit/sv_select_input.h"
 #include "gate_world.h"
 
 namespace {
@@ -278,6 +280,25 @@ TEST(GateRegistration, EveryBrokenRuleGivesTheOneFormMessageAndSendsNothing) {
         << c.name;
   }
   EXPECT_TRUE(world.handedOff.empty());
+}
+
+TEST(GateRegistration, TheBusinessTypeListFiltersAsTypedAndKeepsItsChoiceOtherwise) {
+  GateWorld world;
+  world.gate();
+  world.click("createAccountLink");
+  QComboBox* combo = world.find<SVSelectInput>("businessTypeField")->comboBox();
+  EXPECT_EQ(combo->currentText(), QStringLiteral("Kirana"));
+  combo->setFocus();
+  combo->lineEdit()->selectAll();
+  QTest::keyClicks(combo->lineEdit(), QStringLiteral("Electronics"));
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(world.state().businessTypeChoice(), QStringLiteral("Electronics"));
+  // A text that names no entry is dropped when the field is left.
+  combo->lineEdit()->selectAll();
+  QTest::keyClicks(combo->lineEdit(), QStringLiteral("Bakery"));
+  emit combo->lineEdit()->editingFinished();
+  EXPECT_EQ(world.state().businessTypeChoice(), QStringLiteral("Electronics"));
+  EXPECT_EQ(combo->currentText(), QStringLiteral("Electronics"));
 }
 
 TEST(GateRegistration, WithoutLocalProfileHandsOverTheNewAccountForOnboarding) {

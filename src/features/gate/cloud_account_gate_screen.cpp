@@ -1,5 +1,7 @@
 #include "features/gate/cloud_account_gate_screen.h"
 
+#include <QComboBox>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -639,6 +641,19 @@ QWidget* CloudAccountGateScreen::createAccountStep() {
       QStringLiteral("Select business type"), [](const QString& item) { return item; },
       [this](const QString& item) { state_->setBusinessTypeChoice(item); });
   type->setObjectName(QStringLiteral("businessTypeField"));
+  // Typing filters the entries; text that names no entry gives the old choice back.
+  QComboBox* combo = type->comboBox();
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->completer()->setFilterMode(Qt::MatchContains);
+  combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+  combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+  connect(combo->lineEdit(), &QLineEdit::editingFinished, combo, [this, combo] {
+    if (combo->lineEdit()->text() != state_->businessTypeChoice()) {
+      combo->setCurrentIndex(static_cast<int>(
+          CloudAccountGateState::kBusinessTypeChoices.indexOf(state_->businessTypeChoice())));
+    }
+  });
   busyDisabled_.append(type);
   layout->addWidget(type);
   for (std::size_t i = 0; i < std::size(after); ++i) add(after[i], i + 1 == std::size(after));
