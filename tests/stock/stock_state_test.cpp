@@ -41,8 +41,8 @@ QStringList namesOf(const QList<StockListItem>& items) {
 // ---- the workspace's list ----
 
 TEST(StockWorkspaceState, PillsCountLowAndOutOverEveryProductWhateverTheFilters) {
-  StockWorkspaceState state = stateWith({product("Zero", 0, 0), product("Negative", -2, 0), product("Three", 3, 5),
-                                         product("Plenty", 6, 5)});
+  StockWorkspaceState state = stateWith(
+      {product("Zero", 0, 0), product("Negative", -2, 0), product("Three", 3, 5), product("Plenty", 6, 5)});
   EXPECT_EQ(state.productCount(), 4);
   EXPECT_EQ(state.lowCount(), 3);
   EXPECT_EQ(state.outCount(), 2);
@@ -70,7 +70,8 @@ TEST(StockWorkspaceState, FiltersButtonCountsTabCategoryAndSort) {
 
 TEST(StockWorkspaceState, FiftyOneRowsMakeTwoPagesAndTheHeldPageMovesNotTheShownOne) {
   QList<StockListItem> items;
-  for (int index = 0; index < 51; ++index) items << product(QStringLiteral("Item %1").arg(index, 2, 10, QLatin1Char('0')));
+  for (int index = 0; index < 51; ++index)
+    items << product(QStringLiteral("Item %1").arg(index, 2, 10, QLatin1Char('0')));
   StockWorkspaceState state = stateWith(items);
   EXPECT_EQ(state.pageCount(), 2);
   EXPECT_EQ(state.pagerText(), "51 products - Page 1 of 2");
@@ -125,8 +126,8 @@ TEST(StockWorkspaceState, SearchLooksAtNameCategoryUnitSkuBarcodeAndHsnOnly) {
   const struct {
     const char* query;
     int matches;
-  } cases[] = {{"  GREEN ", 1}, {"beverage", 1}, {"piece", 2}, {"gt-7", 1}, {"8901", 1},
-               {"0902", 1},     {"secretword", 0}, {"hiddenbrand", 0}};
+  } cases[] = {{"  GREEN ", 1}, {"beverage", 1}, {"piece", 2},      {"gt-7", 1},
+               {"8901", 1},     {"0902", 1},     {"secretword", 0}, {"hiddenbrand", 0}};
   for (const auto& each : cases) {
     state.setSearchText(QString::fromUtf8(each.query));
     EXPECT_EQ(state.filteredCount(), each.matches) << each.query;
@@ -146,7 +147,8 @@ TEST(StockCatalog, AnAdjustedRowChangesItsStockAndTheCounts) {
   const auto changed = catalog->withStock(QStringLiteral("prod-Rice"), 0);
   EXPECT_EQ(changed->lowCount, 2);
   EXPECT_EQ(changed->outCount, 1);
-  EXPECT_EQ(catalog->items.at(catalog->rowOfId.value("prod-Rice")).currentStock, 6) << "the old one is untouched";
+  EXPECT_EQ(catalog->items.at(catalog->rowOfId.value("prod-Rice")).currentStock, 6)
+      << "the old one is untouched";
 }
 
 // ---- rules of the list views ----
@@ -179,8 +181,8 @@ TEST(StockRules, StatusQuantityAndTemplateSummary) {
 }
 
 TEST(StockRules, DraftsAreSignedAndCarryTheirNotes) {
-  const StockAdjustmentDraft damaged =
-      StockAdjustmentDraft::fromInput(QStringLiteral("5"), true, QStringLiteral("damage"), QStringLiteral("  broken seal  "));
+  const StockAdjustmentDraft damaged = StockAdjustmentDraft::fromInput(
+      QStringLiteral("5"), true, QStringLiteral("damage"), QStringLiteral("  broken seal  "));
   EXPECT_EQ(damaged.quantity, -5);
   EXPECT_EQ(damaged.reasonWithNotes(), "damage: broken seal");
   EXPECT_EQ(stock_rules::reasonLabel(damaged.reasonWithNotes()), "Damage: broken seal");
@@ -190,11 +192,14 @@ TEST(StockRules, DraftsAreSignedAndCarryTheirNotes) {
     const char* notes;
     double expected;
     const char* reason;
-  } cases[] = {{"2.5", false, "", 2.5, "purchase"}, {"", false, "   ", 0, "purchase"}, {"1.2.3", true, "", 0, "purchase"},
+  } cases[] = {{"2.5", false, "", 2.5, "purchase"},
+               {"", false, "   ", 0, "purchase"},
+               {"1.2.3", true, "", 0, "purchase"},
                {" 7 ", true, "a: b: c", -7, "purchase: a: b: c"}};
   for (const auto& each : cases) {
-    const StockAdjustmentDraft draft = StockAdjustmentDraft::fromInput(QString::fromUtf8(each.quantity), each.reduce,
-                                                                       QStringLiteral("purchase"), QString::fromUtf8(each.notes));
+    const StockAdjustmentDraft draft =
+        StockAdjustmentDraft::fromInput(QString::fromUtf8(each.quantity), each.reduce,
+                                        QStringLiteral("purchase"), QString::fromUtf8(each.notes));
     EXPECT_EQ(draft.quantity, each.expected) << each.quantity;
     EXPECT_EQ(draft.reasonWithNotes(), QString::fromUtf8(each.reason)) << each.quantity;
   }
@@ -233,21 +238,29 @@ TEST(ProductForm, ValidationTakesTheFirstBrokenRuleInOrder) {
     std::function<void(ProductFormState&)> change;
     const char* message;
   } cases[] = {
-      {[](ProductFormState& f) { f.name = QStringLiteral(" a "); }, "Enter at least 2 characters in product name."},
-      {[](ProductFormState& f) { f.hsnCode = QStringLiteral("123456789"); }, "HSN code cannot be more than 8 characters."},
+      {[](ProductFormState& f) { f.name = QStringLiteral(" a "); },
+       "Enter at least 2 characters in product name."},
+      {[](ProductFormState& f) { f.hsnCode = QStringLiteral("123456789"); },
+       "HSN code cannot be more than 8 characters."},
       {[](ProductFormState& f) { f.description = QString(1001, QLatin1Char('d')); },
        "Description cannot be more than 1000 characters."},
-      {[](ProductFormState& f) { f.sku = QString(51, QLatin1Char('s')); }, "SKU and barcode cannot be more than 50 characters."},
+      {[](ProductFormState& f) { f.sku = QString(51, QLatin1Char('s')); },
+       "SKU and barcode cannot be more than 50 characters."},
       {[](ProductFormState& f) { f.barcode = QString(51, QLatin1Char('b')); },
        "SKU and barcode cannot be more than 50 characters."},
-      {[](ProductFormState& f) { f.salePrice = QStringLiteral("0"); }, "Selling price must be greater than zero."},
+      {[](ProductFormState& f) { f.salePrice = QStringLiteral("0"); },
+       "Selling price must be greater than zero."},
       {[](ProductFormState& f) { f.salePrice.clear(); }, "Selling price must be greater than zero."},
-      {[](ProductFormState& f) { f.purchasePrice = QStringLiteral("-1"); }, "Price and stock values cannot be negative."},
-      {[](ProductFormState& f) { f.openingStock = QStringLiteral("-1"); }, "Price and stock values cannot be negative."},
-      {[](ProductFormState& f) { f.minimumStock = QStringLiteral("-1"); }, "Price and stock values cannot be negative."},
+      {[](ProductFormState& f) { f.purchasePrice = QStringLiteral("-1"); },
+       "Price and stock values cannot be negative."},
+      {[](ProductFormState& f) { f.openingStock = QStringLiteral("-1"); },
+       "Price and stock values cannot be negative."},
+      {[](ProductFormState& f) { f.minimumStock = QStringLiteral("-1"); },
+       "Price and stock values cannot be negative."},
       {[&](ProductFormState& f) { f.templateValues[QStringLiteral("composition")] = longText; },
        "Composition cannot be more than 120 characters."},
-      {[](ProductFormState& f) { f.templateValues[QStringLiteral("mrp")] = QStringLiteral("-4"); }, "MRP cannot be negative."},
+      {[](ProductFormState& f) { f.templateValues[QStringLiteral("mrp")] = QStringLiteral("-4"); },
+       "MRP cannot be negative."},
       {[](ProductFormState& f) {
          f.name = QStringLiteral("x");
          f.salePrice.clear();
@@ -300,7 +313,8 @@ TEST(ProductForm, MarginBannerTextsAndWarnings) {
       {"", "", {"Margin will appear after price entry", false}},
   };
   for (const auto& each : cases) {
-    EXPECT_EQ(product_form::marginBanner(QString::fromUtf8(each.purchase), QString::fromUtf8(each.sale)), each.banner)
+    EXPECT_EQ(product_form::marginBanner(QString::fromUtf8(each.purchase), QString::fromUtf8(each.sale)),
+              each.banner)
         << each.purchase << " / " << each.sale;
   }
 }
@@ -378,11 +392,12 @@ TEST_F(ImageAssetFiles, ContentCheckAndExtensionRule) {
     QByteArray bytes;
     const char* name;
     const char* extension;
-  } cases[] = {{kJpeg, "Photo.JPG", ".jpg"}, {kJpeg, "scan.jpeg", ".jpeg"}, {kPng, "scan.jpg", ".jpg"},
+  } cases[] = {{kJpeg, "Photo.JPG", ".jpg"}, {kJpeg, "scan.jpeg", ".jpeg"},   {kPng, "scan.jpg", ".jpg"},
                {kPng, "logo.gif", ".png"},   {kWebp, "noextension", ".webp"}, {kJpeg, "noextension", ".jpg"},
                {kPng, ".png", ".png"},       {kJpeg, ".png", ".jpg"}};
   for (const auto& each : cases)
-    EXPECT_EQ(image_assets::storedExtension(each.bytes, QString::fromUtf8(each.name)), each.extension) << each.name;
+    EXPECT_EQ(image_assets::storedExtension(each.bytes, QString::fromUtf8(each.name)), each.extension)
+        << each.name;
 }
 
 TEST_F(ImageAssetFiles, RefusalsWriteNothingAndTheCopyIsNamedByPrefixAndMilliseconds) {
@@ -408,8 +423,10 @@ TEST_F(ImageAssetFiles, RefusalsWriteNothingAndTheCopyIsNamedByPrefixAndMillisec
   const QString copy = image_assets::copyPickedImage(atLimit, folder(), QStringLiteral("product"), clock);
   EXPECT_EQ(copy, QDir(folder()).filePath(QStringLiteral("product_1700000000123.png")));
   EXPECT_EQ(QFileInfo(copy).size(), image_assets::kMaxImageBytes);
-  EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"product_1700000000123.png"}) << "no temporary file left";
-  EXPECT_THROW(image_assets::copyPickedImage(source.filePath("missing.png"), folder(), QStringLiteral("product"), clock),
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"product_1700000000123.png"})
+      << "no temporary file left";
+  EXPECT_THROW(image_assets::copyPickedImage(source.filePath("missing.png"), folder(),
+                                             QStringLiteral("product"), clock),
                image_assets::ImageFileError);
 }
 

@@ -109,7 +109,8 @@ TEST_F(StockWorkspaceTest, AnEmptyInventoryShowsTheEmptyPanelAndNoPager) {
 TEST_F(StockWorkspaceTest, ListsPagesSearchesAndFilters) {
   for (int index = 0; index < 51; ++index) {
     world.offline.clock.advanceMicroseconds(1000);
-    world.offline.repository.addProduct(productInput(QStringLiteral("Item %1").arg(index, 2, 10, QLatin1Char('0')), index));
+    world.offline.repository.addProduct(
+        productInput(QStringLiteral("Item %1").arg(index, 2, 10, QLatin1Char('0')), index));
   }
   open();
   EXPECT_EQ(workspace->listView()->table()->model()->rowCount(), 50);
@@ -118,7 +119,11 @@ TEST_F(StockWorkspaceTest, ListsPagesSearchesAndFilters) {
   EXPECT_EQ(pager->summaryLabel()->text(), "51 products - Page 1 of 2");
   QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return workspace->listView()->table()->model()->rowCount() == 1; }));
-  EXPECT_EQ(workspace->listView()->table()->model()->data(workspace->listView()->table()->model()->index(0, 0)).toString(),
+  EXPECT_EQ(workspace->listView()
+                ->table()
+                ->model()
+                ->data(workspace->listView()->table()->model()->index(0, 0))
+                .toString(),
             "Item 50");
 
   auto* search = workspace->findChild<SVInput*>(QStringLiteral("stockSearch"));
@@ -132,7 +137,8 @@ TEST_F(StockWorkspaceTest, ListsPagesSearchesAndFilters) {
   auto* filters = workspace->findChild<QToolButton*>(QStringLiteral("stockFilters"));
   EXPECT_EQ(filters->text(), "Filters");
   QTest::mouseClick(filters, Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<QWidget*>(QStringLiteral("statusDropdown"))->isVisible(); }));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return workspace->findChild<QWidget*>(QStringLiteral("statusDropdown"))->isVisible(); }));
   EXPECT_TRUE(filters->property("highlighted").toBool());
 }
 
@@ -143,7 +149,8 @@ TEST_F(StockWorkspaceTest, AddingAProductSavesReloadsAndConfirms) {
   ASSERT_NE(dialog, nullptr);
   type(dialog, QStringLiteral("productName"), QStringLiteral("Premium Rice"));
   click(dialog, QStringLiteral("productSave"));
-  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("productError"))->text(), "Selling price must be greater than zero.");
+  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("productError"))->text(),
+            "Selling price must be greater than zero.");
   EXPECT_TRUE(dialog->isVisible()) << "a refused save keeps the dialog open";
   type(dialog, QStringLiteral("purchasePrice"), QStringLiteral("540"));
   type(dialog, QStringLiteral("salePrice"), QStringLiteral("620"));
@@ -217,17 +224,21 @@ TEST_F(StockWorkspaceTest, AdjustingStockReportsTheNewStockOrTheRefusal) {
   adjust(StockAction::add, QStringLiteral("2.5"));
   EXPECT_EQ(lastSnack(), "Stock updated to 2.50. Pending sync: 3") << lastSnack().toStdString();
   EXPECT_EQ(world.dataChangedCalls, 2);
-  EXPECT_EQ(world.offline.repository.loadStockLedger(world.offline.repository.searchStockItems().at(0).id).at(1).reason,
+  EXPECT_EQ(world.offline.repository.loadStockLedger(world.offline.repository.searchStockItems().at(0).id)
+                .at(1)
+                .reason,
             "damage: broken seal");
 
   rowAction(0, StockAction::history);
   auto* sheet = waitForChild<StockHistorySheet>(workspace.get());
   ASSERT_NE(sheet, nullptr);
   QStringList reasons;
-  for (QLabel* reason : sheet->findChildren<QLabel*>(QStringLiteral("historyReason"))) reasons << reason->text();
+  for (QLabel* reason : sheet->findChildren<QLabel*>(QStringLiteral("historyReason")))
+    reasons << reason->text();
   EXPECT_EQ(reasons, (QStringList{"Purchase", "Damage: broken seal", "Opening stock"}));
   QStringList quantities;
-  for (QLabel* quantity : sheet->findChildren<QLabel*>(QStringLiteral("historyQuantity"))) quantities << quantity->text();
+  for (QLabel* quantity : sheet->findChildren<QLabel*>(QStringLiteral("historyQuantity")))
+    quantities << quantity->text();
   EXPECT_EQ(quantities, (QStringList{"+2.50", "-3", "+3"}));
   sheet->reject();
 }

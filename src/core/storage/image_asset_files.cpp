@@ -42,7 +42,9 @@ QString storedExtension(const QByteArray& bytes, const QString& fileName) {
       if (extension == QLatin1Char('.') + known) return extension;
     }
   }
-  const auto at = [&](int index) { return index < bytes.size() ? static_cast<unsigned char>(bytes.at(index)) : 0; };
+  const auto at = [&](int index) {
+    return index < bytes.size() ? static_cast<unsigned char>(bytes.at(index)) : 0;
+  };
   if (at(0) == 0x89 && at(1) == 0x50) return QStringLiteral(".png");
   if (at(0) == 0x52 && at(8) == 0x57) return QStringLiteral(".webp");
   return QStringLiteral(".jpg");

@@ -13,7 +13,9 @@
 #include "app/kit/sv_select_input.h"
 
 AdjustStockDialog::AdjustStockDialog(const StockListItem& item, bool reduce, QWidget* parent)
-    : QDialog(parent), reduce_(reduce), reason_(reduce ? QStringLiteral("damage") : QStringLiteral("purchase")) {
+    : QDialog(parent),
+      reduce_(reduce),
+      reason_(reduce ? QStringLiteral("damage") : QStringLiteral("purchase")) {
   setObjectName(QStringLiteral("adjustStockDialog"));
   // The title is shown as written in every language.
   const QString title = reduce ? QStringLiteral("Reduce stock") : QStringLiteral("Add stock");
@@ -38,9 +40,10 @@ AdjustStockDialog::AdjustStockDialog(const StockListItem& item, bool reduce, QWi
   name->setObjectName(QStringLiteral("adjustProductName"));
   name->setFont(posFont(PosTextStyle::titleSmall));
   bodyLayout->addWidget(name);
-  quantity_ = new SVInput({.label = QStringLiteral("Quantity"),
-                           .validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this)},
-                          body);
+  quantity_ = new SVInput(
+      {.label = QStringLiteral("Quantity"),
+       .validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this)},
+      body);
   quantity_->setObjectName(QStringLiteral("adjustQuantity"));
   bodyLayout->addWidget(quantity_);
   QList<QVariant> reasons;
@@ -62,10 +65,11 @@ AdjustStockDialog::AdjustStockDialog(const StockListItem& item, bool reduce, QWi
 
   auto* actions = new QHBoxLayout();
   actions->addStretch();
-  auto* cancel = new SVButton(svT(parent, QStringLiteral("Cancel")), [this] { reject(); },
-                              {.variant = SVButtonVariant::ghost}, this);
+  auto* cancel = new SVButton(
+      svT(parent, QStringLiteral("Cancel")), [this] { reject(); }, {.variant = SVButtonVariant::ghost}, this);
   cancel->setObjectName(QStringLiteral("adjustCancel"));
-  auto* update = new SVButton(svT(parent, QStringLiteral("Update")), [this] { accept(); }, {}, this);
+  auto* update = new SVButton(
+      svT(parent, QStringLiteral("Update")), [this] { accept(); }, {}, this);
   update->setObjectName(QStringLiteral("adjustUpdate"));
   actions->addWidget(cancel);
   actions->addWidget(update);

@@ -44,14 +44,16 @@ ProductDialog::ProductDialog(BusinessTemplate businessTemplate, std::optional<St
                              ProductDialogServices services, QWidget* parent)
     : QDialog(parent), form_(businessTemplate, std::move(product)), services_(std::move(services)) {
   setObjectName(QStringLiteral("productDialog"));
-  setWindowTitle(svT(parent, form_.isEdit() ? QStringLiteral("Edit product") : QStringLiteral("Add product")));
+  setWindowTitle(
+      svT(parent, form_.isEdit() ? QStringLiteral("Edit product") : QStringLiteral("Add product")));
   const int width = dialogWidth(parent);
   setFixedWidth(width);
   const int windowHeight = parent != nullptr ? parent->window()->height() : 720;
 
   auto* layout = new QVBoxLayout(this);
   auto* header = new QHBoxLayout();
-  header->addWidget(MaterialIcon::label(QStringLiteral("inventory_2"), 28, PosColors::color(PosColors::primary), this));
+  header->addWidget(
+      MaterialIcon::label(QStringLiteral("inventory_2"), 28, PosColors::color(PosColors::primary), this));
   auto* titles = new QVBoxLayout();
   auto* title = new QLabel(windowTitle(), this);
   title->setObjectName(QStringLiteral("productDialogTitle"));
@@ -67,8 +69,9 @@ ProductDialog::ProductDialog(BusinessTemplate businessTemplate, std::optional<St
   error_ = new QLabel(content);
   error_->setObjectName(QStringLiteral("productError"));
   error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 10px; }")
-                            .arg(PosColors::color(PosColors::error).name(), QColor::fromRgba(kRedTint).name()));
+  error_->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 10px; }")
+          .arg(PosColors::color(PosColors::error).name(), QColor::fromRgba(kRedTint).name()));
   QWidget* basic = buildBasicSection();
   QWidget* templ = buildTemplateSection();
   QWidget* pricing = buildPricingSection();
@@ -106,11 +109,12 @@ ProductDialog::ProductDialog(BusinessTemplate businessTemplate, std::optional<St
 
   auto* actions = new QHBoxLayout();
   actions->addStretch();
-  auto* cancel = new SVButton(svT(parent, QStringLiteral("Cancel")), [this] { reject(); },
-                              {.variant = SVButtonVariant::ghost}, this);
+  auto* cancel = new SVButton(
+      svT(parent, QStringLiteral("Cancel")), [this] { reject(); }, {.variant = SVButtonVariant::ghost}, this);
   cancel->setObjectName(QStringLiteral("productCancel"));
-  auto* save = new SVButton(svT(parent, form_.isEdit() ? QStringLiteral("Update") : QStringLiteral("Save")),
-                            [this] { this->save(); }, {.icon = QStringLiteral("save")}, this);
+  auto* save = new SVButton(
+      svT(parent, form_.isEdit() ? QStringLiteral("Update") : QStringLiteral("Save")),
+      [this] { this->save(); }, {.icon = QStringLiteral("save")}, this);
   save->setObjectName(QStringLiteral("productSave"));
   actions->addWidget(cancel);
   actions->addWidget(save);
@@ -134,14 +138,15 @@ SVInput* ProductDialog::textField(const QString& objectName, const QString& labe
 
 SVInput* ProductDialog::numberField(const QString& objectName, const QString& label, QString* target,
                                     const QString& helper) {
-  auto* input = new SVInput({.text = *target,
-                             .label = label,
-                             .help = helper,
-                             .validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this),
-                             .onChanged = [this, target](const QString& text) {
-                               *target = text;
-                               showMargin();
-                             }});
+  auto* input = new SVInput(
+      {.text = *target,
+       .label = label,
+       .help = helper,
+       .validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this),
+       .onChanged = [this, target](const QString& text) {
+         *target = text;
+         showMargin();
+       }});
   input->setObjectName(objectName);
   return input;
 }
@@ -151,7 +156,8 @@ QWidget* ProductDialog::buildBasicSection() {
   QList<QVariant> categories;
   for (const QString& category : form_.categoryChoices()) categories << category;
   auto* category = new SVSelectInput(
-      categories, form_.category, QStringLiteral("Category"), [](const QVariant& value) { return value.toString(); },
+      categories, form_.category, QStringLiteral("Category"),
+      [](const QVariant& value) { return value.toString(); },
       [this](const QVariant& value) { form_.category = value.toString(); });
   category->setObjectName(QStringLiteral("productCategory"));
   sku_ = textField(QStringLiteral("productSku"), QStringLiteral("SKU"), &form_.sku);
@@ -161,7 +167,9 @@ QWidget* ProductDialog::buildBasicSection() {
   skuLayout->addWidget(sku_, 1);
   auto* generate = new SVIconButton(
       QStringLiteral("auto_fix_high"),
-      [this] { sku_->setText(product_form::generateSku(form_.name, services_.clock.now().millisecondsSinceEpoch())); },
+      [this] {
+        sku_->setText(product_form::generateSku(form_.name, services_.clock.now().millisecondsSinceEpoch()));
+      },
       svT(parentWidget(), QStringLiteral("Generate SKU")));
   generate->setObjectName(QStringLiteral("generateSku"));
   skuLayout->addWidget(generate, 0, Qt::AlignTop);
@@ -193,17 +201,20 @@ QWidget* ProductDialog::buildTemplateSection() {
 
 QWidget* ProductDialog::buildPricingSection() {
   QList<QWidget*> fields;
-  fields << numberField(QStringLiteral("purchasePrice"), QStringLiteral("Purchase price"), &form_.purchasePrice);
+  fields << numberField(QStringLiteral("purchasePrice"), QStringLiteral("Purchase price"),
+                        &form_.purchasePrice);
   fields << numberField(QStringLiteral("salePrice"), QStringLiteral("Selling price"), &form_.salePrice);
   if (form_.isEdit()) {
     const StockListItem& item = *form_.product();
-    auto* current = new SVInput({.text = stock_rules::quantityText(item.currentStock) + QLatin1Char(' ') + item.unit,
-                                 .label = QStringLiteral("Current stock")});
+    auto* current =
+        new SVInput({.text = stock_rules::quantityText(item.currentStock) + QLatin1Char(' ') + item.unit,
+                     .label = QStringLiteral("Current stock")});
     current->setObjectName(QStringLiteral("currentStock"));
     if (current->lineEdit() != nullptr) current->lineEdit()->setReadOnly(true);
     fields << current;
   } else {
-    fields << numberField(QStringLiteral("openingStock"), QStringLiteral("Opening stock"), &form_.openingStock);
+    fields << numberField(QStringLiteral("openingStock"), QStringLiteral("Opening stock"),
+                          &form_.openingStock);
   }
   fields << numberField(QStringLiteral("minimumStock"), QStringLiteral("Minimum stock"), &form_.minimumStock,
                         svT(parentWidget(), QStringLiteral("Alert when stock reaches this value.")));
@@ -228,21 +239,25 @@ QWidget* ProductDialog::buildPricingSection() {
     chip->setObjectName(QStringLiteral("gstChip_") + product_form::numberText(rate));
     chip->setCheckable(true);
     chip->setChecked(rate == form_.gstRate);
-    chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: white; }"
-                                       "QPushButton:checked { background: %2; border-color: %3; color: %3; font-weight: 600; }")
-                            .arg(PosColors::color(PosColors::outlinedBorder).name(),
-                                 PosColors::color(PosColors::primaryContainer).name(),
-                                 PosColors::color(PosColors::primary).name()));
+    chip->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: white; }"
+            "QPushButton:checked { background: %2; border-color: %3; color: %3; font-weight: 600; }")
+            .arg(PosColors::color(PosColors::outlinedBorder).name(),
+                 PosColors::color(PosColors::primaryContainer).name(),
+                 PosColors::color(PosColors::primary).name()));
     group->addButton(chip);
     connect(chip, &QPushButton::clicked, this, [this, rate] { form_.gstRate = rate; });
     chipLayout->addWidget(chip);
   }
   chipLayout->addStretch();
-  return new SVFormSection(svT(parentWidget(), QStringLiteral("Pricing and stock")), {grid, marginBox_, gstLabel, chips});
+  return new SVFormSection(svT(parentWidget(), QStringLiteral("Pricing and stock")),
+                           {grid, marginBox_, gstLabel, chips});
 }
 
 QWidget* ProductDialog::buildDescriptionSection() {
-  auto* description = textField(QStringLiteral("productDescription"), QStringLiteral("Description"), &form_.description, 2);
+  auto* description =
+      textField(QStringLiteral("productDescription"), QStringLiteral("Description"), &form_.description, 2);
   auto* row = new QWidget();
   auto* rowLayout = new QHBoxLayout(row);
   rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -250,9 +265,10 @@ QWidget* ProductDialog::buildDescriptionSection() {
   thumbnail_->setObjectName(QStringLiteral("productThumbnail"));
   thumbnail_->setFixedSize(64, 64);
   thumbnail_->setAlignment(Qt::AlignCenter);
-  thumbnail_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; background: %2; }")
-                                .arg(PosColors::color(PosColors::border).name(),
-                                     PosColors::color(PosColors::pageBackground).name()));
+  thumbnail_->setStyleSheet(
+      QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; background: %2; }")
+          .arg(PosColors::color(PosColors::border).name(),
+               PosColors::color(PosColors::pageBackground).name()));
   rowLayout->addWidget(thumbnail_);
   auto* texts = new QVBoxLayout();
   imageName_ = new QLabel(row);
@@ -286,23 +302,27 @@ void ProductDialog::showMargin() {
   const QColor colour = banner.warning ? PosColors::color(PosColors::error) : QColor::fromRgba(kGreen);
   marginBox_->setProperty("warning", banner.warning);
   marginIcon_->setPixmap(
-      MaterialIcon::icon(banner.warning ? QStringLiteral("warning_amber") : QStringLiteral("trending_up"), 20, colour)
+      MaterialIcon::icon(banner.warning ? QStringLiteral("warning_amber") : QStringLiteral("trending_up"), 20,
+                         colour)
           .pixmap(20, 20));
   margin_->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-  marginBox_->setStyleSheet(QStringLiteral("QWidget#marginBanner { border: 1px solid %1; border-radius: 8px; background: %2; }")
-                                .arg(colour.name(), QColor::fromRgba(banner.warning ? kRedTint : kGreenTint).name()));
+  marginBox_->setStyleSheet(
+      QStringLiteral("QWidget#marginBanner { border: 1px solid %1; border-radius: 8px; background: %2; }")
+          .arg(colour.name(), QColor::fromRgba(banner.warning ? kRedTint : kGreenTint).name()));
 }
 
 void ProductDialog::showImage() {
   const bool has = form_.imagePath.has_value() && !form_.imagePath->isEmpty();
   removeImage_->setEnabled(has);
-  imageName_->setText(has ? QFileInfo(*form_.imagePath).fileName() : QStringLiteral("Drag product image here or browse"));
+  imageName_->setText(has ? QFileInfo(*form_.imagePath).fileName()
+                          : QStringLiteral("Drag product image here or browse"));
   QPixmap image;
   if (has && image.load(*form_.imagePath)) {
-    thumbnail_->setPixmap(image.scaled(64, 64, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 64, 64));
+    thumbnail_->setPixmap(
+        image.scaled(64, 64, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 64, 64));
   } else {
-    thumbnail_->setPixmap(MaterialIcon::icon(has ? QStringLiteral("broken_image") : QStringLiteral("image"), 28,
-                                             PosColors::color(PosColors::icon))
+    thumbnail_->setPixmap(MaterialIcon::icon(has ? QStringLiteral("broken_image") : QStringLiteral("image"),
+                                             28, PosColors::color(PosColors::icon))
                               .pixmap(28, 28));
   }
 }

@@ -43,7 +43,8 @@ class ProductDialog final : public QDialog {
   QWidget* buildDescriptionSection();
   SVInput* textField(const QString& objectName, const QString& label, QString* target, int lines = 1,
                      const QString& helper = {});
-  SVInput* numberField(const QString& objectName, const QString& label, QString* target, const QString& helper = {});
+  SVInput* numberField(const QString& objectName, const QString& label, QString* target,
+                       const QString& helper = {});
   void showMargin();
   void showImage();
   void showError();

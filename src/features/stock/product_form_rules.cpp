@@ -11,7 +11,8 @@
 namespace product_form {
 
 QStringList categories() {
-  return {"Grocery", "Electronics", "Clothing", "Medicine", "Hardware", "Stationery", "Food & Beverage", "Other"};
+  return {"Grocery",  "Electronics", "Clothing",        "Medicine",
+          "Hardware", "Stationery",  "Food & Beverage", "Other"};
 }
 
 QStringList units() { return {"piece", "kg", "litre", "box", "metre", "dozen"}; }
@@ -41,37 +42,31 @@ QList<TemplateFieldSpec> templateFieldSpecs(BusinessTemplate businessTemplate) {
               {"customerPrice", "Customer price", "", true},
               {"packSize", "Pack size"}};
     case BusinessTemplate::manufacturing:
-      return {{"rawMaterial", "Raw material"}, {"finishedGood", "Finished good"}, {"productionBatch", "Production batch"}};
+      return {{"rawMaterial", "Raw material"},
+              {"finishedGood", "Finished good"},
+              {"productionBatch", "Production batch"}};
     case BusinessTemplate::groceryKirana:
       return {{"packSize", "Pack size"},
               {"mrp", "MRP", "", true},
               {"expiryDate", "Expiry date", "Optional for packaged food."}};
     case BusinessTemplate::generalRetail:
     case BusinessTemplate::customOther:
-    case BusinessTemplate::service:
-      break;
+    case BusinessTemplate::service: break;
   }
   return {};
 }
 
 QString templateSectionTitle(BusinessTemplate businessTemplate) {
   switch (businessTemplate) {
-    case BusinessTemplate::garmentSizeColor:
-      return QStringLiteral("Garment details");
-    case BusinessTemplate::medicalExpiry:
-      return QStringLiteral("Medicine details");
-    case BusinessTemplate::electronicsSerialWarranty:
-      return QStringLiteral("Electronics details");
-    case BusinessTemplate::wholesaleDistributor:
-      return QStringLiteral("Wholesale details");
-    case BusinessTemplate::manufacturing:
-      return QStringLiteral("Manufacturing details");
-    case BusinessTemplate::groceryKirana:
-      return QStringLiteral("Grocery details");
+    case BusinessTemplate::garmentSizeColor: return QStringLiteral("Garment details");
+    case BusinessTemplate::medicalExpiry: return QStringLiteral("Medicine details");
+    case BusinessTemplate::electronicsSerialWarranty: return QStringLiteral("Electronics details");
+    case BusinessTemplate::wholesaleDistributor: return QStringLiteral("Wholesale details");
+    case BusinessTemplate::manufacturing: return QStringLiteral("Manufacturing details");
+    case BusinessTemplate::groceryKirana: return QStringLiteral("Grocery details");
     case BusinessTemplate::generalRetail:
     case BusinessTemplate::customOther:
-    case BusinessTemplate::service:
-      break;
+    case BusinessTemplate::service: break;
   }
   return {};
 }
@@ -99,10 +94,10 @@ MarginBanner marginBanner(const QString& purchaseText, const QString& saleText) 
   const double sale = readNumber(saleText);
   const double percent = purchase > 0 ? (sale - purchase) / purchase * 100 : 0;
   MarginBanner banner;
-  banner.text = purchase > 0 && sale > 0 ? QStringLiteral("Estimated margin: ") + money(sale - purchase) +
-                                               QStringLiteral(" (") + QString::number(percent, 'f', 1) +
-                                               QStringLiteral("%)")
-                                         : QStringLiteral("Margin will appear after price entry");
+  banner.text = purchase > 0 && sale > 0
+                    ? QStringLiteral("Estimated margin: ") + money(sale - purchase) + QStringLiteral(" (") +
+                          QString::number(percent, 'f', 1) + QStringLiteral("%)")
+                    : QStringLiteral("Margin will appear after price entry");
   banner.warning = sale > 0 && sale <= purchase;
   return banner;
 }
@@ -133,7 +128,8 @@ ProductFormState::ProductFormState(BusinessTemplate businessTemplate, std::optio
   unit = item.unit;
   gstRate = item.gstRate;
   imagePath = item.imagePath;
-  for (const TemplateFieldSpec& spec : specs_) templateValues.insert(spec.key, item.templateFields.value(spec.key));
+  for (const TemplateFieldSpec& spec : specs_)
+    templateValues.insert(spec.key, item.templateFields.value(spec.key));
 }
 
 QStringList ProductFormState::categoryChoices() const {
@@ -158,7 +154,8 @@ std::optional<QString> ProductFormState::validate() const {
   using product_form::readNumber;
   if (name.trimmed().size() < 2) return QStringLiteral("Enter at least 2 characters in product name.");
   if (hsnCode.trimmed().size() > 8) return QStringLiteral("HSN code cannot be more than 8 characters.");
-  if (description.trimmed().size() > 1000) return QStringLiteral("Description cannot be more than 1000 characters.");
+  if (description.trimmed().size() > 1000)
+    return QStringLiteral("Description cannot be more than 1000 characters.");
   if (sku.trimmed().size() > 50 || barcode.trimmed().size() > 50)
     return QStringLiteral("SKU and barcode cannot be more than 50 characters.");
   if (readNumber(salePrice) <= 0) return QStringLiteral("Selling price must be greater than zero.");
@@ -185,7 +182,8 @@ StringMap ProductFormState::templateFieldsMap() const {
   // Keys this template does not show (another template's, the cloud's, an import's)
   // are not the form's to drop.
   for (const auto& [key, value] : product_->templateFields) {
-    const bool shown = std::any_of(specs_.cbegin(), specs_.cend(), [&](const TemplateFieldSpec& spec) { return spec.key == key; });
+    const bool shown = std::any_of(specs_.cbegin(), specs_.cend(),
+                                   [&](const TemplateFieldSpec& spec) { return spec.key == key; });
     if (!shown) map.insert(key, value);
   }
   return map;

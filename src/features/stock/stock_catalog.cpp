@@ -30,8 +30,11 @@ std::shared_ptr<const StockCatalog> StockCatalog::build(QList<StockListItem> ite
   auto catalog = std::make_shared<StockCatalog>();
   // The facade orders by the names' bytes; the screen orders by UTF-16 code units, which
   // differ only where a name holds characters beyond U+FFFF, so this is mostly a check.
-  const auto byName = [](const StockListItem& left, const StockListItem& right) { return left.name < right.name; };
-  if (!std::is_sorted(items.cbegin(), items.cend(), byName)) std::stable_sort(items.begin(), items.end(), byName);
+  const auto byName = [](const StockListItem& left, const StockListItem& right) {
+    return left.name < right.name;
+  };
+  if (!std::is_sorted(items.cbegin(), items.cend(), byName))
+    std::stable_sort(items.begin(), items.end(), byName);
   catalog->searchTexts.reserve(items.size());
   catalog->rowOfId.reserve(items.size());
   for (qsizetype row = 0; row < items.size(); ++row) {
@@ -45,7 +48,8 @@ std::shared_ptr<const StockCatalog> StockCatalog::build(QList<StockListItem> ite
   return catalog;
 }
 
-std::shared_ptr<const StockCatalog> StockCatalog::withStock(const QString& productId, double currentStock) const {
+std::shared_ptr<const StockCatalog> StockCatalog::withStock(const QString& productId,
+                                                            double currentStock) const {
   auto changed = std::make_shared<StockCatalog>(*this);
   const auto found = rowOfId.constFind(productId);
   if (found == rowOfId.cend()) return changed;

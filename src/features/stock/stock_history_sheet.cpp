@@ -11,7 +11,8 @@
 #include "app/kit/pos_theme.h"
 #include "features/stock/stock_rules.h"
 
-StockHistorySheet::StockHistorySheet(const StockListItem& item, const QList<StockLedgerRow>& rows, QWidget* context)
+StockHistorySheet::StockHistorySheet(const StockListItem& item, const QList<StockLedgerRow>& rows,
+                                     QWidget* context)
     : BottomSheet(context) {
   setObjectName(QStringLiteral("stockHistorySheet"));
   auto* layout = new QVBoxLayout(this);
@@ -36,7 +37,8 @@ StockHistorySheet::StockHistorySheet(const StockListItem& item, const QList<Stoc
     if (index > 0) {
       auto* divider = new QFrame(list);
       divider->setFixedHeight(1);
-      divider->setStyleSheet(QStringLiteral("background: %1;").arg(PosColors::color(PosColors::border).name()));
+      divider->setStyleSheet(
+          QStringLiteral("background: %1;").arg(PosColors::color(PosColors::border).name()));
       listLayout->addWidget(divider);
     }
     auto* entry = new QWidget(list);
@@ -44,8 +46,9 @@ StockHistorySheet::StockHistorySheet(const StockListItem& item, const QList<Stoc
     auto* entryLayout = new QHBoxLayout(entry);
     entryLayout->setContentsMargins(4, 8, 4, 8);
     const bool added = row.quantity >= 0;
-    auto* icon = MaterialIcon::label(added ? QStringLiteral("add") : QStringLiteral("remove"), 22,
-                                     PosColors::color(added ? PosColors::secondary : PosColors::error), entry);
+    auto* icon =
+        MaterialIcon::label(added ? QStringLiteral("add") : QStringLiteral("remove"), 22,
+                            PosColors::color(added ? PosColors::secondary : PosColors::error), entry);
     icon->setObjectName(added ? QStringLiteral("historyAddIcon") : QStringLiteral("historyRemoveIcon"));
     entryLayout->addWidget(icon);
     auto* texts = new QVBoxLayout();

@@ -36,7 +36,9 @@ QString hex(QRgb rgb) { return QColor::fromRgba(rgb).name(); }
 }  // namespace
 
 StockTableModel::StockTableModel(BusinessTemplate businessTemplate, QObject* parent)
-    : QAbstractTableModel(parent), template_(businessTemplate), translate_([](const QString& text) { return text; }) {}
+    : QAbstractTableModel(parent),
+      template_(businessTemplate),
+      translate_([](const QString& text) { return text; }) {}
 
 void StockTableModel::setRows(QList<StockListItem> rows) {
   beginResetModel();
@@ -51,7 +53,9 @@ void StockTableModel::setTranslate(std::function<QString(const QString&)> transl
 
 int StockTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.size(); }
 
-int StockTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
+int StockTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : columnCount_;
+}
 
 QVariant StockTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) return {};
@@ -59,24 +63,18 @@ QVariant StockTableModel::data(const QModelIndex& index, int role) const {
   const bool low = stock_rules::isLow(item);
   if (role == Qt::DisplayRole) {
     switch (index.column()) {
-      case product:
-        return item.name;
-      case category:
-        return item.category;
-      case templateSummary:
-        return stock_rules::templateSummary(item, template_);
-      case stock:
-        return stock_rules::quantityText(item.currentStock) + QLatin1Char(' ') + item.unit;
-      case minimum:
-        return stock_rules::quantityText(item.minimumStock);
-      case sell:
-        return money(item.salePrice);
-      default:
-        return {};
+      case product: return item.name;
+      case category: return item.category;
+      case templateSummary: return stock_rules::templateSummary(item, template_);
+      case stock: return stock_rules::quantityText(item.currentStock) + QLatin1Char(' ') + item.unit;
+      case minimum: return stock_rules::quantityText(item.minimumStock);
+      case sell: return money(item.salePrice);
+      default: return {};
     }
   }
   if (role == Qt::FontRole) {
-    const bool emphasised = index.column() == product || index.column() == sell || (index.column() == stock && low);
+    const bool emphasised =
+        index.column() == product || index.column() == sell || (index.column() == stock && low);
     return posFont(14, emphasised ? QFont::DemiBold : QFont::Normal);
   }
   if (role == Qt::TextAlignmentRole) {
@@ -87,7 +85,8 @@ QVariant StockTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant StockTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    return QAbstractTableModel::headerData(section, orientation, role);
   static const QStringList titles{"Product", "Category", "", "Stock", "Min", "Sell", "Status", "Actions"};
   if (section == templateSummary) return translate_(stock_rules::templateColumnTitle(template_));
   return translate_(titles.value(section));
@@ -97,11 +96,16 @@ QLabel* makeStockStatusChip(const StockListItem& item, QWidget* parent) {
   const StockStatus status = stock_rules::statusOf(item);
   auto* chip = new QLabel(svT(parent, stock_rules::statusText(status)), parent);
   chip->setObjectName(QStringLiteral("stockStatusChip"));
-  const QRgb foreground = status == StockStatus::out ? PosColors::error : status == StockStatus::low ? kAmber : kGreen;
-  const QRgb background = status == StockStatus::out ? kRedTint : status == StockStatus::low ? kAmberTint : kGreenTint;
-  chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 8px; "
-                                     "font-weight: 600; font-size: 12px; }")
-                          .arg(hex(foreground), hex(background)));
+  const QRgb foreground = status == StockStatus::out   ? PosColors::error
+                          : status == StockStatus::low ? kAmber
+                                                       : kGreen;
+  const QRgb background = status == StockStatus::out   ? kRedTint
+                          : status == StockStatus::low ? kAmberTint
+                                                       : kGreenTint;
+  chip->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 8px; "
+                     "font-weight: 600; font-size: 12px; }")
+          .arg(hex(foreground), hex(background)));
   chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   chip->setProperty("stockStatus", static_cast<int>(status));
   return chip;
@@ -123,8 +127,9 @@ QToolButton* makeStockActionMenu(const StockListItem& item, bool compact, const 
   }
   auto* menu = new QMenu(button);
   for (const StockAction action : stock_rules::actions()) {
-    QAction* entry = menu->addAction(MaterialIcon::icon(stock_rules::actionIcon(action), 18, PosColors::color(PosColors::icon)),
-                                     svT(parent, stock_rules::actionLabel(action)));
+    QAction* entry = menu->addAction(
+        MaterialIcon::icon(stock_rules::actionIcon(action), 18, PosColors::color(PosColors::icon)),
+        svT(parent, stock_rules::actionLabel(action)));
     entry->setData(static_cast<int>(action));
     QObject::connect(entry, &QAction::triggered, button, [onAction, item, action] {
       if (onAction) onAction(action, item);
@@ -157,12 +162,13 @@ StockListView::StockListView(BusinessTemplate businessTemplate, StockActionHandl
   table_->setWordWrap(false);
   table_->setTextElideMode(Qt::ElideRight);
   table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  table_->setStyleSheet(QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; background: white; "
-                                       "alternate-background-color: %2; }"
-                                       "QHeaderView::section { background: %3; border: none; border-bottom: 1px solid %1; "
-                                       "padding-left: 8px; font-weight: 600; color: %4; }")
-                            .arg(hex(PosColors::border), hex(kRowTint), hex(PosColors::pageBackground),
-                                 hex(PosColors::mutedText)));
+  table_->setStyleSheet(
+      QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; background: white; "
+                     "alternate-background-color: %2; }"
+                     "QHeaderView::section { background: %3; border: none; border-bottom: 1px solid %1; "
+                     "padding-left: 8px; font-weight: 600; color: %4; }")
+          .arg(hex(PosColors::border), hex(kRowTint), hex(PosColors::pageBackground),
+               hex(PosColors::mutedText)));
   layout->addWidget(table_);
 
   auto* scroll = new QScrollArea(this);
@@ -263,14 +269,18 @@ void StockListView::fillTiles() {
     box->setAlignment(Qt::AlignCenter);
     box->setFixedSize(48, 40);
     box->setProperty("lowStock", low);
-    box->setStyleSheet(QStringLiteral("QLabel { border-radius: 8px; font-weight: 700; color: %1; background: %2; }")
-                           .arg(hex(low ? kAmber : PosColors::primary), hex(low ? kAmberTint : PosColors::primaryContainer)));
+    box->setStyleSheet(
+        QStringLiteral("QLabel { border-radius: 8px; font-weight: 700; color: %1; background: %2; }")
+            .arg(hex(low ? kAmber : PosColors::primary),
+                 hex(low ? kAmberTint : PosColors::primaryContainer)));
     row->addWidget(box);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto* name = new ElidedLabel(item.name, posFont(14, QFont::DemiBold), PosColors::color(PosColors::text), 1, tile);
+    auto* name =
+        new ElidedLabel(item.name, posFont(14, QFont::DemiBold), PosColors::color(PosColors::text), 1, tile);
     name->setObjectName(QStringLiteral("stockTileName"));
-    auto* line = new ElidedLabel(stock_rules::tileLine(item, template_), posFont(12), PosColors::color(PosColors::mutedText), 1, tile);
+    auto* line = new ElidedLabel(stock_rules::tileLine(item, template_), posFont(12),
+                                 PosColors::color(PosColors::mutedText), 1, tile);
     line->setObjectName(QStringLiteral("stockTileLine"));
     texts->addWidget(name);
     texts->addWidget(line);
@@ -285,8 +295,10 @@ void StockListView::fillTiles() {
 QWidget* makeStockEmptyPanel(const std::function<void()>& onAddProduct, QWidget* parent) {
   auto* panel = new QFrame(parent);
   panel->setObjectName(QStringLiteral("stockEmptyPanel"));
-  panel->setStyleSheet(QStringLiteral("QFrame#stockEmptyPanel { background: white; border: 1px solid %1; border-radius: 8px; }")
-                           .arg(hex(PosColors::border)));
+  panel->setStyleSheet(
+      QStringLiteral(
+          "QFrame#stockEmptyPanel { background: white; border: 1px solid %1; border-radius: 8px; }")
+          .arg(hex(PosColors::border)));
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 16);
   auto* heading = new QWidget(panel);
@@ -294,10 +306,11 @@ QWidget* makeStockEmptyPanel(const std::function<void()>& onAddProduct, QWidget*
   auto* headingRow = new QHBoxLayout(heading);
   headingRow->setContentsMargins(12, 10, 12, 10);
   const QList<std::pair<QString, int>> columns{{"Product", 24}, {"Category", 14}, {"Stock", 12},
-                                                {"Sell", 10},    {"Status", 13},   {"Actions", 14}};
+                                               {"Sell", 10},    {"Status", 13},   {"Actions", 14}};
   for (const auto& [title, weight] : columns) {
     auto* label = new QLabel(svT(parent, title).toUpper(), heading);
-    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: 12px;").arg(hex(PosColors::mutedText)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600; font-size: 12px;").arg(hex(PosColors::mutedText)));
     headingRow->addWidget(label, weight);
   }
   layout->addWidget(heading);
@@ -305,7 +318,8 @@ QWidget* makeStockEmptyPanel(const std::function<void()>& onAddProduct, QWidget*
   body->setMaximumWidth(420);
   auto* bodyLayout = new QVBoxLayout(body);
   bodyLayout->setAlignment(Qt::AlignHCenter);
-  auto* icon = MaterialIcon::label(QStringLiteral("inventory_2"), 40, PosColors::color(PosColors::icon), body);
+  auto* icon =
+      MaterialIcon::label(QStringLiteral("inventory_2"), 40, PosColors::color(PosColors::icon), body);
   icon->setAlignment(Qt::AlignCenter);
   bodyLayout->addWidget(icon);
   auto* title = new QLabel(svT(parent, QStringLiteral("No products in inventory")), body);
@@ -314,12 +328,15 @@ QWidget* makeStockEmptyPanel(const std::function<void()>& onAddProduct, QWidget*
   title->setFont(posFont(PosTextStyle::titleMedium));
   bodyLayout->addWidget(title);
   auto* message = new QLabel(
-      svT(parent, QStringLiteral("Add your first product to start billing, stock tracking, and low-stock alerts.")), body);
+      svT(parent,
+          QStringLiteral("Add your first product to start billing, stock tracking, and low-stock alerts.")),
+      body);
   message->setWordWrap(true);
   message->setAlignment(Qt::AlignCenter);
   message->setStyleSheet(QStringLiteral("color: %1;").arg(hex(PosColors::mutedText)));
   bodyLayout->addWidget(message);
-  auto* add = new SVButton(svT(parent, QStringLiteral("Add product")), onAddProduct, {.icon = QStringLiteral("add")}, body);
+  auto* add = new SVButton(svT(parent, QStringLiteral("Add product")), onAddProduct,
+                           {.icon = QStringLiteral("add")}, body);
   add->setObjectName(QStringLiteral("emptyAddProduct"));
   bodyLayout->addWidget(add, 0, Qt::AlignHCenter);
   layout->addSpacing(24);

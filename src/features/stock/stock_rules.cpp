@@ -20,12 +20,9 @@ StockStatus statusOf(const StockListItem& item) {
 
 QString statusText(StockStatus status) {
   switch (status) {
-    case StockStatus::out:
-      return QStringLiteral("Out of stock");
-    case StockStatus::low:
-      return QStringLiteral("Low stock");
-    case StockStatus::inStock:
-      break;
+    case StockStatus::out: return QStringLiteral("Out of stock");
+    case StockStatus::low: return QStringLiteral("Low stock");
+    case StockStatus::inStock: break;
   }
   return QStringLiteral("In stock");
 }
@@ -41,28 +38,20 @@ QList<StockAction> actions() {
 
 QString actionLabel(StockAction action) {
   switch (action) {
-    case StockAction::add:
-      return QStringLiteral("Add stock");
-    case StockAction::reduce:
-      return QStringLiteral("Reduce stock");
-    case StockAction::history:
-      return QStringLiteral("History");
-    case StockAction::edit:
-      break;
+    case StockAction::add: return QStringLiteral("Add stock");
+    case StockAction::reduce: return QStringLiteral("Reduce stock");
+    case StockAction::history: return QStringLiteral("History");
+    case StockAction::edit: break;
   }
   return QStringLiteral("Edit product");
 }
 
 QString actionIcon(StockAction action) {
   switch (action) {
-    case StockAction::add:
-      return QStringLiteral("add_circle_outline");
-    case StockAction::reduce:
-      return QStringLiteral("remove_circle_outline");
-    case StockAction::history:
-      return QStringLiteral("history");
-    case StockAction::edit:
-      break;
+    case StockAction::add: return QStringLiteral("add_circle_outline");
+    case StockAction::reduce: return QStringLiteral("remove_circle_outline");
+    case StockAction::history: return QStringLiteral("history");
+    case StockAction::edit: break;
   }
   return QStringLiteral("edit");
 }
@@ -77,22 +66,19 @@ struct SummaryPart {
 
 QList<SummaryPart> summaryParts(BusinessTemplate businessTemplate) {
   switch (businessTemplate) {
-    case BusinessTemplate::garmentSizeColor:
-      return {{"size", "", ""}, {"color", "", ""}, {"brand", "", ""}};
+    case BusinessTemplate::garmentSizeColor: return {{"size", "", ""}, {"color", "", ""}, {"brand", "", ""}};
     case BusinessTemplate::medicalExpiry:
       return {{"batchNumber", "", ""}, {"expiryDate", "Exp ", ""}, {"mrp", "MRP ", ""}};
     case BusinessTemplate::electronicsSerialWarranty:
       return {{"brand", "", ""}, {"model", "", ""}, {"warrantyMonths", "", "m warranty"}};
     case BusinessTemplate::wholesaleDistributor:
       return {{"cartonQuantity", "", " per carton"}, {"bulkUnit", "", ""}, {"customerPrice", "CP ", ""}};
-    case BusinessTemplate::manufacturing:
-      return {{"productionBatch", "", ""}, {"rawMaterial", "", ""}};
+    case BusinessTemplate::manufacturing: return {{"productionBatch", "", ""}, {"rawMaterial", "", ""}};
     case BusinessTemplate::groceryKirana:
       return {{"packSize", "", ""}, {"mrp", "MRP ", ""}, {"expiryDate", "Exp ", ""}};
     case BusinessTemplate::service:
     case BusinessTemplate::generalRetail:
-    case BusinessTemplate::customOther:
-      break;
+    case BusinessTemplate::customOther: break;
   }
   return {};
 }
@@ -101,22 +87,15 @@ QList<SummaryPart> summaryParts(BusinessTemplate businessTemplate) {
 
 QString templateColumnTitle(BusinessTemplate businessTemplate) {
   switch (businessTemplate) {
-    case BusinessTemplate::garmentSizeColor:
-      return QStringLiteral("Size / color");
-    case BusinessTemplate::medicalExpiry:
-      return QStringLiteral("Batch / expiry");
-    case BusinessTemplate::electronicsSerialWarranty:
-      return QStringLiteral("Serial / warranty");
-    case BusinessTemplate::wholesaleDistributor:
-      return QStringLiteral("Bulk details");
-    case BusinessTemplate::manufacturing:
-      return QStringLiteral("Batch");
-    case BusinessTemplate::groceryKirana:
-      return QStringLiteral("Pack / expiry");
+    case BusinessTemplate::garmentSizeColor: return QStringLiteral("Size / color");
+    case BusinessTemplate::medicalExpiry: return QStringLiteral("Batch / expiry");
+    case BusinessTemplate::electronicsSerialWarranty: return QStringLiteral("Serial / warranty");
+    case BusinessTemplate::wholesaleDistributor: return QStringLiteral("Bulk details");
+    case BusinessTemplate::manufacturing: return QStringLiteral("Batch");
+    case BusinessTemplate::groceryKirana: return QStringLiteral("Pack / expiry");
     case BusinessTemplate::service:
     case BusinessTemplate::generalRetail:
-    case BusinessTemplate::customOther:
-      break;
+    case BusinessTemplate::customOther: break;
   }
   return QStringLiteral("SKU / details");
 }

@@ -43,9 +43,10 @@ const Clock& wallClock() {
 QLabel* pill(const QString& objectName, QRgb foreground, QRgb background, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(objectName);
-  label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 4px 10px; "
-                                      "font-weight: 600; }")
-                           .arg(QColor::fromRgba(foreground).name(), QColor::fromRgba(background).name()));
+  label->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 4px 10px; "
+                     "font-weight: 600; }")
+          .arg(QColor::fromRgba(foreground).name(), QColor::fromRgba(background).name()));
   return label;
 }
 
@@ -64,7 +65,8 @@ class Spinner final : public QWidget {
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    ProgressRing::paint(painter, QRectF(rect()).adjusted(3, 3, -3, -3), PosColors::color(PosColors::primary), angle_, 3);
+    ProgressRing::paint(painter, QRectF(rect()).adjusted(3, 3, -3, -3), PosColors::color(PosColors::primary),
+                        angle_, 3);
   }
 
  private:
@@ -74,14 +76,17 @@ class Spinner final : public QWidget {
 // Reads every product off the UI thread and prepares it for filtering there too.
 QCoro::Task<std::shared_ptr<const StockCatalog>> readCatalog(OfflineRepository& repository) {
   QList<StockListItem> items = co_await repository.searchStockItemsApart();
-  QFuture<std::shared_ptr<const StockCatalog>> building = QtConcurrent::run(&StockCatalog::build, std::move(items));
+  QFuture<std::shared_ptr<const StockCatalog>> building =
+      QtConcurrent::run(&StockCatalog::build, std::move(items));
   co_return co_await building;
 }
 
 }  // namespace
 
 StockWorkspace::StockWorkspace(const WorkspaceContext& context, QWidget* parent)
-    : QWidget(parent), context_(context), isService_(context.profile.businessTemplate == BusinessTemplate::service) {
+    : QWidget(parent),
+      context_(context),
+      isService_(context.profile.businessTemplate == BusinessTemplate::service) {
   setObjectName(QStringLiteral("stockWorkspace"));
   build();
   onLanguageChanged(this, [this] {
@@ -134,8 +139,9 @@ void StockWorkspace::build() {
   error_->setStyleSheet(QStringLiteral("color: %1;").arg(PosColors::color(PosColors::error).name()));
   mainLayout->addWidget(error_);
   listStack_ = new QStackedWidget(mainContent);
-  list_ = new StockListView(context_.profile.businessTemplate,
-                            [this](StockAction action, const StockListItem& item) { runAction(action, item); }, listStack_);
+  list_ = new StockListView(
+      context_.profile.businessTemplate,
+      [this](StockAction action, const StockListItem& item) { runAction(action, item); }, listStack_);
   empty_ = makeStockEmptyPanel([this] { QCoro::Task<void> running = showAddProductDialog(); }, listStack_);
   listStack_->addWidget(list_);
   listStack_->addWidget(empty_);
@@ -159,20 +165,23 @@ QWidget* StockWorkspace::buildHeader() {
   wideHeader_ = new QWidget(holder);
   auto* wide = new QHBoxLayout(wideHeader_);
   wide->setContentsMargins(0, 0, 0, 0);
-  wide->addWidget(MaterialIcon::label(QStringLiteral("inventory_2"), 26, PosColors::color(PosColors::primary), wideHeader_));
+  wide->addWidget(MaterialIcon::label(QStringLiteral("inventory_2"), 26, PosColors::color(PosColors::primary),
+                                      wideHeader_));
   auto* title = new QLabel(text(QStringLiteral("Stock records")), wideHeader_);
   title->setFont(posFont(PosTextStyle::titleLarge));
   wide->addWidget(title);
   wide->addStretch();
   // The inventory file flows plug in here; until then the buttons stay disabled.
-  for (const QString& label : {QStringLiteral("Template"), QStringLiteral("Import"), QStringLiteral("Export")}) {
+  for (const QString& label :
+       {QStringLiteral("Template"), QStringLiteral("Import"), QStringLiteral("Export")}) {
     auto* button = new SVButton(text(label), {}, {.variant = SVButtonVariant::secondary}, wideHeader_);
     button->setObjectName(QStringLiteral("file") + label);
     fileButtons_ << button;
     wide->addWidget(button);
   }
-  auto* add = new SVButton(text(QStringLiteral("Add product")), [this] { QCoro::Task<void> running = showAddProductDialog(); },
-                           {.icon = QStringLiteral("add")}, wideHeader_);
+  auto* add = new SVButton(
+      text(QStringLiteral("Add product")), [this] { QCoro::Task<void> running = showAddProductDialog(); },
+      {.icon = QStringLiteral("add")}, wideHeader_);
   add->setObjectName(QStringLiteral("addProduct"));
   wide->addWidget(add);
   holderLayout->addWidget(wideHeader_);
@@ -182,18 +191,21 @@ QWidget* StockWorkspace::buildHeader() {
   auto* compact = new QVBoxLayout(compactHeader_);
   compact->setContentsMargins(0, 0, 0, 0);
   auto* titleRow = new QHBoxLayout();
-  titleRow->addWidget(MaterialIcon::label(QStringLiteral("inventory_2"), 24, PosColors::color(PosColors::primary), compactHeader_));
-  titleRow->addWidget(new ElidedLabel(text(QStringLiteral("Stock records")), posFont(PosTextStyle::titleLarge),
-                                      PosColors::color(PosColors::heading), 1, compactHeader_),
-                      1);
+  titleRow->addWidget(MaterialIcon::label(QStringLiteral("inventory_2"), 24,
+                                          PosColors::color(PosColors::primary), compactHeader_));
+  titleRow->addWidget(
+      new ElidedLabel(text(QStringLiteral("Stock records")), posFont(PosTextStyle::titleLarge),
+                      PosColors::color(PosColors::heading), 1, compactHeader_),
+      1);
   compact->addLayout(titleRow);
   auto* buttons = new QHBoxLayout();
-  auto* compactAdd = new SVButton(text(QStringLiteral("Add product")),
-                                  [this] { QCoro::Task<void> running = showAddProductDialog(); },
-                                  {.icon = QStringLiteral("add"), .fullWidth = true}, compactHeader_);
+  auto* compactAdd = new SVButton(
+      text(QStringLiteral("Add product")), [this] { QCoro::Task<void> running = showAddProductDialog(); },
+      {.icon = QStringLiteral("add"), .fullWidth = true}, compactHeader_);
   compactAdd->setObjectName(QStringLiteral("addProductCompact"));
   buttons->addWidget(compactAdd, 1);
-  auto* more = new SVIconButton(QStringLiteral("more_horiz"), {}, text(QStringLiteral("More inventory actions")), compactHeader_);
+  auto* more = new SVIconButton(QStringLiteral("more_horiz"), {},
+                                text(QStringLiteral("More inventory actions")), compactHeader_);
   more->setObjectName(QStringLiteral("moreInventoryActions"));
   fileButtons_ << more;
   buttons->addWidget(more);
@@ -209,8 +221,10 @@ QWidget* StockWorkspace::buildHeader() {
 QWidget* StockWorkspace::buildToolbar() {
   auto* bar = new QWidget();
   bar->setObjectName(QStringLiteral("stockToolbar"));
-  bar->setStyleSheet(QStringLiteral("QWidget#stockToolbar { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                         .arg(PosColors::color(PosColors::pageBackground).name(), PosColors::color(PosColors::border).name()));
+  bar->setStyleSheet(
+      QStringLiteral("QWidget#stockToolbar { background: %1; border: 1px solid %2; border-radius: 8px; }")
+          .arg(PosColors::color(PosColors::pageBackground).name(),
+               PosColors::color(PosColors::border).name()));
   auto* layout = new QVBoxLayout(bar);
   auto* strip = new QHBoxLayout();
   productsPill_ = pill(QStringLiteral("productsPill"), PosColors::heading, PosColors::border, bar);
@@ -285,15 +299,16 @@ void StockWorkspace::refresh() {
 
   const bool open = state_.filterPanelOpen;
   filters_->setText(text(state_.filtersButtonText()));
-  filters_->setIcon(MaterialIcon::icon(open ? QStringLiteral("filter_alt") : QStringLiteral("filter_list"), 18,
-                                       PosColors::color(open ? PosColors::primary : PosColors::icon)));
-  filters_->setStyleSheet(open ? QStringLiteral("QToolButton { border: 1px solid %1; background: %2; color: %1; "
-                                                "border-radius: 8px; padding: 4px 10px; }")
-                                     .arg(PosColors::color(PosColors::primary).name(),
-                                          PosColors::color(PosColors::paleSelection).name())
-                               : QStringLiteral("QToolButton { border: 1px solid %1; background: white; border-radius: 8px; "
-                                                "padding: 4px 10px; }")
-                                     .arg(PosColors::color(PosColors::outlinedBorder).name()));
+  filters_->setIcon(MaterialIcon::icon(open ? QStringLiteral("filter_alt") : QStringLiteral("filter_list"),
+                                       18, PosColors::color(open ? PosColors::primary : PosColors::icon)));
+  filters_->setStyleSheet(
+      open ? QStringLiteral("QToolButton { border: 1px solid %1; background: %2; color: %1; "
+                            "border-radius: 8px; padding: 4px 10px; }")
+                 .arg(PosColors::color(PosColors::primary).name(),
+                      PosColors::color(PosColors::paleSelection).name())
+           : QStringLiteral("QToolButton { border: 1px solid %1; background: white; border-radius: 8px; "
+                            "padding: 4px 10px; }")
+                 .arg(PosColors::color(PosColors::outlinedBorder).name()));
   filters_->setProperty("highlighted", open);
 
   QLayout* panel = filterPanel_->layout();
@@ -312,7 +327,8 @@ void StockWorkspace::refresh() {
         },
         [this](const QVariant& tab) {
           state_.setTab(static_cast<StockTab>(tab.toInt()));
-          QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this, [this] { refresh(); }, Qt::QueuedConnection);
         },
         filterPanel_);
     status->setObjectName(QStringLiteral("statusDropdown"));
@@ -325,7 +341,8 @@ void StockWorkspace::refresh() {
         },
         [this](const QVariant& value) {
           state_.setCategory(value.toString());
-          QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this, [this] { refresh(); }, Qt::QueuedConnection);
         },
         filterPanel_);
     category->setObjectName(QStringLiteral("categoryDropdown"));
@@ -335,18 +352,16 @@ void StockWorkspace::refresh() {
         sorts, static_cast<int>(state_.sort()), text(QStringLiteral("Sort")),
         [this](const QVariant& value) {
           switch (static_cast<StockSort>(value.toInt())) {
-            case StockSort::stockAsc:
-              return text(QStringLiteral("Stock"));
-            case StockSort::price:
-              return text(QStringLiteral("Price"));
-            case StockSort::name:
-              break;
+            case StockSort::stockAsc: return text(QStringLiteral("Stock"));
+            case StockSort::price: return text(QStringLiteral("Price"));
+            case StockSort::name: break;
           }
           return text(QStringLiteral("Name"));
         },
         [this](const QVariant& value) {
           state_.setSort(static_cast<StockSort>(value.toInt()));
-          QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this, [this] { refresh(); }, Qt::QueuedConnection);
         },
         filterPanel_);
     sort->setObjectName(QStringLiteral("sortDropdown"));
@@ -359,7 +374,8 @@ void StockWorkspace::refresh() {
 
 void StockWorkspace::refreshList() {
   if (productsPill_ == nullptr) return;
-  productsPill_->setText(QString::number(state_.productCount()) + QLatin1Char(' ') + text(QStringLiteral("Products")));
+  productsPill_->setText(QString::number(state_.productCount()) + QLatin1Char(' ') +
+                         text(QStringLiteral("Products")));
   lowPill_->setText(QString::number(state_.lowCount()) + QLatin1Char(' ') + text(QStringLiteral("Low")));
   outPill_->setText(QString::number(state_.outCount()) + QLatin1Char(' ') + text(QStringLiteral("Out")));
   shown_->setText(text(state_.shownText()));
@@ -376,13 +392,15 @@ void StockWorkspace::refreshList() {
   if (state_.hasPreviousPage()) {
     options.onPrevious = [this] {
       state_.previousPage();
-      QMetaObject::invokeMethod(this, [this] { refreshList(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { refreshList(); }, Qt::QueuedConnection);
     };
   }
   if (state_.hasNextPage()) {
     options.onNext = [this] {
       state_.nextPage();
-      QMetaObject::invokeMethod(this, [this] { refreshList(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { refreshList(); }, Qt::QueuedConnection);
     };
   }
   pager_ = new SVPaginationBar(options, pagerHolder_);
@@ -433,7 +451,8 @@ QCoro::Task<void> StockWorkspace::load(bool showProgress) {
       state_.setCatalog(std::move(catalog));
     }
   } catch (...) {
-    const QString message = userMessageOf(std::current_exception(), crashLog, QStringLiteral("StockWorkspace"));
+    const QString message =
+        userMessageOf(std::current_exception(), crashLog, QStringLiteral("StockWorkspace"));
     if (!self || !loads_.isCurrent(number)) co_return;
     state_.errorText = message;
   }
@@ -448,10 +467,10 @@ void StockWorkspace::afterChange(const QString& snack) {
 
 QCoro::Task<void> StockWorkspace::showAddProductDialog() {
   QPointer<StockWorkspace> self(this);
-  auto* dialog = new ProductDialog(context_.profile.businessTemplate, std::nullopt,
-                                   {context_.fileDialogs, image_assets::documentsFolder(QStringLiteral("product_images")),
-                                    wallClock()},
-                                   this);
+  auto* dialog = new ProductDialog(
+      context_.profile.businessTemplate, std::nullopt,
+      {context_.fileDialogs, image_assets::documentsFolder(QStringLiteral("product_images")), wallClock()},
+      this);
   const int result = co_await awaitDialog(dialog);
   if (!self) co_return;
   const AddProductInput input = dialog->form().addInput();
@@ -465,21 +484,23 @@ QCoro::Task<void> StockWorkspace::showAddProductDialog() {
     co_await load(true);
     context.notifyDataChanged();
     if (!self) co_return;
-    showSnack(this, text(QStringLiteral("Product saved offline. Pending sync: %1").arg(saved.pendingSyncCount)));
+    showSnack(this,
+              text(QStringLiteral("Product saved offline. Pending sync: %1").arg(saved.pendingSyncCount)));
   } catch (...) {
     if (self) {
       ownWrite_ = false;
-      showFailure(userMessageOf(std::current_exception(), context.crashLog, QStringLiteral("StockWorkspace")));
+      showFailure(
+          userMessageOf(std::current_exception(), context.crashLog, QStringLiteral("StockWorkspace")));
     }
   }
 }
 
 QCoro::Task<void> StockWorkspace::showEditProductDialog(StockListItem item) {
   QPointer<StockWorkspace> self(this);
-  auto* dialog = new ProductDialog(context_.profile.businessTemplate, item,
-                                   {context_.fileDialogs, image_assets::documentsFolder(QStringLiteral("product_images")),
-                                    wallClock()},
-                                   this);
+  auto* dialog = new ProductDialog(
+      context_.profile.businessTemplate, item,
+      {context_.fileDialogs, image_assets::documentsFolder(QStringLiteral("product_images")), wallClock()},
+      this);
   const int result = co_await awaitDialog(dialog);
   if (!self) co_return;
   const UpdateProductInput input = dialog->form().updateInput();
@@ -493,11 +514,13 @@ QCoro::Task<void> StockWorkspace::showEditProductDialog(StockListItem item) {
     co_await load(true);
     context.notifyDataChanged();
     if (!self) co_return;
-    showSnack(this, text(QStringLiteral("Product updated offline. Pending sync: %1").arg(saved.pendingSyncCount)));
+    showSnack(this,
+              text(QStringLiteral("Product updated offline. Pending sync: %1").arg(saved.pendingSyncCount)));
   } catch (...) {
     if (self) {
       ownWrite_ = false;
-      showFailure(userMessageOf(std::current_exception(), context.crashLog, QStringLiteral("StockWorkspace")));
+      showFailure(
+          userMessageOf(std::current_exception(), context.crashLog, QStringLiteral("StockWorkspace")));
     }
   }
 }

@@ -73,7 +73,8 @@ QList<StockListItem> StockWorkspaceState::pagedItems() const {
 }
 
 QString StockWorkspaceState::shownText() const {
-  return QString::number(pagedItems().size()) + QStringLiteral(" shown / ") + QString::number(filteredCount());
+  return QString::number(pagedItems().size()) + QStringLiteral(" shown / ") +
+         QString::number(filteredCount());
 }
 
 int StockWorkspaceState::activeFilterCount() const {
@@ -89,4 +90,6 @@ QString StockWorkspaceState::pagerText() const {
   return QStringLiteral("%1 products - Page %2 of %3").arg(filteredCount()).arg(shownPage()).arg(pageCount());
 }
 
-QString StockWorkspaceState::lowStockChoiceText() const { return QStringLiteral("Low stock %1").arg(lowCount()); }
+QString StockWorkspaceState::lowStockChoiceText() const {
+  return QStringLiteral("Low stock %1").arg(lowCount());
+}
