@@ -141,14 +141,24 @@ TEST(StockWorkspaceState, SearchLooksAtNameCategoryUnitSkuBarcodeAndHsnOnly) {
   EXPECT_EQ(state.lowStockChoiceText(), "Low stock 1");
 }
 
-TEST(StockCatalog, AnAdjustedRowChangesItsStockAndTheCounts) {
-  const auto catalog = StockCatalog::build({product("Rice", 6, 5), product("Dal", 1, 5)});
-  EXPECT_EQ(catalog->lowCount, 1);
-  const auto changed = catalog->withStock(QStringLiteral("prod-Rice"), 0);
-  EXPECT_EQ(changed->lowCount, 2);
-  EXPECT_EQ(changed->outCount, 1);
-  EXPECT_EQ(catalog->items.at(catalog->rowOfId.value("prod-Rice")).currentStock, 6)
-      << "the old one is untouched";
+TEST(StockWorkspaceState, AnAdjustedRowChangesItsStockTheCountsAndTheLowTabAndStockOrder) {
+  StockWorkspaceState state = stateWith({product("Rice", 6, 5), product("Dal", 1, 5), product("Oil", 3, 0)});
+  state.setSearchText(QStringLiteral("l"));
+  state.setTab(StockTab::low);
+  EXPECT_EQ(namesOf(state.pagedItems()), QStringList{"Dal"});
+  state.setStock(QStringLiteral("prod-Oil"), 0);
+  EXPECT_EQ(state.lowCount(), 2);
+  EXPECT_EQ(state.outCount(), 1);
+  EXPECT_EQ(namesOf(state.pagedItems()), (QStringList{"Dal", "Oil"}));
+  state.setTab(StockTab::all);
+  state.setSort(StockSort::stockAsc);
+  EXPECT_EQ(namesOf(state.pagedItems()), (QStringList{"Oil", "Dal"}));
+  state.setStock(QStringLiteral("prod-Dal"), -1);
+  EXPECT_EQ(namesOf(state.pagedItems()), (QStringList{"Dal", "Oil"}));
+  EXPECT_FALSE(
+      state.pagedItems().contains(state.catalog().items.at(state.catalog().rowOfId.value("prod-Rice"))));
+  state.setStock(QStringLiteral("prod-Unknown"), 9);
+  EXPECT_EQ(state.productCount(), 3);
 }
 
 // ---- rules of the list views ----

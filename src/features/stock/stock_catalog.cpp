@@ -26,7 +26,7 @@ QString searchTextOf(const StockListItem& item) {
 
 }  // namespace
 
-std::shared_ptr<const StockCatalog> StockCatalog::build(QList<StockListItem> items) {
+std::shared_ptr<StockCatalog> StockCatalog::build(QList<StockListItem> items) {
   auto catalog = std::make_shared<StockCatalog>();
   // The facade orders by the names' bytes; the screen orders by UTF-16 code units, which
   // differ only where a name holds characters beyond U+FFFF, so this is mostly a check.
@@ -48,16 +48,14 @@ std::shared_ptr<const StockCatalog> StockCatalog::build(QList<StockListItem> ite
   return catalog;
 }
 
-std::shared_ptr<const StockCatalog> StockCatalog::withStock(const QString& productId,
-                                                            double currentStock) const {
-  auto changed = std::make_shared<StockCatalog>(*this);
+bool StockCatalog::setStock(const QString& productId, double currentStock) {
   const auto found = rowOfId.constFind(productId);
-  if (found == rowOfId.cend()) return changed;
-  StockListItem& item = changed->items[*found];
-  changed->lowCount -= stock_rules::isLow(item) ? 1 : 0;
-  changed->outCount -= stock_rules::isOut(item) ? 1 : 0;
+  if (found == rowOfId.cend()) return false;
+  StockListItem& item = items[*found];
+  lowCount -= stock_rules::isLow(item) ? 1 : 0;
+  outCount -= stock_rules::isOut(item) ? 1 : 0;
   item.currentStock = currentStock;
-  changed->lowCount += stock_rules::isLow(item) ? 1 : 0;
-  changed->outCount += stock_rules::isOut(item) ? 1 : 0;
-  return changed;
+  lowCount += stock_rules::isLow(item) ? 1 : 0;
+  outCount += stock_rules::isOut(item) ? 1 : 0;
+  return true;
 }

@@ -21,8 +21,9 @@ struct StockCatalog {
   qsizetype outCount = 0;
 
   // Safe to run off the UI thread: it touches nothing but its argument.
-  static std::shared_ptr<const StockCatalog> build(QList<StockListItem> items);
+  static std::shared_ptr<StockCatalog> build(QList<StockListItem> items);
 
-  // The same catalogue with one product's stock changed (after an adjustment).
-  std::shared_ptr<const StockCatalog> withStock(const QString& productId, double currentStock) const;
+  // Sets one product's stock in place (after an adjustment) and keeps the counts;
+  // false when the product is not listed.
+  bool setStock(const QString& productId, double currentStock);
 };

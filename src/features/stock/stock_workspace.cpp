@@ -74,10 +74,9 @@ class Spinner final : public QWidget {
 };
 
 // Reads every product off the UI thread and prepares it for filtering there too.
-QCoro::Task<std::shared_ptr<const StockCatalog>> readCatalog(OfflineRepository& repository) {
+QCoro::Task<std::shared_ptr<StockCatalog>> readCatalog(OfflineRepository& repository) {
   QList<StockListItem> items = co_await repository.searchStockItemsApart();
-  QFuture<std::shared_ptr<const StockCatalog>> building =
-      QtConcurrent::run(&StockCatalog::build, std::move(items));
+  QFuture<std::shared_ptr<StockCatalog>> building = QtConcurrent::run(&StockCatalog::build, std::move(items));
   co_return co_await building;
 }
 
@@ -108,6 +107,8 @@ StockWorkspace::StockWorkspace(const WorkspaceContext& context, QWidget* parent)
 QString StockWorkspace::text(const QString& english) const { return svT(this, english); }
 
 void StockWorkspace::build() {
+  // A rebuild drops the old widgets with their holders.
+  pager_ = nullptr;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   stack_ = new QStackedWidget(this);
@@ -446,7 +447,7 @@ QCoro::Task<void> StockWorkspace::load(bool showProgress) {
       const std::optional<OfflineDatabaseState> stored = repository.load();
       state_.services = stored ? stored->services : QList<LocalServiceItem>();
     } else {
-      std::shared_ptr<const StockCatalog> catalog = co_await readCatalog(repository);
+      std::shared_ptr<StockCatalog> catalog = co_await readCatalog(repository);
       if (!self || !loads_.isCurrent(number)) co_return;
       state_.setCatalog(std::move(catalog));
     }
@@ -533,6 +534,10 @@ QCoro::Task<void> StockWorkspace::showAdjustDialog(StockListItem item, bool redu
   const StockAdjustmentDraft draft = dialog->draft();
   dialog->deleteLater();
   if (result != QDialog::Accepted) co_return;
+  adjust(item, draft);
+}
+
+void StockWorkspace::adjust(const StockListItem& item, const StockAdjustmentDraft& draft) {
   try {
     ownWrite_ = true;
     const AdjustStockResult adjusted =
@@ -541,7 +546,7 @@ QCoro::Task<void> StockWorkspace::showAdjustDialog(StockListItem item, bool redu
     // The adjustment changed this one product's stock and nothing else, so the list
     // takes the stored figure instead of reading the whole catalogue again.
     state_.errorText.reset();
-    state_.setCatalog(state_.catalog().withStock(item.id, adjusted.currentStock));
+    state_.setStock(item.id, adjusted.currentStock);
     refresh();
     afterChange(text(QStringLiteral("Stock updated to %1. Pending sync: %2")
                          .arg(stock_rules::quantityText(adjusted.currentStock))

@@ -37,6 +37,9 @@ class StockWorkspace final : public QWidget {
   QCoro::Task<void> showEditProductDialog(StockListItem item);
   QCoro::Task<void> showAdjustDialog(StockListItem item, bool reduce);
   QCoro::Task<void> showStockHistory(StockListItem item);
+  // The adjustment flow once its dialog has closed with a draft: the facade's change,
+  // the list's update and the snack bar, or the refusal in the error line.
+  void adjust(const StockListItem& item, const StockAdjustmentDraft& draft);
   // Reads the products (off the UI thread) and shows them.
   QCoro::Task<void> load(bool showProgress = true);
 

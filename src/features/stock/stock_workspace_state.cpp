@@ -6,9 +6,14 @@
 
 StockWorkspaceState::StockWorkspaceState() : catalog_(StockCatalog::build({})) {}
 
-void StockWorkspaceState::setCatalog(std::shared_ptr<const StockCatalog> catalog) {
+void StockWorkspaceState::setCatalog(std::shared_ptr<StockCatalog> catalog) {
   catalog_ = catalog ? std::move(catalog) : StockCatalog::build({});
   refilter();
+}
+
+void StockWorkspaceState::setStock(const QString& productId, double currentStock) {
+  if (!catalog_->setStock(productId, currentStock)) return;
+  if (tab_ == StockTab::low || sort_ == StockSort::stockAsc) applyTabAndSort();
 }
 
 void StockWorkspaceState::setSearchText(const QString& text) {
@@ -20,7 +25,7 @@ void StockWorkspaceState::setSearchText(const QString& text) {
 void StockWorkspaceState::setTab(StockTab tab) {
   tab_ = tab;
   page_ = 1;
-  refilter();
+  applyTabAndSort();
 }
 
 void StockWorkspaceState::setCategory(const QString& category) {
@@ -32,20 +37,31 @@ void StockWorkspaceState::setCategory(const QString& category) {
 void StockWorkspaceState::setSort(StockSort sort) {
   sort_ = sort;
   page_ = 1;
-  refilter();
+  applyTabAndSort();
 }
 
 void StockWorkspaceState::refilter() {
   const QList<StockListItem>& items = catalog_->items;
   const QString query = searchText_.trimmed().toLower();
-  filtered_.clear();
-  filtered_.reserve(items.size());
+  matched_.clear();
+  matched_.reserve(items.size());
   for (qsizetype row = 0; row < items.size(); ++row) {
-    const StockListItem& item = items.at(row);
-    if (tab_ == StockTab::low && !stock_rules::isLow(item)) continue;
-    if (!category_.isEmpty() && item.category != category_) continue;
+    if (!category_.isEmpty() && items.at(row).category != category_) continue;
     if (!query.isEmpty() && !catalog_->searchTexts.at(row).contains(query)) continue;
-    filtered_.append(row);
+    matched_.append(row);
+  }
+  applyTabAndSort();
+}
+
+void StockWorkspaceState::applyTabAndSort() {
+  const QList<StockListItem>& items = catalog_->items;
+  if (tab_ == StockTab::low) {
+    filtered_.clear();
+    for (const qsizetype row : matched_) {
+      if (stock_rules::isLow(items.at(row))) filtered_.append(row);
+    }
+  } else {
+    filtered_ = matched_;
   }
   // The catalogue is already in name order; the other two sorts have no second key.
   if (sort_ == StockSort::stockAsc) {

@@ -23,9 +23,11 @@ class StockWorkspaceState {
   StockWorkspaceState();
 
   // ---- loaded data ----
-  void setCatalog(std::shared_ptr<const StockCatalog> catalog);
+  void setCatalog(std::shared_ptr<StockCatalog> catalog);
   const StockCatalog& catalog() const { return *catalog_; }
-  std::shared_ptr<const StockCatalog> catalogHandle() const { return catalog_; }
+  // One product's stock changed (an adjustment): the counts, and the order or the low
+  // tab where they depend on it; the search is not run again.
+  void setStock(const QString& productId, double currentStock);
   QList<LocalServiceItem> services;
   bool loading = true;
   std::optional<QString> errorText;
@@ -71,9 +73,12 @@ class StockWorkspaceState {
   QString lowStockChoiceText() const;
 
  private:
+  // Category and search, then tab and sort over what they kept.
   void refilter();
+  void applyTabAndSort();
 
-  std::shared_ptr<const StockCatalog> catalog_;
+  std::shared_ptr<StockCatalog> catalog_;
+  QVector<qsizetype> matched_;
   QString searchText_;
   StockTab tab_ = StockTab::all;
   QString category_;
