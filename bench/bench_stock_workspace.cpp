@@ -150,17 +150,29 @@ void BM_StockWorkspace_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_StockWorkspace_SearchKeystroke)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
+// The facade's adjustment alone, without a screen: the floor under the one above (its
+// transaction waits for the disk).
+void BM_StockWorkspace_AdjustFacadeAlone(benchmark::State& state) {
+  harness();
+  OfflineRepository& repository = BenchBusiness::instance().repository();
+  const QString productId = repository.loadStockListPage(0, 1).at(0).id;
+  for (auto _ : state) {
+    QElapsedTimer step;
+    step.start();
+    repository.adjustStock({productId, 1, QStringLiteral("purchase")});
+    state.SetIterationTime(double(step.nsecsElapsed()) / 1e9);
+  }
+}
+BENCHMARK(BM_StockWorkspace_AdjustFacadeAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
 void BM_StockWorkspace_AdjustWithReload(benchmark::State& state) {
   auto workspace = openWorkspace();
   const StockListItem item = workspace->state().catalog().items.at(0);
   double longest = 0;
-  double facadeLongest = 0;
   for (auto _ : state) {
-    QElapsedTimer facade;
-    facade.start();
-    // The facade's own share, measured apart: its transaction waits for the disk.
-    harness().context().repository.adjustStock({item.id, 1, QStringLiteral("purchase")});
-    facadeLongest = std::max(facadeLongest, millisecondsOf(facade.nsecsElapsed()));
     QElapsedTimer step;
     step.start();
     // What the flow does once its dialog has closed with +1.
@@ -171,7 +183,6 @@ void BM_StockWorkspace_AdjustWithReload(benchmark::State& state) {
     state.SetIterationTime(ms / 1e3);
   }
   state.counters["longest_ui_step_ms"] = longest;
-  state.counters["facade_alone_longest_ms"] = facadeLongest;
 }
 BENCHMARK(BM_StockWorkspace_AdjustWithReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

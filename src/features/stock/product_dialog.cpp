@@ -105,6 +105,7 @@ ProductDialog::ProductDialog(BusinessTemplate businessTemplate, std::optional<St
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(content);
   scroll->setMaximumHeight(static_cast<int>(windowHeight * 0.82));
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   layout->addWidget(scroll, 1);
 
   auto* actions = new QHBoxLayout();
@@ -226,6 +227,7 @@ QWidget* ProductDialog::buildPricingSection() {
   marginIcon_ = new QLabel(marginBox_);
   margin_ = new QLabel(marginBox_);
   margin_->setObjectName(QStringLiteral("marginText"));
+  margin_->setWordWrap(true);
   marginLayout->addWidget(marginIcon_);
   marginLayout->addWidget(margin_, 1);
 
@@ -241,7 +243,7 @@ QWidget* ProductDialog::buildPricingSection() {
     chip->setChecked(rate == form_.gstRate);
     chip->setStyleSheet(
         QStringLiteral(
-            "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: white; }"
+            "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 8px; background: white; }"
             "QPushButton:checked { background: %2; border-color: %3; color: %3; font-weight: 600; }")
             .arg(PosColors::color(PosColors::outlinedBorder).name(),
                  PosColors::color(PosColors::primaryContainer).name(),
@@ -273,8 +275,10 @@ QWidget* ProductDialog::buildDescriptionSection() {
   auto* texts = new QVBoxLayout();
   imageName_ = new QLabel(row);
   imageName_->setObjectName(QStringLiteral("productImageName"));
+  imageName_->setWordWrap(true);
   auto* hint = new QLabel(svT(parentWidget(), QStringLiteral("JPG, PNG, or WebP up to 5MB")), row);
   hint->setStyleSheet(QStringLiteral("color: %1;").arg(PosColors::color(PosColors::mutedText).name()));
+  hint->setWordWrap(true);
   texts->addWidget(imageName_);
   texts->addWidget(hint);
   rowLayout->addLayout(texts, 1);

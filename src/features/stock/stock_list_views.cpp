@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -32,6 +33,36 @@ constexpr QRgb kRowTint = 0xFFF9FAFB;
 constexpr int kColumnWeights[] = {24, 14, 16, 12, 9, 10, 13, 14};
 
 QString hex(QRgb rgb) { return QColor::fromRgba(rgb).name(); }
+
+// Icons are drawn once: a page builds four menus a row.
+const QIcon& cachedIcon(const QString& name) {
+  static QHash<QString, QIcon> icons;
+  auto found = icons.find(name);
+  if (found == icons.end())
+    found = icons.insert(name, MaterialIcon::icon(name, 18, PosColors::color(PosColors::icon)));
+  return *found;
+}
+
+// One style sheet for the whole list: per-widget sheets cost a parse each.
+QString listStyleSheet() {
+  return QStringLiteral(
+             "QTableView#stockTable { border: 1px solid %1; border-radius: 8px; background: white; "
+             "alternate-background-color: %2; }"
+             "QTableView#stockTable::item { padding-left: 8px; }"
+             "QHeaderView::section { background: %3; border: none; border-bottom: 1px solid %1; "
+             "padding-left: 8px; font-weight: 600; color: %4; }"
+             "QLabel#stockStatusChip { border-radius: 10px; padding: 2px 8px; font-weight: 600; font-size: "
+             "12px; }"
+             "QLabel#stockStatusChip[stockStatus=\"0\"] { color: %5; background: %6; }"
+             "QLabel#stockStatusChip[stockStatus=\"1\"] { color: %7; background: %8; }"
+             "QLabel#stockStatusChip[stockStatus=\"2\"] { color: %9; background: %10; }"
+             "QLabel#stockTileQuantity { border-radius: 8px; font-weight: 700; color: %11; background: %12; }"
+             "QLabel#stockTileQuantity[lowStock=\"true\"] { color: %7; background: %8; }"
+             "QFrame#stockTileDivider { background: %1; }")
+      .arg(hex(PosColors::border), hex(kRowTint), hex(PosColors::pageBackground), hex(PosColors::mutedText),
+           hex(kGreen), hex(kGreenTint), hex(kAmber), hex(kAmberTint), hex(PosColors::error))
+      .arg(hex(kRedTint), hex(PosColors::primary), hex(PosColors::primaryContainer));
+}
 
 }  // namespace
 
@@ -96,17 +127,8 @@ QLabel* makeStockStatusChip(const StockListItem& item, QWidget* parent) {
   const StockStatus status = stock_rules::statusOf(item);
   auto* chip = new QLabel(svT(parent, stock_rules::statusText(status)), parent);
   chip->setObjectName(QStringLiteral("stockStatusChip"));
-  const QRgb foreground = status == StockStatus::out   ? PosColors::error
-                          : status == StockStatus::low ? kAmber
-                                                       : kGreen;
-  const QRgb background = status == StockStatus::out   ? kRedTint
-                          : status == StockStatus::low ? kAmberTint
-                                                       : kGreenTint;
-  chip->setStyleSheet(
-      QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 8px; "
-                     "font-weight: 600; font-size: 12px; }")
-          .arg(hex(foreground), hex(background)));
   chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  // Drawn by the list's style sheet, which picks the colours by this property.
   chip->setProperty("stockStatus", static_cast<int>(status));
   return chip;
 }
@@ -116,7 +138,7 @@ QToolButton* makeStockActionMenu(const StockListItem& item, bool compact, const 
   auto* button = new QToolButton(parent);
   button->setObjectName(QStringLiteral("stockActionMenu"));
   button->setToolTip(svT(parent, QStringLiteral("Actions")));
-  button->setIcon(MaterialIcon::icon(QStringLiteral("tune"), 18, PosColors::color(PosColors::icon)));
+  button->setIcon(cachedIcon(QStringLiteral("tune")));
   button->setPopupMode(QToolButton::InstantPopup);
   if (compact) {
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -127,9 +149,8 @@ QToolButton* makeStockActionMenu(const StockListItem& item, bool compact, const 
   }
   auto* menu = new QMenu(button);
   for (const StockAction action : stock_rules::actions()) {
-    QAction* entry = menu->addAction(
-        MaterialIcon::icon(stock_rules::actionIcon(action), 18, PosColors::color(PosColors::icon)),
-        svT(parent, stock_rules::actionLabel(action)));
+    QAction* entry = menu->addAction(cachedIcon(stock_rules::actionIcon(action)),
+                                     svT(parent, stock_rules::actionLabel(action)));
     entry->setData(static_cast<int>(action));
     QObject::connect(entry, &QAction::triggered, button, [onAction, item, action] {
       if (onAction) onAction(action, item);
@@ -141,6 +162,7 @@ QToolButton* makeStockActionMenu(const StockListItem& item, bool compact, const 
 
 StockListView::StockListView(BusinessTemplate businessTemplate, StockActionHandler onAction, QWidget* parent)
     : QWidget(parent), template_(businessTemplate), onAction_(std::move(onAction)) {
+  setStyleSheet(listStyleSheet());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   model_ = new StockTableModel(businessTemplate, this);
@@ -162,13 +184,6 @@ StockListView::StockListView(BusinessTemplate businessTemplate, StockActionHandl
   table_->setWordWrap(false);
   table_->setTextElideMode(Qt::ElideRight);
   table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  table_->setStyleSheet(
-      QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; background: white; "
-                     "alternate-background-color: %2; }"
-                     "QHeaderView::section { background: %3; border: none; border-bottom: 1px solid %1; "
-                     "padding-left: 8px; font-weight: 600; color: %4; }")
-          .arg(hex(PosColors::border), hex(kRowTint), hex(PosColors::pageBackground),
-               hex(PosColors::mutedText)));
   layout->addWidget(table_);
 
   auto* scroll = new QScrollArea(this);
@@ -255,7 +270,7 @@ void StockListView::fillTiles() {
     if (index > 0) {
       auto* divider = new QFrame(tiles_);
       divider->setFixedHeight(1);
-      divider->setStyleSheet(QStringLiteral("background: %1;").arg(hex(PosColors::border)));
+      divider->setObjectName(QStringLiteral("stockTileDivider"));
       tilesLayout_->addWidget(divider);
     }
     auto* tile = new QWidget(tiles_);
@@ -269,10 +284,6 @@ void StockListView::fillTiles() {
     box->setAlignment(Qt::AlignCenter);
     box->setFixedSize(48, 40);
     box->setProperty("lowStock", low);
-    box->setStyleSheet(
-        QStringLiteral("QLabel { border-radius: 8px; font-weight: 700; color: %1; background: %2; }")
-            .arg(hex(low ? kAmber : PosColors::primary),
-                 hex(low ? kAmberTint : PosColors::primaryContainer)));
     row->addWidget(box);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
