@@ -111,7 +111,7 @@ ProductFormState::ProductFormState(BusinessTemplate businessTemplate, std::optio
   category = product_form::categories().constFirst();
   unit = product_form::units().constFirst();
   minimumStock = QStringLiteral("0");
-  for (const TemplateFieldSpec& spec : specs_) templateValues.insert(spec.key, QString());
+  for (const TemplateFieldSpec& spec : specs_) templateValues[spec.key] = QString();
   if (!product_) return;
   const StockListItem& item = *product_;
   name = item.name;
@@ -128,8 +128,7 @@ ProductFormState::ProductFormState(BusinessTemplate businessTemplate, std::optio
   unit = item.unit;
   gstRate = item.gstRate;
   imagePath = item.imagePath;
-  for (const TemplateFieldSpec& spec : specs_)
-    templateValues.insert(spec.key, item.templateFields.value(spec.key));
+  for (const TemplateFieldSpec& spec : specs_) templateValues[spec.key] = item.templateFields.value(spec.key);
 }
 
 QStringList ProductFormState::categoryChoices() const {
@@ -150,6 +149,11 @@ QList<double> ProductFormState::gstRateChoices() const {
   return choices;
 }
 
+QString ProductFormState::templateValue(const QString& key) const {
+  const auto found = templateValues.find(key);
+  return found == templateValues.end() ? QString() : found->second;
+}
+
 std::optional<QString> ProductFormState::validate() const {
   using product_form::readNumber;
   if (name.trimmed().size() < 2) return QStringLiteral("Enter at least 2 characters in product name.");
@@ -164,7 +168,7 @@ std::optional<QString> ProductFormState::validate() const {
   if (!isEdit() && readNumber(openingStock) < 0) return negative;
   if (readNumber(minimumStock) < 0) return negative;
   for (const TemplateFieldSpec& spec : specs_) {
-    const QString value = templateValues.value(spec.key).trimmed();
+    const QString value = templateValue(spec.key).trimmed();
     if (value.size() > 120) return spec.label + QStringLiteral(" cannot be more than 120 characters.");
     if (spec.numeric && !value.isEmpty() && readNumber(value) < 0)
       return spec.label + QStringLiteral(" cannot be negative.");
@@ -175,7 +179,7 @@ std::optional<QString> ProductFormState::validate() const {
 StringMap ProductFormState::templateFieldsMap() const {
   StringMap map;
   for (const TemplateFieldSpec& spec : specs_) {
-    const QString value = templateValues.value(spec.key).trimmed();
+    const QString value = templateValue(spec.key).trimmed();
     if (!value.isEmpty()) map.insert(spec.key, value);
   }
   if (!product_) return map;

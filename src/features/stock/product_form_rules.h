@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 
 #include "core/business/business_template.h"
@@ -73,7 +73,10 @@ class ProductFormState {
   QString salePrice, purchasePrice, openingStock, minimumStock;
   double gstRate = 0;
   std::optional<QString> imagePath;
-  QMap<QString, QString> templateValues;  // by key, as typed
+  // By key, as typed. A std::map: the dialog's fields write through references to its
+  // values, which no copy-on-write may move.
+  std::map<QString, QString> templateValues;
+  QString templateValue(const QString& key) const;
   std::optional<QString> errorText;
 
   // The first rule the input breaks, as its message; none when it passes.

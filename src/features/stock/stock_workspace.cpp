@@ -1,6 +1,7 @@
 #include "features/stock/stock_workspace.h"
 
 #include <QCoroFuture>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -90,7 +91,9 @@ StockWorkspace::StockWorkspace(const WorkspaceContext& context, QWidget* parent)
   build();
   onLanguageChanged(this, [this] {
     for (QObject* child : children()) {
-      if (auto* widget = qobject_cast<QWidget*>(child)) widget->deleteLater();
+      // An open dialog stays: its flow is still waiting for it.
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (widget != nullptr && qobject_cast<QDialog*>(widget) == nullptr) widget->deleteLater();
     }
     delete layout();
     build();
@@ -473,7 +476,7 @@ QCoro::Task<void> StockWorkspace::showAddProductDialog() {
       {context_.fileDialogs, image_assets::documentsFolder(QStringLiteral("product_images")), wallClock()},
       this);
   const int result = co_await awaitDialog(dialog);
-  if (!self) co_return;
+  if (!self || !dialog) co_return;
   const AddProductInput input = dialog->form().addInput();
   dialog->deleteLater();
   if (result != QDialog::Accepted) co_return;
@@ -503,7 +506,7 @@ QCoro::Task<void> StockWorkspace::showEditProductDialog(StockListItem item) {
       {context_.fileDialogs, image_assets::documentsFolder(QStringLiteral("product_images")), wallClock()},
       this);
   const int result = co_await awaitDialog(dialog);
-  if (!self) co_return;
+  if (!self || !dialog) co_return;
   const UpdateProductInput input = dialog->form().updateInput();
   dialog->deleteLater();
   if (result != QDialog::Accepted) co_return;
@@ -528,9 +531,9 @@ QCoro::Task<void> StockWorkspace::showEditProductDialog(StockListItem item) {
 
 QCoro::Task<void> StockWorkspace::showAdjustDialog(StockListItem item, bool reduce) {
   QPointer<StockWorkspace> self(this);
-  auto* dialog = new AdjustStockDialog(item, reduce, this);
+  QPointer<AdjustStockDialog> dialog = new AdjustStockDialog(item, reduce, this);
   const int result = co_await awaitDialog(dialog);
-  if (!self) co_return;
+  if (!self || !dialog) co_return;
   const StockAdjustmentDraft draft = dialog->draft();
   dialog->deleteLater();
   if (result != QDialog::Accepted) co_return;
