@@ -4,6 +4,7 @@
 #include "app/root/app_loading_screen.h"
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
+#include "app/screens/stock_screens.h"
 #include "core/security/in_memory_secure_storage.h"
 #include "features/gate/cloud_account_gate_screen.h"
 #include "features/onboarding/onboarding_screen.h"
@@ -43,7 +44,7 @@ OnboardingProfile sampleAccountProfile() {
 }  // namespace
 
 QList<ScreenEntry> screenRegistry() {
-  return {
+  QList<ScreenEntry> entries{
       {QStringLiteral("kit-gallery"),
        [](const QString&, const ScreenTranslate& translate) { return buildKitGallery(translate); }},
       // The start-up screens are always in English: no language scope is placed there.
@@ -88,4 +89,6 @@ QList<ScreenEntry> screenRegistry() {
          return screen;
        }},
   };
+  entries << stockScreens();
+  return entries;
 }

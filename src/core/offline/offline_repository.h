@@ -128,6 +128,8 @@ class OfflineRepository final : public AutoSyncTarget {
   // initialized." without one. Each returns the pending queue count after its change.
   // Every product by name (byte order), then local id.
   QList<StockListItem> searchStockItems();
+  // The same list read off the UI thread on a read-only connection of its own.
+  QCoro::Task<QList<StockListItem>> searchStockItemsApart();
   // The rows of that list from `offset` on, at most `limit`: a screenful at a time.
   QList<StockListItem> loadStockListPage(qint64 offset, qint64 limit);
   QList<StockLedgerRow> loadStockLedger(const QString& productLocalId);

@@ -3,6 +3,9 @@
 // Stock and products: passed unchanged to the inventory area.
 
 QList<StockListItem> OfflineRepository::searchStockItems() { return inventoryRepository_.searchStockItems(); }
+QCoro::Task<QList<StockListItem>> OfflineRepository::searchStockItemsApart() {
+  return inventoryRepository_.searchStockItemsApart();
+}
 QList<StockListItem> OfflineRepository::loadStockListPage(qint64 offset, qint64 limit) {
   return inventoryRepository_.loadStockListPage(offset, limit);
 }

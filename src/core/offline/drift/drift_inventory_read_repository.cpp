@@ -1,11 +1,15 @@
 #include "core/offline/drift/drift_inventory_read_repository.h"
 
+#include <QCoroFuture>
+#include <QFileInfo>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -172,6 +176,37 @@ QList<StockListItem> DriftInventoryReadRepository::searchStockItems() {
   database_.queryRows(stockListSql, {},
                       [&](sqlite3_stmt* row) { items.append(stockListItemOf(row, shared)); });
   return items;
+}
+
+namespace {
+
+struct ApartList {
+  QList<StockListItem> items;
+  std::exception_ptr error;
+};
+
+// Runs in the thread pool on a read-only connection of its own.
+ApartList stockListApart(const QString& path) {
+  ApartList outcome;
+  try {
+    StorvellaDatabase apart(path, DriftConnection::Access::readOnly);
+    outcome.items = DriftInventoryReadRepository(apart).searchStockItems();
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  return outcome;
+}
+
+}  // namespace
+
+QCoro::Task<QList<StockListItem>> DriftInventoryReadRepository::searchStockItemsApart() {
+  const QString path = database_.filePath();
+  // A file not yet written has no tables for a read-only connection to open.
+  if (database_.inTransaction() || !QFileInfo::exists(path)) co_return searchStockItems();
+  QFuture<ApartList> reading = QtConcurrent::run(&stockListApart, path);
+  ApartList outcome = co_await reading;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  co_return std::move(outcome.items);
 }
 
 QList<StockListItem> DriftInventoryReadRepository::loadStockListPage(qint64 offset, qint64 limit) {

@@ -4,6 +4,9 @@
 #include "core/offline/drift/drift_inventory_write_repository.h"
 
 QList<StockListItem> InventoryRepository::searchStockItems() { return read_.searchStockItems(); }
+QCoro::Task<QList<StockListItem>> InventoryRepository::searchStockItemsApart() {
+  return read_.searchStockItemsApart();
+}
 QList<StockListItem> InventoryRepository::loadStockListPage(qint64 offset, qint64 limit) {
   return read_.loadStockListPage(offset, limit);
 }

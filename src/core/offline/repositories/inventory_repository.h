@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <QCoroTask>
+
 #include "core/offline/offline_store.h"
 #include "core/offline/stock_list_item.h"
 #include "core/offline/usecases/product_rules.h"
@@ -21,6 +23,7 @@ class InventoryRepository {
       : store_(store), read_(read), write_(write) {}
 
   QList<StockListItem> searchStockItems();
+  QCoro::Task<QList<StockListItem>> searchStockItemsApart();
   QList<StockListItem> loadStockListPage(qint64 offset, qint64 limit);
   QList<StockLedgerRow> loadStockLedger(const QString& productLocalId);
   AddProductResult addProduct(const AddProductInput& input);
