@@ -1,5 +1,6 @@
 #include "features/billing/add_item_toast.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -20,7 +21,9 @@ constexpr int kTopMargin = 14;
 }  // namespace
 
 AddItemToaster::AddItemToaster(QWidget* overlay, TimerScheduler& scheduler)
-    : QObject(overlay), overlay_(overlay), scheduler_(scheduler) {}
+    : QObject(overlay), overlay_(overlay), scheduler_(scheduler) {
+  overlay_->installEventFilter(this);
+}
 
 AddItemToaster::~AddItemToaster() = default;
 
@@ -55,16 +58,26 @@ void AddItemToaster::show(const QString& itemName, double quantity) {
   lines->addWidget(detail);
   row->addLayout(lines, 1);
 
-  const int width = std::max(0, overlay_->width() - 2 * kSideMargin);
-  toast->setGeometry(kSideMargin, kTopMargin, width, toast->sizeHint().height());
+  current_ = toast;
+  place();
   toast->show();
   toast->raise();
-  current_ = toast;
 
   const int generation = ++generation_;
   timer_ = scheduler_.once(kDuration, [this, generation] {
     if (generation == generation_) dismiss();
   });
+}
+
+bool AddItemToaster::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == overlay_ && event->type() == QEvent::Resize) place();
+  return QObject::eventFilter(watched, event);
+}
+
+void AddItemToaster::place() {
+  if (!current_) return;
+  const int width = std::max(0, overlay_->width() - 2 * kSideMargin);
+  current_->setGeometry(kSideMargin, kTopMargin, width, current_->sizeHint().height());
 }
 
 void AddItemToaster::dismiss() {

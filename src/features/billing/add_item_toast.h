@@ -29,8 +29,13 @@ class AddItemToaster : public QObject {
   // The toast on show, or null.
   QFrame* current() const { return current_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void dismiss();
+  // Across the overlay's width, whatever its size when the toast was made.
+  void place();
 
   QWidget* overlay_;
   TimerScheduler& scheduler_;
