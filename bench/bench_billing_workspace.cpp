@@ -2,7 +2,8 @@
 // 500,000 invoices): the screen's opening load, one scan from the code to the line in the
 // cart with the totals read, and the checkout of a five-line cart from the Save press to
 // the emptied, reloaded cart (the preview left out). Each of these is one step on the UI
-// thread; the "longest_ms" counter is the slowest iteration (target: under 100 ms).
+// thread; the "longest_ms" counter is the slowest iteration (target: under 100 ms). The
+// caches are warmed first, as the root does while its loading screen shows.
 // STORVELLA_BENCH_SCALE=0.1 runs a tenth.
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,17 @@ OnboardingProfile profileOf(const OfflineDatabaseState& state) {
   profile.ownerName = state.businessProfile.ownerName;
   profile.categoryLabel = QStringLiteral("Retail");
   return profile;
+}
+
+// The business after the start-up warm-up, as the shell finds it.
+BenchBusiness& warmedBusiness() {
+  static BenchBusiness& business = []() -> BenchBusiness& {
+    BenchBusiness& b = BenchBusiness::instance();
+    while (b.core->cacheWarmup.step()) {
+    }
+    return b;
+  }();
+  return business;
 }
 
 std::unique_ptr<BillingWorkspaceState> makeState(BenchBusiness& business) {
@@ -52,7 +64,7 @@ class LongestStep {
 };
 
 void BM_BillingOpen(benchmark::State& state) {
-  BenchBusiness& business = BenchBusiness::instance();
+  BenchBusiness& business = warmedBusiness();
   LongestStep longest;
   for (auto _ : state) {
     QElapsedTimer clock;
@@ -66,7 +78,7 @@ void BM_BillingOpen(benchmark::State& state) {
 BENCHMARK(BM_BillingOpen)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ScanToCart(benchmark::State& state) {
-  BenchBusiness& business = BenchBusiness::instance();
+  BenchBusiness& business = warmedBusiness();
   auto billing = makeState(business);
   LongestStep longest;
   int lines = 0;
@@ -91,7 +103,7 @@ void BM_ScanToCart(benchmark::State& state) {
 BENCHMARK(BM_ScanToCart)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 void BM_CheckoutFiveLines(benchmark::State& state) {
-  BenchBusiness& business = BenchBusiness::instance();
+  BenchBusiness& business = warmedBusiness();
   auto billing = makeState(business);
   LongestStep longest;
   for (auto _ : state) {
