@@ -392,6 +392,21 @@ TEST_F(BillingStateTest, AutomaticPrintingFollowsTheConfirmationWhateverThePrint
   EXPECT_EQ(world.offline.printGateway.sent.size(), 2);
 }
 
+TEST_F(BillingStateTest, AScreenClosedWhilePrintingWaitsIsLeftAlone) {
+  enableAutoPrint();
+  fillCart();
+  world.offline.printGateway.hold = true;
+  QCoro::Task<void> saving = state->saveInvoice();
+  EXPECT_FALSE(saving.isReady());
+  EXPECT_TRUE(state->cart().isEmpty());  // saved before the printer was asked
+  state.reset();
+  world.offline.printGateway.hold = false;
+  world.offline.printGateway.release();
+  runTask(std::move(saving));
+  EXPECT_EQ(world.offline.printGateway.sent.size(), 1);
+  EXPECT_EQ(events, QStringList{"dataChanged cart=0"});  // no confirmation, no preview
+}
+
 TEST_F(BillingStateTest, AFailedSaveKeepsTheCartAndShowsTheRefusal) {
   fillCart();
   state->selectCustomer("cust-gone");
@@ -491,6 +506,30 @@ TEST_F(BillingStateTest, ANewCustomerIsSelectedEvenWhenNotListedFirst) {
   EXPECT_FALSE(state->createCustomer({.name = "Other", .phone = "9876500011"}).has_value());
   EXPECT_EQ(error(), "Bad state: A customer with this phone already exists.");
   EXPECT_EQ(state->selectedCustomerId(), selected);
+}
+
+TEST(BillingStateService, AServiceBusinessSpeaksOfClientsAndScansServicesByName) {
+  WorkspaceWorld world;
+  OfflineDatabaseState business = consistentBusiness();
+  business.businessProfile.businessTemplate = BusinessTemplate::service;
+  world.profile = onboardingOf(business);
+  world.offline.store.save(business);
+  world.initializeBusiness();
+  BillingWorkspaceState state(world.profile, {.repository = world.offline.repository});
+  state.loadBillingData();
+  EXPECT_TRUE(state.isService());
+  EXPECT_EQ(state.partyLabel(), "Client");
+  ASSERT_EQ(state.catalogItems().size(), 1);
+  EXPECT_EQ(state.catalogItems()[0].itemType, BillingItemType::service);
+
+  EXPECT_TRUE(state.scanAndAdd(QStringLiteral("rEpAiR")));
+  EXPECT_TRUE(state.scanAndAdd(QStringLiteral("svc-1")));
+  ASSERT_EQ(state.cart().size(), 1);
+  EXPECT_EQ(state.cart()[0].quantity, 2);
+  EXPECT_EQ(state.cart()[0].item.stock, std::nullopt);
+  std::optional<QString> snack = state.createCustomer({.name = "Kiran", .phone = "9811122233"});
+  ASSERT_TRUE(snack.has_value());
+  EXPECT_TRUE(snack->startsWith("Client saved offline. Pending sync: ")) << snack->toStdString();
 }
 
 }  // namespace

@@ -280,4 +280,23 @@ TEST_F(BillingWorkspaceTest, SaveStoresTheSaleShowsTheConfirmationAndOpensThePre
   EXPECT_NE(window.findChild<QDialog*>("invoicePreviewSheet"), nullptr);
 }
 
+TEST_F(BillingWorkspaceTest, TheQuickCustomerDialogSavesSelectsAndConfirms) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  QTest::mouseClick(workspace->findChild<SVButton*>("addCustomerButton"), Qt::LeftButton);
+  auto* dialog = workspace->findChild<InlineCustomerDialog*>("inlineCustomerDialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* save = dialog->findChild<SVButton*>("customerDialogSave");
+  QTest::mouseClick(save, Qt::LeftButton);  // nothing typed
+  EXPECT_EQ(dialog->findChild<QLabel*>("customerDialogError")->text(), "Enter customer name.");
+  QTest::keyClicks(dialog->findChild<SVInput*>("customerName")->lineEdit(), "Zeenat");
+  QTest::keyClicks(dialog->findChild<SVInput*>("customerPhone")->lineEdit(), "9876500011");
+  QTest::mouseClick(save, Qt::LeftButton);
+
+  EXPECT_EQ(world.dataChangedCalls, 1);
+  EXPECT_TRUE(
+      SnackBarHost::find(workspace)->lastMessage().startsWith("Customer saved offline. Pending sync: "));
+  EXPECT_EQ(workspace->findChild<QLabel*>("selectedCustomer")->text(), "Customer: Zeenat");
+}
+
 }  // namespace
