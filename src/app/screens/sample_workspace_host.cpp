@@ -27,6 +27,8 @@ void waitFor(QCoro::Task<OfflineDatabaseState> task) {
 
 SampleWorkspaceHost::SampleWorkspaceHost() {
   // Every store of the services resolves its file in this directory.
+  hadDataDir_ = qEnvironmentVariableIsSet("STORVELLA_POS_DATA_DIR");
+  previousDataDir_ = qgetenv("STORVELLA_POS_DATA_DIR");
   qputenv("STORVELLA_POS_DATA_DIR", dir_.path().toUtf8());
   services_ = std::make_unique<RootServices>(RootServices::Options{.secureStorage = &secureStorage_});
   network_ = std::make_unique<NetworkStatusService>(
@@ -78,6 +80,12 @@ SampleWorkspaceHost::SampleWorkspaceHost() {
 SampleWorkspaceHost::~SampleWorkspaceHost() {
   // The workspace uses the services: it goes first.
   qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+  services_.reset();
+  if (hadDataDir_) {
+    qputenv("STORVELLA_POS_DATA_DIR", previousDataDir_);
+  } else {
+    qunsetenv("STORVELLA_POS_DATA_DIR");
+  }
 }
 
 WorkspaceContext SampleWorkspaceHost::context() {

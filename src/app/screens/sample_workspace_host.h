@@ -29,6 +29,9 @@ class SampleWorkspaceHost : public QWidget {
 
  private:
   QTemporaryDir dir_;
+  // The data directory setting before this host replaced it; put back when it goes.
+  QByteArray previousDataDir_;
+  bool hadDataDir_ = false;
   InMemorySecureStorage secureStorage_;
   std::unique_ptr<RootServices> services_;
   std::unique_ptr<NetworkStatusService> network_;
