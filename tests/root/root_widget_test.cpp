@@ -14,6 +14,8 @@
 #include "app/root/root_widget.h"
 #include "app/root/stand_in_screens.h"
 #include "app/root/uncaught_errors.h"
+#include "features/gate/cloud_account_gate_screen.h"
+#include "features/onboarding/onboarding_screen.h"
 #include "root_world.h"
 
 namespace {
@@ -22,7 +24,7 @@ QString shownName(const RootWidget& root) {
   return root.currentScreen() != nullptr ? root.currentScreen()->objectName() : QString();
 }
 
-TEST(RootWidgetTest, ShowsTheLoadingScreenThenTheChosenStandIn) {
+TEST(RootWidgetTest, ShowsTheLoadingScreenThenTheChosenScreen) {
   RootWorld world;
   world.setUpBusiness(true, true);
   RootWidget root(world.state, world.services);
@@ -39,24 +41,24 @@ TEST(RootWidgetTest, ShowsTheLoadingScreenThenTheChosenStandIn) {
 
   world.state.requireCloudLogin();
   world.settle();
-  auto* gate = qobject_cast<GateStandIn*>(root.currentScreen());
+  auto* gate = qobject_cast<CloudAccountGateScreen*>(root.currentScreen());
   ASSERT_NE(gate, nullptr);
   EXPECT_EQ(gate->profile()->businessName, world.profile.businessName);
-  EXPECT_EQ(root.findChildren<GateStandIn*>().size(), 1);
+  EXPECT_EQ(root.findChildren<CloudAccountGateScreen*>().size(), 1);
   EXPECT_EQ(root.findChildren<ShellStandIn*>().size(), 0);
 
   world.state.requireCloudLogin();  // the same key keeps the same screen
   EXPECT_EQ(root.currentScreen(), gate);
 }
 
-TEST(RootWidgetTest, OnboardingStandInLocksTheShopDetailsOfAProposedProfile) {
+TEST(RootWidgetTest, OnboardingLocksTheShopDetailsOfAProposedProfile) {
   RootWorld world;
   RootWidget root(world.state, world.services);
   world.loadToFirstScreen();
   CloudAuthResult result;
   result.profile = world.profile;
   world.state.handleCloudAuthenticated(result);
-  auto* onboarding = qobject_cast<OnboardingStandIn*>(root.currentScreen());
+  auto* onboarding = qobject_cast<OnboardingScreen*>(root.currentScreen());
   ASSERT_NE(onboarding, nullptr);
   EXPECT_TRUE(onboarding->shopDetailsLocked());
 }
@@ -88,7 +90,7 @@ TEST(RootWidgetTest, RetryOnTheFailureScreenRunsTheLoadAgain) {
   EXPECT_NE(qobject_cast<AppLoadingScreen*>(root.currentScreen()), nullptr);
   world.scheduler.advance(RootState::minimumLoadingTime);
   world.settle();
-  EXPECT_EQ(shownName(root), QStringLiteral("gateStandIn"));
+  EXPECT_EQ(shownName(root), QStringLiteral("cloudAccountGate"));
   EXPECT_FALSE(world.state.loadFailure().has_value());
 }
 

@@ -56,6 +56,8 @@ class RootState final : public QObject {
   bool cloudConnected() const { return cloudConnected_; }
   // The message of a failed start-up load.
   const std::optional<QString>& loadFailure() const { return loadFailure_; }
+  // The timers and clock of the root's screens (the gate's countdown).
+  TimerScheduler& scheduler() const { return scheduler_; }
   // The cache warm-up still has slices to run.
   bool warmingUp() const { return warmup_.isActive(); }
 

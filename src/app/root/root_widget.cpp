@@ -9,6 +9,8 @@
 #include "app/root/root_services.h"
 #include "app/root/root_state.h"
 #include "app/root/stand_in_screens.h"
+#include "features/gate/cloud_account_gate_screen.h"
+#include "features/onboarding/onboarding_screen.h"
 
 RootWidget::RootWidget(RootState& state, RootServices& services, QWidget* parent)
     : QWidget(parent), state_(state), services_(services) {
@@ -46,9 +48,8 @@ QWidget* RootWidget::buildScreen() {
       return new LoadFailedScreen(
           state.loadFailure().value_or(QString()), [&state] { state.retryLoad(); }, this);
     case RootScreen::onboarding:
-      return new OnboardingStandIn([&state](OnboardingProfile profile) { return state.saveProfile(profile); },
-                                   state.pendingCloudProfile(), state.pendingCloudProfile().has_value(),
-                                   this);
+      return new OnboardingScreen([&state](OnboardingProfile profile) { return state.saveProfile(profile); },
+                                  state.pendingCloudProfile(), state.pendingCloudProfile().has_value(), this);
     case RootScreen::shell:
       return new ShellStandIn(
           *state.profile(), state.snapshot(), services_.repository, services_.notificationStore,
@@ -56,9 +57,10 @@ QWidget* RootWidget::buildScreen() {
           [&state] { return state.resetProfile(); }, [&state] { state.requireCloudLogin(); }, this);
     case RootScreen::gate: break;
   }
-  return new GateStandIn(
+  return new CloudAccountGateScreen(
       services_.repository, services_.cloudClient, services_.deviceIdentity, state.profile(),
-      [&state](CloudAuthResult result) { state.handleCloudAuthenticated(std::move(result)); }, this);
+      [&state](CloudAuthResult result) { state.handleCloudAuthenticated(std::move(result)); },
+      state.scheduler(), this);
 }
 
 // The old screen's last picture lies over the new screen and fades away.

@@ -25,30 +25,7 @@ void fill(QWidget* screen, const QString& title, const QString& detail) {
   layout->addStretch();
 }
 
-QString businessOf(const std::optional<OnboardingProfile>& profile) {
-  return profile ? profile->businessName : QStringLiteral("no business yet");
-}
-
 }  // namespace
-
-GateStandIn::GateStandIn(OfflineRepository&, CloudSyncGateway&, DeviceIdentityService&,
-                         std::optional<OnboardingProfile> profile,
-                         std::function<void(CloudAuthResult)> onAuthenticated, QWidget* parent)
-    : QWidget(parent), profile_(std::move(profile)), onAuthenticated_(std::move(onAuthenticated)) {
-  setObjectName(QStringLiteral("gateStandIn"));
-  fill(this, QStringLiteral("Sign-in gate (stand-in)"),
-       QStringLiteral("Cloud sign-in comes here. Business: %1").arg(businessOf(profile_)));
-}
-
-OnboardingStandIn::OnboardingStandIn(std::function<QCoro::Task<>(OnboardingProfile)> onCompleted,
-                                     std::optional<OnboardingProfile> initialProfile, bool shopDetailsLocked,
-                                     QWidget* parent)
-    : QWidget(parent), onCompleted_(std::move(onCompleted)), shopDetailsLocked_(shopDetailsLocked) {
-  setObjectName(QStringLiteral("onboardingStandIn"));
-  fill(this, QStringLiteral("Onboarding (stand-in)"),
-       QStringLiteral("Shop set-up comes here. Proposed business: %1%2")
-           .arg(businessOf(initialProfile), shopDetailsLocked ? QStringLiteral(" (locked)") : QString()));
-}
 
 ShellStandIn::ShellStandIn(OnboardingProfile profile, std::optional<ShellSnapshot> snapshot,
                            OfflineRepository&, LocalNotificationRepository&, CloudSyncGateway&,

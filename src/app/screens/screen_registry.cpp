@@ -4,11 +4,45 @@
 #include "app/kit/kit_gallery.h"
 #include "app/root/app_loading_screen.h"
 #include "app/root/load_failed_screen.h"
+#include "app/root/root_services.h"
 #include "app/screens/sample_workspace_host.h"
+#include "core/security/in_memory_secure_storage.h"
 #include "features/billing/billing_workspace.h"
 #include "features/billing/billing_workspace_state.h"
+#include "features/gate/cloud_account_gate_screen.h"
+#include "features/onboarding/onboarding_screen.h"
 
 namespace {
+
+// The gate needs the root's services to exist; drawing it sends nothing and touches no file.
+RootServices& sampleServices() {
+  static InMemorySecureStorage storage;
+  static RootServices services({.secureStorage = &storage});
+  return services;
+}
+
+ScreenEntry gateEntry(const QString& name, AuthGateStep step, std::optional<QString> error = std::nullopt) {
+  return {name, [step, error](const QString&, const ScreenTranslate&) {
+            RootServices& services = sampleServices();
+            auto* gate =
+                new CloudAccountGateScreen(services.repository, services.cloudClient, services.deviceIdentity,
+                                           std::nullopt, [](CloudAuthResult) {});
+            gate->state().showSample(step, error);
+            return gate;
+          }};
+}
+
+OnboardingProfile sampleAccountProfile() {
+  OnboardingProfile profile;
+  profile.businessType = BusinessType::retail;
+  profile.categoryLabel = QStringLiteral("Kirana / Grocery");
+  profile.businessTemplate = BusinessTemplate::groceryKirana;
+  profile.businessName = QStringLiteral("Kesari Traders");
+  profile.ownerName = QStringLiteral("Jatin Kesari");
+  profile.phone = QStringLiteral("9876543210");
+  profile.email = QStringLiteral("jatin@kesari.in");
+  return profile;
+}
 
 // The billing counter of the sample shop with three scans in its cart.
 QWidget* billingWithCart(const QString& languageCode) {
@@ -39,6 +73,36 @@ QList<ScreenEntry> screenRegistry() {
       {QStringLiteral("load-failed"),
        [](const QString&, const ScreenTranslate&) {
          return new LoadFailedScreen(QStringLiteral("Offline state could not be read."), [] {});
+       }},
+      // The sign-in gate and onboarding are always in English too.
+      gateEntry(QStringLiteral("gate-mobile"), AuthGateStep::mobile),
+      gateEntry(QStringLiteral("gate-mobile-error"), AuthGateStep::mobile,
+                QStringLiteral("Enter a valid 10-digit Indian mobile number.")),
+      gateEntry(QStringLiteral("gate-otp"), AuthGateStep::otp),
+      gateEntry(QStringLiteral("gate-email"), AuthGateStep::email),
+      gateEntry(QStringLiteral("gate-create-account"), AuthGateStep::createAccount),
+      gateEntry(QStringLiteral("gate-device-recovery"), AuthGateStep::deviceRecovery),
+      gateEntry(QStringLiteral("gate-recovery-otp"), AuthGateStep::recoveryOtp),
+      gateEntry(QStringLiteral("gate-recovery-success"), AuthGateStep::recoverySuccess),
+      {QStringLiteral("onboarding"),
+       [](const QString&, const ScreenTranslate&) {
+         return new OnboardingScreen([](OnboardingProfile) -> QCoro::Task<> { co_return; }, std::nullopt,
+                                     false);
+       }},
+      {QStringLiteral("onboarding-other-invalid"),
+       [](const QString&, const ScreenTranslate&) {
+         auto* screen =
+             new OnboardingScreen([](OnboardingProfile) -> QCoro::Task<> { co_return; }, std::nullopt, false);
+         screen->state().setCategory(OnboardingState::categories().last());
+         screen->state().validate();
+         return screen;
+       }},
+      {QStringLiteral("onboarding-locked"),
+       [](const QString&, const ScreenTranslate&) {
+         auto* screen = new OnboardingScreen([](OnboardingProfile) -> QCoro::Task<> { co_return; },
+                                             sampleAccountProfile(), true);
+         screen->state().showSampleError(QStringLiteral("Enter cloud URL, email, and password."));
+         return screen;
        }},
       {QStringLiteral("billing-workspace"),
        [](const QString& languageCode, const ScreenTranslate&) { return billingWithCart(languageCode); }},

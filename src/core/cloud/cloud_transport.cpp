@@ -72,6 +72,20 @@ bool isLoopbackHost(const QString& host) {
 
 }  // namespace
 
+QString networkFailureText(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::HostNotFoundError:
+      return QStringLiteral("Network error: the cloud's address could not be looked up.");
+    case QNetworkReply::ConnectionRefusedError:
+      return QStringLiteral("Network error: the cloud refused the connection.");
+    case QNetworkReply::RemoteHostClosedError:
+      return QStringLiteral("Network error: the cloud closed the connection.");
+    case QNetworkReply::SslHandshakeFailedError:
+      return QStringLiteral("Network error: the cloud's secure connection could not be made.");
+    default: return QStringLiteral("Network error: the cloud could not be reached.");
+  }
+}
+
 QUrl uri(const QString& baseUrl, const QString& path) {
   QString base = baseUrl.trimmed();
   while (base.endsWith(QLatin1Char('/'))) base.chop(1);
@@ -215,7 +229,7 @@ QCoro::Task<CloudHttpReply> send(QNetworkAccessManager& http, Request request) {
     // Only the silence limit cancels a reply that this code did not abort itself.
     const bool silent = reply->error() == QNetworkReply::OperationCanceledError ||
                         reply->error() == QNetworkReply::TimeoutError;
-    throw CloudTransportError(silent ? kNoAnswerInTime : reply->errorString());
+    throw CloudTransportError(silent ? kNoAnswerInTime : networkFailureText(reply->error()));
   }
   if (request.carriesSecret && status.toInt() >= 300 && status.toInt() <= 399) {
     throw CloudTransportError(kRedirected);

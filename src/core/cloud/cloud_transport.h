@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <QNetworkReply>
+
 #include <QCoroTask>
 
 #include <chrono>
@@ -42,6 +44,11 @@ struct CloudHttpReply {
 // What every cloud call shares: addresses, the two request families, judging a reply
 // and unpacking its "data" envelope, the session cookie, and the value readers.
 namespace cloud {
+
+// Our own text for a failure below HTTP. Qt's texts name the host and can read like a
+// refusal of the cloud ("Host ... not found" is not "no such account"), so each of ours
+// says it is a network error.
+QString networkFailureText(QNetworkReply::NetworkError error);
 
 inline const QString kNotConnected = QStringLiteral("Cloud sync is not connected.");
 inline const QString kUnableToConnect = QStringLiteral("Unable to connect. Check internet and try again.");
