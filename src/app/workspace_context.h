@@ -7,6 +7,7 @@
 #include "app/shell_role.h"
 #include "core/onboarding/onboarding_profile.h"
 
+class ChannelMessenger;
 class CloudSyncGateway;
 class CrashLogService;
 class DataChanges;
@@ -29,6 +30,8 @@ struct WorkspaceContext {
   NetworkStatusService& network;
   const CrashLogService& crashLog;
   FileDialogs& fileDialogs;
+  // The host program's channels (the billing beep); null without a host.
+  ChannelMessenger* hostChannels = nullptr;
 
   OnboardingProfile profile;
   ShellRole role = ShellRole::cashier;

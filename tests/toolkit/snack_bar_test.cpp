@@ -88,6 +88,21 @@ TEST(SnackBar, HidesItselfAfterItsTimeAndKeepsTheLastText) {
   hideSnack(nullptr);  // no window, nothing to hide
 }
 
+TEST(SnackBar, AnErrorMessageIsRedForItsOwnTimeAndTheNextPlainOneIsNot) {
+  ShownWindow w;
+  showErrorSnack(w.button, QStringLiteral("No item found for scan: 1234"), 20ms);
+  SnackBarHost* host = w.host();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->tone(), SnackTone::error);
+  EXPECT_TRUE(host->styleSheet().contains(QStringLiteral("#EF4444")));
+  EXPECT_EQ(w.shownText(), "No item found for scan: 1234");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !host->isShowingMessage(); }, 2000));
+
+  showSnack(w.button, QStringLiteral("Invoice saved"));
+  EXPECT_EQ(host->tone(), SnackTone::normal);
+  EXPECT_FALSE(host->styleSheet().contains(QStringLiteral("#EF4444")));
+}
+
 TEST(SnackBar, SitsAtTheBottomCentreAndFollowsTheWindow) {
   ShownWindow w({1000, 700});
   showSnack(w.button, QStringLiteral("Stock updated"));

@@ -1,11 +1,15 @@
 #include "app/screens/screen_registry.h"
 
+#include "app/i18n/language_scope.h"
 #include "app/kit/kit_gallery.h"
 #include "app/root/app_loading_screen.h"
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
+#include "app/screens/sample_workspace_host.h"
 #include "app/screens/stock_screens.h"
 #include "core/security/in_memory_secure_storage.h"
+#include "features/billing/billing_workspace.h"
+#include "features/billing/billing_workspace_state.h"
 #include "features/gate/cloud_account_gate_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 
@@ -39,6 +43,19 @@ OnboardingProfile sampleAccountProfile() {
   profile.phone = QStringLiteral("9876543210");
   profile.email = QStringLiteral("jatin@kesari.in");
   return profile;
+}
+
+// The billing counter of the sample shop with three scans in its cart.
+QWidget* billingWithCart(const QString& languageCode) {
+  auto* host = new SampleWorkspaceHost();
+  new AppLanguageScope(host, languageCode);
+  auto* workspace = new BillingWorkspace(host->context(), host);
+  host->setWorkspace(workspace);
+  for (const char* code : {"89010001", "89010001", "89010005"})
+    workspace->state().scanAndAdd(QString::fromLatin1(code));
+  workspace->state().discountText = QStringLiteral("20");
+  workspace->state().selectPaymentMethod(LocalPaymentMethod::upi);
+  return host;
 }
 
 }  // namespace
@@ -88,6 +105,8 @@ QList<ScreenEntry> screenRegistry() {
          screen->state().showSampleError(QStringLiteral("Enter cloud URL, email, and password."));
          return screen;
        }},
+      {QStringLiteral("billing-workspace"),
+       [](const QString& languageCode, const ScreenTranslate&) { return billingWithCart(languageCode); }},
   };
   entries << stockScreens();
   return entries;

@@ -22,9 +22,7 @@ SnackBarHost::SnackBarHost(QWidget* window) : QWidget(window) {
   setObjectName(QStringLiteral("snackBar"));
   setAttribute(Qt::WA_StyledBackground);
   // Its own look, so it reads the same whatever the application's stylesheet says.
-  setStyleSheet(
-      QStringLiteral("#snackBar { background-color: #323232; border-radius: 8px; }"
-                     "#snackBarText { color: #ffffff; background: transparent; }"));
+  applyTone(SnackTone::normal);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 14, 16, 14);
   text_ = new QLabel(this);
@@ -41,13 +39,25 @@ SnackBarHost::SnackBarHost(QWidget* window) : QWidget(window) {
   hide();
 }
 
-void SnackBarHost::showMessage(const QString& message) {
+void SnackBarHost::showMessage(const QString& message) { showMessage(message, SnackTone::normal); }
+
+void SnackBarHost::applyTone(SnackTone tone) {
+  tone_ = tone;
+  const QString background = tone == SnackTone::error ? QStringLiteral("#EF4444") : QStringLiteral("#323232");
+  setStyleSheet(QStringLiteral("#snackBar { background-color: %1; border-radius: 8px; }"
+                               "#snackBarText { color: #ffffff; background: transparent; }")
+                    .arg(background));
+}
+
+void SnackBarHost::showMessage(const QString& message, SnackTone tone,
+                               std::optional<std::chrono::milliseconds> duration) {
+  if (tone != tone_) applyTone(tone);
   lastMessage_ = message;
   text_->setText(message);
   place();
   show();
   raise();
-  hideTimer_->start(duration_);
+  hideTimer_->start(duration.value_or(duration_));
 }
 
 void SnackBarHost::hideMessage() {
@@ -70,6 +80,10 @@ void SnackBarHost::place() {
 
 void showSnack(QWidget* context, const QString& message) {
   if (SnackBarHost* host = SnackBarHost::of(context)) host->showMessage(message);
+}
+
+void showErrorSnack(QWidget* context, const QString& message, std::chrono::milliseconds duration) {
+  if (SnackBarHost* host = SnackBarHost::of(context)) host->showMessage(message, SnackTone::error, duration);
 }
 
 void hideSnack(const QWidget* context) {

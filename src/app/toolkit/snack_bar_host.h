@@ -4,8 +4,12 @@
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 class QLabel;
+
+// The snack bar's colour: the usual dark box, or the error red for a failed step.
+enum class SnackTone { normal, error };
 class QTimer;
 
 // The snack bar of one top-level window: a short message in a dark box at the bottom
@@ -27,6 +31,10 @@ class SnackBarHost final : public QWidget {
 
   // Shows `message` as given, replacing the message on show and restarting the timer.
   void showMessage(const QString& message);
+  // The same in `tone`, staying `duration` (the host's own duration when not given).
+  void showMessage(const QString& message, SnackTone tone,
+                   std::optional<std::chrono::milliseconds> duration = std::nullopt);
+  SnackTone tone() const { return tone_; }
   // Hides the message on show at once (a message that is replaced needs no call).
   void hideMessage();
 
@@ -43,16 +51,20 @@ class SnackBarHost final : public QWidget {
  private:
   explicit SnackBarHost(QWidget* window);
   void place();
+  void applyTone(SnackTone tone);
 
   QLabel* text_ = nullptr;
   QTimer* hideTimer_ = nullptr;
   QString lastMessage_;
   std::chrono::milliseconds duration_ = kDefaultDuration;
+  SnackTone tone_ = SnackTone::normal;
 };
 
 // Shows `message` exactly as given (it is not translated) in the snack bar of
 // `context`'s window. Does nothing without a context.
 void showSnack(QWidget* context, const QString& message);
+// Shows `message` on the error red for `duration` (a failed scan).
+void showErrorSnack(QWidget* context, const QString& message, std::chrono::milliseconds duration);
 // Hides the snack bar of `context`'s window, if one shows (a back press that arms an
 // exit shows its own message instead of stacking on the last).
 void hideSnack(const QWidget* context);

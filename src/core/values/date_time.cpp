@@ -82,10 +82,10 @@ QString DateTime::toIso8601() const {
   return text;
 }
 
-std::optional<DateTime> DateTime::parseIso8601(QStringView text) {
+std::optional<DateTime> DateTime::parseIso8601(QStringView text, DateOverflow overflow) {
   // ASCII digits only: \d would also take other scripts' digits, which read as 0.
   static const QRegularExpression pattern(
-      QStringLiteral(R"(^([+-][0-9]{6}|[0-9]{4})-?([0-9]{2})-?([0-9]{2}))"                       // date
+      QStringLiteral(R"(^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2}))"                             // date
                      R"((?:[Tt ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?)"  // time
                      R"(\s?([zZ]|[+-][0-9]{2}(?::?[0-9]{2})?)?)?$)"));                           // zone
   const QRegularExpressionMatch match = pattern.match(text.toString());
@@ -93,19 +93,34 @@ std::optional<DateTime> DateTime::parseIso8601(QStringView text) {
 
   // Years outside these would overflow the microsecond count far out, and no record of
   // this system is dated there.
-  const int year = match.capturedView(1).toInt();
+  int year = match.capturedView(1).toInt();
   if (year < kFirstYear || year > kLastYear) return std::nullopt;
-  const int month = match.capturedView(2).toInt();
-  const int day = match.capturedView(3).toInt();
-  const int hour = match.capturedView(4).isEmpty() ? 0 : match.capturedView(4).toInt();
-  const int minute = match.capturedView(5).isEmpty() ? 0 : match.capturedView(5).toInt();
-  const int second = match.capturedView(6).isEmpty() ? 0 : match.capturedView(6).toInt();
+  int month = match.capturedView(2).toInt();
+  int day = match.capturedView(3).toInt();
+  int hour = match.capturedView(4).isEmpty() ? 0 : match.capturedView(4).toInt();
+  int minute = match.capturedView(5).isEmpty() ? 0 : match.capturedView(5).toInt();
+  int second = match.capturedView(6).isEmpty() ? 0 : match.capturedView(6).toInt();
   // Fraction digits beyond microseconds are dropped.
   QString fraction = match.captured(7).left(6);
   while (fraction.size() < 6) fraction += QLatin1Char('0');
   const int micros = fraction.toInt();
   const QStringView zone = match.capturedView(8);
 
+  if (overflow == DateOverflow::rollOver) {
+    // Months carry into years, then days and seconds into the calendar.
+    year += static_cast<int>(floorDivide(month - 1, 12));
+    month = static_cast<int>(floorModulo(month - 1, 12)) + 1;
+    const qint64 seconds = hour * 3600LL + minute * 60LL + second;
+    const QDate date = QDate(year, month, 1).addDays(day - 1 + floorDivide(seconds, 86400));
+    const qint64 secondOfDay = floorModulo(seconds, 86400);
+    if (!date.isValid() || date.year() < kFirstYear || date.year() > kLastYear) return std::nullopt;
+    year = date.year();
+    month = date.month();
+    day = date.day();
+    hour = static_cast<int>(secondOfDay / 3600);
+    minute = static_cast<int>(secondOfDay / 60 % 60);
+    second = static_cast<int>(secondOfDay % 60);
+  }
   if (!QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
   if (zone.isEmpty()) return DateTime::local(year, month, day, hour, minute, second, micros);
 

@@ -8,6 +8,12 @@
 #include <compare>
 #include <optional>
 
+// What a date reader does with a field beyond its range (a 30th of February, an hour 24).
+enum class DateOverflow {
+  refuse,   // no value
+  rollOver  // carried into the next unit: the 30th of February is the 2nd of March
+};
+
 // A point in time with microsecond precision: microseconds since the Unix epoch
 // plus a flag that says whether the value is held in UTC or in local time. The
 // flag changes how the value is written and broken into calendar fields, not the
@@ -70,10 +76,12 @@ class DateTime {
   // only when the microseconds part is not zero, and "Z" only for a UTC value.
   QString toIso8601() const;
 
-  // Reads ISO-8601: a date alone, or a date and a time joined by "T" or a blank, with
-  // an optional fraction and an optional "Z" or UTC offset. A zone designator gives a
-  // UTC value, none a local one. Anything else gives no value.
-  static std::optional<DateTime> parseIso8601(QStringView text);
+  // Reads ISO-8601: a year of four to six digits (optionally signed), month and day, the
+  // dashes optional; a date alone, or a date and a time joined by "T" or a blank, with
+  // an optional fraction (after a point or a comma) and an optional "Z" or UTC offset.
+  // A zone designator gives a UTC value, none a local one. Anything else gives no
+  // value; so does a field beyond its range, unless `overflow` rolls it over.
+  static std::optional<DateTime> parseIso8601(QStringView text, DateOverflow overflow = DateOverflow::refuse);
 
   // Same instant and same zone flag.
   friend constexpr bool operator==(const DateTime&, const DateTime&) = default;
