@@ -14,6 +14,7 @@
 #include "app/root/root_widget.h"
 #include "app/root/stand_in_screens.h"
 #include "app/root/uncaught_errors.h"
+#include "app/shell/pos_shell.h"
 #include "root_world.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(RootWidgetTest, ShowsTheLoadingScreenThenTheChosenStandIn) {
 
   world.loadToFirstScreen();
   world.settle();
-  EXPECT_EQ(shownName(root), QStringLiteral("shellStandIn"));
+  EXPECT_EQ(shownName(root), QStringLiteral("posShell"));
   EXPECT_EQ(root.currentScreen()->geometry(), root.rect());
   // The old screen's picture fades over the new one.
   EXPECT_NE(root.findChild<QLabel*>(QStringLiteral("rootCrossFade")), nullptr);
@@ -43,7 +44,7 @@ TEST(RootWidgetTest, ShowsTheLoadingScreenThenTheChosenStandIn) {
   ASSERT_NE(gate, nullptr);
   EXPECT_EQ(gate->profile()->businessName, world.profile.businessName);
   EXPECT_EQ(root.findChildren<GateStandIn*>().size(), 1);
-  EXPECT_EQ(root.findChildren<ShellStandIn*>().size(), 0);
+  EXPECT_EQ(root.findChildren<PosShell*>().size(), 0);
 
   world.state.requireCloudLogin();  // the same key keeps the same screen
   EXPECT_EQ(root.currentScreen(), gate);

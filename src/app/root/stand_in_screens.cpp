@@ -49,16 +49,3 @@ OnboardingStandIn::OnboardingStandIn(std::function<QCoro::Task<>(OnboardingProfi
        QStringLiteral("Shop set-up comes here. Proposed business: %1%2")
            .arg(businessOf(initialProfile), shopDetailsLocked ? QStringLiteral(" (locked)") : QString()));
 }
-
-ShellStandIn::ShellStandIn(OnboardingProfile profile, std::optional<ShellSnapshot> snapshot,
-                           OfflineRepository&, LocalNotificationRepository&, CloudSyncGateway&,
-                           LocalOsNotificationService&, FcmPushNotificationService&,
-                           std::function<QCoro::Task<>()> resetDevice, std::function<void()> logOut,
-                           QWidget* parent)
-    : QWidget(parent), resetDevice_(std::move(resetDevice)), logOut_(std::move(logOut)) {
-  setObjectName(QStringLiteral("shellStandIn"));
-  fill(this, QStringLiteral("Shell (stand-in)"),
-       QStringLiteral("Workspaces come here. Business: %1, %2 pending sync")
-           .arg(profile.businessName)
-           .arg(snapshot ? snapshot->pendingSyncCount : 0));
-}

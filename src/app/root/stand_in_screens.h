@@ -8,18 +8,14 @@
 #include <optional>
 
 #include "app/root/cloud_auth_result.h"
-#include "core/offline/shell_snapshot.h"
 #include "core/onboarding/onboarding_profile.h"
 
 class CloudSyncGateway;
 class DeviceIdentityService;
-class FcmPushNotificationService;
-class LocalNotificationRepository;
-class LocalOsNotificationService;
 class OfflineRepository;
 
-// Stand-ins for the sign-in gate, onboarding and the shell until those screens are
-// built: each takes what the real screen will take and only says what it is.
+// Stand-ins for the sign-in gate and onboarding until those screens are built: each takes what the real
+// screen will take and only says what it is.
 
 class GateStandIn final : public QWidget {
   Q_OBJECT
@@ -49,19 +45,4 @@ class OnboardingStandIn final : public QWidget {
  private:
   std::function<QCoro::Task<>(OnboardingProfile)> onCompleted_;
   bool shopDetailsLocked_;
-};
-
-class ShellStandIn final : public QWidget {
-  Q_OBJECT
-
- public:
-  ShellStandIn(OnboardingProfile profile, std::optional<ShellSnapshot> snapshot,
-               OfflineRepository& repository, LocalNotificationRepository& notifications,
-               CloudSyncGateway& cloudClient, LocalOsNotificationService& toasts,
-               FcmPushNotificationService& pushHook, std::function<QCoro::Task<>()> resetDevice,
-               std::function<void()> logOut, QWidget* parent = nullptr);
-
- private:
-  std::function<QCoro::Task<>()> resetDevice_;
-  std::function<void()> logOut_;
 };

@@ -122,6 +122,8 @@ std::optional<ShellSnapshot> OfflineRepository::loadShellSnapshot() {
   snapshot.pendingSyncCount = syncWrite_.pendingSyncRowCount();
   snapshot.failedSyncCount = syncRead_.failedSyncRowCount();
   snapshot.lowStockItems = reportsRead_.loadLowStockItems(ShellSnapshot::lowStockLimit);
+  snapshot.lowStockCount = reportsRead_.countLowStockProducts();
+  snapshot.creditCustomerCount = reportsRead_.countCustomersWithBalance();
   return snapshot;
 }
 

@@ -364,6 +364,15 @@ QList<StockListItem> DriftReportsReadRepository::loadLowStockItems(qsizetype lim
   return lowStockItems(database_, limit);
 }
 
+qint64 DriftReportsReadRepository::countLowStockProducts() {
+  return integerOf(
+      database_.queryValue(std::string("SELECT count(*) FROM pos_products WHERE ") + lowStockCondition));
+}
+
+qint64 DriftReportsReadRepository::countCustomersWithBalance() {
+  return integerOf(database_.queryValue("SELECT count(*) FROM pos_customers WHERE outstanding_balance > 0"));
+}
+
 // The all-time pass of the last report, kept so the next one walks only the seconds
 // added after it (a sale now lands past every second walked).
 struct DriftAllTimePass {

@@ -40,6 +40,10 @@ class DriftReportsReadRepository {
   // Products at or below their minimum stock, lowest stock first, then by name and local
   // id (the alerts' order); at most `limit`, with only the fields an alert shows.
   QList<StockListItem> loadLowStockItems(qsizetype limit);
+  // Every product at or below its minimum stock, counted.
+  qint64 countLowStockProducts();
+  // Customers whose outstanding balance is above 0.
+  qint64 countCustomersWithBalance();
 
  private:
   DashboardReport loadReport(const OfflineDatabaseState& state, const std::optional<DateTime>& start,
