@@ -3,6 +3,8 @@
 #include "app/kit/kit_gallery.h"
 #include "app/root/app_loading_screen.h"
 #include "app/root/load_failed_screen.h"
+#include "app/screens/sample_shell.h"
+#include "app/shell/pos_shell.h"
 
 QList<ScreenEntry> screenRegistry() {
   return {
@@ -18,6 +20,23 @@ QList<ScreenEntry> screenRegistry() {
       {QStringLiteral("load-failed"),
        [](const QString&, const ScreenTranslate&) {
          return new LoadFailedScreen(QStringLiteral("Offline state could not be read."), [] {});
+       }},
+      // The signed-in shell as the owner and as a cashier sees it, and the owner's More page.
+      {QStringLiteral("shell-owner"),
+       [](const QString& language, const ScreenTranslate&) {
+         return buildSampleShell(QStringLiteral("owner"), language);
+       }},
+      {QStringLiteral("shell-cashier"),
+       [](const QString& language, const ScreenTranslate&) {
+         return buildSampleShell(QStringLiteral("cashier"), language, PosModule::billing);
+       }},
+      {QStringLiteral("shell-owner-more"),
+       [](const QString& language, const ScreenTranslate&) {
+         return buildSampleShell(QStringLiteral("owner"), language, PosModule::more);
+       }},
+      {QStringLiteral("shell-cashier-refused"),
+       [](const QString& language, const ScreenTranslate&) {
+         return buildSampleShell(QStringLiteral("cashier"), language, PosModule::expenses);
        }},
   };
 }

@@ -1,5 +1,6 @@
 #include "app/shell/module_workspaces.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -177,12 +178,15 @@ ModuleStandIn::ModuleStandIn(PosModule module, const QString& screenName, const 
 
   // The dashboard's roads to other modules, as the real home offers them.
   if (module == PosModule::dashboard) {
-    auto* row = new QHBoxLayout;
+    // Three to a row, so they fit the narrow layout too.
+    auto* row = new QGridLayout;
     row->setSpacing(8);
+    int placed = 0;
     const auto add = [&](const QString& name, const QString& label, std::function<void()> action) {
       auto* button = new SVButton(label, std::move(action), {SVButtonVariant::secondary}, body);
       button->setObjectName(QStringLiteral("dashboardShortcut_") + name);
-      row->addWidget(button);
+      row->addWidget(button, placed / 3, placed % 3);
+      ++placed;
     };
     add(QStringLiteral("newBill"), QStringLiteral("New bill"), [this] {
       if (inputs_.openNewBill) inputs_.openNewBill();
@@ -195,7 +199,6 @@ ModuleStandIn::ModuleStandIn(PosModule module, const QString& screenName, const 
       add(target, moduleEnglishLabel(*moduleFromKey(target)),
           [context, target] { context.requestModule(target); });
     }
-    row->addStretch();
     column->addLayout(row);
   }
 

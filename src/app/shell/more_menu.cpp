@@ -66,6 +66,9 @@ const QList<MoreSection>& sections() {
   return all;
 }
 
+const QColor kIconColor(0x25, 0x63, 0xEB);
+const QColor kDangerColor(0xDC, 0x26, 0x26);
+
 // A frame that runs its action on a click anywhere inside it.
 class TapFrame final : public QFrame {
  public:
@@ -114,7 +117,8 @@ TapFrame* actionRow(const QString& icon, const QColor& color, const QString& lab
   row->setSpacing(14);
   auto* glyph = MaterialIcon::label(icon, 22, color, frame);
   glyph->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-  ElidedLabel* text = elided(translated ? svT(parent, label) : label, 15, QFont::Normal, color, frame);
+  const QColor ink = color == kDangerColor ? kDangerColor : QColor(0x0F, 0x17, 0x2A);
+  ElidedLabel* text = elided(translated ? svT(parent, label) : label, 15, QFont::Normal, ink, frame);
   text->setObjectName(QStringLiteral("moreRowLabel"));
   if (translated) onLanguageChanged(text, [text, label] { text->setText(svT(text, label)); });
   row->addWidget(glyph);
@@ -122,9 +126,6 @@ TapFrame* actionRow(const QString& icon, const QColor& color, const QString& lab
   row->addWidget(chevronIn(frame));
   return frame;
 }
-
-const QColor kIconColor(0x25, 0x63, 0xEB);
-const QColor kDangerColor(0xDC, 0x26, 0x26);
 
 }  // namespace
 
