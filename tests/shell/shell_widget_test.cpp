@@ -12,8 +12,10 @@
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_sidebar_item.h"
 #include "app/kit/sv_top_bar.h"
+#include "app/shell/more_menu.h"
 #include "app/toolkit/bottom_sheet.h"
 #include "app/toolkit/snack_bar_host.h"
+#include "core/support/app_config.h"
 #include "core/sync/auto_sync_service.h"
 #include "shell_world.h"
 

@@ -17,6 +17,8 @@
 // hooks (empty on the desktop layout).
 struct ModuleShellInputs {
   BillingOpening billing;
+  // The cloud's base address of the session the shell shows (the default without one).
+  QString cloudBaseUrl;
   std::function<void()> openNewBill;
   std::function<void(const QString& dateFilter)> openInvoiceHistory;
   // Narrow layout only.

@@ -10,7 +10,6 @@
 #include "app/kit/elided_label.h"
 #include "app/kit/material_icon.h"
 #include "app/toolkit/clipboard_actions.h"
-#include "core/offline/offline_repository.h"
 #include "core/support/format_routines.h"
 #include "core/support/storvella_support_config.h"
 
@@ -143,9 +142,8 @@ QList<QPair<QString, QStringList>> MoreMenu::sectionsFor(ShellRole role) {
 
 MoreMenu::MoreMenu(const WorkspaceContext& context, QWidget* parent) : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("moreMenu"));
-  // Without a stored session the default address serves.
-  const std::optional<ShellSnapshot> state = context_.repository.loadShellSnapshot();
-  cloudBaseUrl_ = cloudBaseUrl(state ? std::optional<LocalCloudSession>(state->cloudSession) : std::nullopt);
+  // Until the shell hands its session's address, the default one serves.
+  cloudBaseUrl_ = ::cloudBaseUrl(std::nullopt);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -241,6 +239,10 @@ MoreMenu::MoreMenu(const WorkspaceContext& context, QWidget* parent) : QWidget(p
   bindText(version, QStringLiteral("Storvella v1.0.14+15"));
   column->addWidget(version);
   column->addStretch();
+}
+
+void MoreMenu::receiveShellInputs(const ModuleShellInputs& inputs) {
+  if (!inputs.cloudBaseUrl.isEmpty()) cloudBaseUrl_ = inputs.cloudBaseUrl;
 }
 
 void MoreMenu::addSection(const QString& title, const QList<QWidget*>& rows) {

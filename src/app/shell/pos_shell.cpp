@@ -233,6 +233,9 @@ ModuleShellInputs PosShell::shellInputs() {
   QPointer<PosShell> self(this);
   ModuleShellInputs inputs;
   inputs.billing = state_->billingOpening();
+  const std::optional<ShellSnapshot>& shown = state_->shownState();
+  inputs.cloudBaseUrl =
+      cloudBaseUrl(shown ? std::optional<LocalCloudSession>(shown->cloudSession) : std::nullopt);
   inputs.openNewBill = [self] {
     if (self) self->state_->openNewBill();
   };
@@ -261,6 +264,8 @@ void PosShell::resizeEvent(QResizeEvent* event) {
 }
 
 void PosShell::rebuild() {
+  // A load may bring the business's own language; the same code changes nothing.
+  scope_->setLanguageCode(state_->languageCode());
   const bool desktop = width() >= kDesktopBreakpoint;
   if (desktop != desktop_) {
     desktop_ = desktop;
