@@ -94,9 +94,26 @@ ElidedLabel* elided(const QString& text, int pixelSize, QFont::Weight weight, co
   return new ElidedLabel(text, font, color, 1, parent);
 }
 
+void setTextStyle(QLabel* label, int pixelSize, QFont::Weight weight, const QColor& color) {
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setWeight(weight);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+// One sheet for the whole page: a style sheet per row would be parsed once per row.
+const char* const kMoreStyle =
+    "#moreRow { background: transparent; border: none; border-bottom: 1px solid #E2E8F0; }"
+    "#moreRow[last=\"true\"] { border-bottom: none; }"
+    "#moreSection, #moreHeader, #moreLogout, #moreReset {"
+    " background: white; border: 1px solid #E2E8F0; border-radius: 12px; }"
+    "#moreAvatar { border-radius: 22px; background: #DBEAFE; color: #1D4ED8; font-weight: 600; }";
+
 QLabel* chevronIn(QWidget* parent) {
   auto* chevron = MaterialIcon::label(QStringLiteral("chevron_right"), 20, QColor(0x94, 0xA3, 0xB8), parent);
-  chevron->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
   return chevron;
 }
 
@@ -108,14 +125,11 @@ TapFrame* actionRow(const QString& icon, const QColor& color, const QString& lab
   frame->setObjectName(QStringLiteral("moreRow"));
   frame->setProperty("rowLabel", label);
   frame->setFixedHeight(MoreMenu::kRowHeight);
-  frame->setStyleSheet(last ? QStringLiteral("#moreRow { background: transparent; border: none; }")
-                            : QStringLiteral("#moreRow { background: transparent; border: none; "
-                                             "border-bottom: 1px solid #E2E8F0; }"));
+  frame->setProperty("last", last);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(16, 0, 12, 0);
   row->setSpacing(14);
   auto* glyph = MaterialIcon::label(icon, 22, color, frame);
-  glyph->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
   const QColor ink = color == kDangerColor ? kDangerColor : QColor(0x0F, 0x17, 0x2A);
   ElidedLabel* text = elided(translated ? svT(parent, label) : label, 15, QFont::Normal, ink, frame);
   text->setObjectName(QStringLiteral("moreRowLabel"));
@@ -142,6 +156,7 @@ QList<QPair<QString, QStringList>> MoreMenu::sectionsFor(ShellRole role) {
 
 MoreMenu::MoreMenu(const WorkspaceContext& context, QWidget* parent) : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("moreMenu"));
+  setStyleSheet(QString::fromLatin1(kMoreStyle));
   // Until the shell hands its session's address, the default one serves.
   cloudBaseUrl_ = ::cloudBaseUrl(std::nullopt);
 
@@ -153,8 +168,6 @@ MoreMenu::MoreMenu(const WorkspaceContext& context, QWidget* parent) : QWidget(p
   auto* header = new TapFrame([this] { context_.requestModule(QStringLiteral("profile")); }, this);
   header->setObjectName(QStringLiteral("moreHeader"));
   header->setFixedHeight(72);
-  header->setStyleSheet(
-      QStringLiteral("#moreHeader { background: white; border: 1px solid #E2E8F0; border-radius: 12px; }"));
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(16, 0, 12, 0);
   headerRow->setSpacing(12);
@@ -162,8 +175,6 @@ MoreMenu::MoreMenu(const WorkspaceContext& context, QWidget* parent) : QWidget(p
   avatar->setObjectName(QStringLiteral("moreAvatar"));
   avatar->setAlignment(Qt::AlignCenter);
   avatar->setFixedSize(44, 44);
-  avatar->setStyleSheet(
-      QStringLiteral("border-radius: 22px; background: #DBEAFE; color: #1D4ED8; font-weight: 600;"));
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
   ElidedLabel* business =
@@ -226,16 +237,12 @@ MoreMenu::MoreMenu(const WorkspaceContext& context, QWidget* parent) : QWidget(p
       QStringLiteral("delete_sweep"), kDangerColor, QStringLiteral("Reset this device data"), true,
       [this] { context_.requestDeviceReset(); }, true, this);
   reset->setObjectName(QStringLiteral("moreReset"));
-  for (TapFrame* standalone : {logout, reset}) {
-    standalone->setStyleSheet(
-        QStringLiteral("#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 12px; }")
-            .arg(standalone->objectName()));
-    column->addWidget(standalone);
-  }
+  column->addWidget(logout);
+  column->addWidget(reset);
   auto* version = new QLabel(this);
   version->setObjectName(QStringLiteral("moreVersion"));
   version->setAlignment(Qt::AlignCenter);
-  version->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 12px;"));
+  setTextStyle(version, 12, QFont::Normal, QColor(0x94, 0xA3, 0xB8));
   bindText(version, QStringLiteral("Storvella v1.0.14+15"));
   column->addWidget(version);
   column->addStretch();
@@ -247,12 +254,10 @@ void MoreMenu::receiveShellInputs(const ModuleShellInputs& inputs) {
 
 void MoreMenu::addSection(const QString& title, const QList<QWidget*>& rows) {
   auto* heading = new QLabel(title, this);
-  heading->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; font-weight: 600;"));
+  setTextStyle(heading, 12, QFont::DemiBold, QColor(0x64, 0x74, 0x8B));
   auto* group = new QFrame(this);
   group->setObjectName(QStringLiteral("moreSection"));
   group->setProperty("sectionTitle", title);
-  group->setStyleSheet(
-      QStringLiteral("#moreSection { background: white; border: 1px solid #E2E8F0; border-radius: 12px; }"));
   auto* list = new QVBoxLayout(group);
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(0);

@@ -173,6 +173,13 @@ PosShell::PosShell(PosShellServices services, OnboardingProfile profile,
   state_ = new PosShellState(std::move(services), std::move(profile), std::move(initialState), this);
   scope_ = new AppLanguageScope(this, state_->languageCode());
   host_ = new ModuleHost(this);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(0);
+  column_ = new QVBoxLayout;
+  column_->setSpacing(0);
+  column_->addWidget(host_, 1);
+  row_->addLayout(column_, 1);
   connect(state_, &PosShellState::changed, this, &PosShell::rebuild);
   connect(state_, &PosShellState::languageChanged, this, [this](const QString& code) {
     scope_->setLanguageCode(code);
@@ -256,11 +263,7 @@ ModuleShellInputs PosShell::shellInputs() {
 void PosShell::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const bool desktop = width() >= kDesktopBreakpoint;
-  if (desktop == desktop_ && chrome_) {
-    chrome_->setGeometry(rect());
-    return;
-  }
-  rebuild();
+  if (desktop != desktop_ || !chrome_.top) rebuild();
 }
 
 void PosShell::rebuild() {
@@ -287,27 +290,26 @@ void PosShell::rebuild() {
                : mobileDestinationsFor(businessTemplate, role, state_->counts(), text);
   const PosDestination current = selectedDestination(destinations, selected);
 
-  host_->setParent(this);
-  QWidget* old = chrome_;
+  // The chrome is made anew around the module host, which stays where it is: moving a
+  // workspace to another parent would restyle every widget in it.
+  const ChromePieces old = chrome_;
   chrome_ = desktop_ ? buildDesktopChrome(destinations, current) : buildNarrowChrome(destinations, current);
-  chrome_->setGeometry(rect());
-  if (old != nullptr) {
-    old->hide();
-    old->deleteLater();
+  for (QWidget* piece : {old.sidebar.data(), old.top.data(), old.bottom.data()}) {
+    if (piece == nullptr) continue;
+    // Later: the piece may hold the button whose click led here.
+    piece->hide();
+    piece->deleteLater();
   }
-  chrome_->show();
-  host_->show();
+  if (chrome_.sidebar) row_->insertWidget(0, chrome_.sidebar);
+  column_->insertWidget(0, chrome_.top);
+  if (chrome_.bottom) column_->addWidget(chrome_.bottom);
   host_->showModule(current.module, contextFor(current.module), shellInputs());
 }
 
-QWidget* PosShell::buildDesktopChrome(const QList<PosDestination>& destinations,
-                                      const PosDestination& selected) {
+PosShell::ChromePieces PosShell::buildDesktopChrome(const QList<PosDestination>& destinations,
+                                                    const PosDestination& selected) {
   QPointer<PosShell> self(this);
-  auto* chrome = new QWidget(this);
-  chrome->setObjectName(QStringLiteral("desktopFrame"));
-  auto* row = new QHBoxLayout(chrome);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  QWidget* chrome = this;
 
   DesktopSidebar::Inputs sidebarInputs;
   sidebarInputs.destinations = destinations;
@@ -329,10 +331,6 @@ QWidget* PosShell::buildDesktopChrome(const QList<PosDestination>& destinations,
   };
   auto* sidebar = new DesktopSidebar(std::move(sidebarInputs), sidebarWidth_, chrome);
   sidebarWidth_ = sidebar->targetWidth();
-  row->addWidget(sidebar);
-
-  auto* column = new QVBoxLayout;
-  column->setSpacing(0);
   auto* bell = new HeaderNotificationButton(
       state_->bellCount(),
       [self] {
@@ -422,23 +420,13 @@ QWidget* PosShell::buildDesktopChrome(const QList<PosDestination>& destinations,
 
   auto* top = new SVTopBar(selected.label, {bell, sync, account}, chrome);
   top->setObjectName(QStringLiteral("shellTopBar"));
-  column->addWidget(top);
-  auto* content = new QVBoxLayout;
-  content->setContentsMargins(0, 0, 0, 0);
-  content->addWidget(host_, 1);
-  column->addLayout(content, 1);
-  row->addLayout(column, 1);
-  return chrome;
+  return {sidebar, top, nullptr};
 }
 
-QWidget* PosShell::buildNarrowChrome(const QList<PosDestination>& destinations,
-                                     const PosDestination& selected) {
+PosShell::ChromePieces PosShell::buildNarrowChrome(const QList<PosDestination>& destinations,
+                                                   const PosDestination& selected) {
   QPointer<PosShell> self(this);
-  auto* chrome = new QWidget(this);
-  chrome->setObjectName(QStringLiteral("narrowFrame"));
-  auto* column = new QVBoxLayout(chrome);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QWidget* chrome = this;
 
   auto* appBar = new QWidget(chrome);
   appBar->setObjectName(QStringLiteral("shellAppBar"));
@@ -457,9 +445,8 @@ QWidget* PosShell::buildNarrowChrome(const QList<PosDestination>& destinations,
         if (self) self->start(self->showNotificationCenter());
       },
       appBar));
-  column->addWidget(appBar);
-  column->addWidget(host_, 1);
 
+  ChromePieces pieces{nullptr, appBar, nullptr};
   if (!state_->mobileBottomNavHidden()) {
     QList<SVBottomNavigationItem> items;
     for (const PosDestination& destination : destinations) {
@@ -472,9 +459,9 @@ QWidget* PosShell::buildNarrowChrome(const QList<PosDestination>& destinations,
     }
     auto* nav = new SVBottomNavigation(items, chrome);
     nav->setObjectName(QStringLiteral("bottomNav"));
-    column->addWidget(nav);
+    pieces.bottom = nav;
   }
-  return chrome;
+  return pieces;
 }
 
 void PosShell::keyPressEvent(QKeyEvent* event) {

@@ -13,6 +13,8 @@
 #include "app/shell/pos_shell_state.h"
 
 class AppLanguageScope;
+class QHBoxLayout;
+class QVBoxLayout;
 class BottomSheet;
 
 // The signed-in main screen: the navigation chrome around the module host, in the
@@ -61,9 +63,17 @@ class PosShell final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // What is rebuilt around the module host: the sidebar (desktop), the top or app bar,
+  // and the bottom bar (narrow).
+  struct ChromePieces {
+    QPointer<QWidget> sidebar;
+    QPointer<QWidget> top;
+    QPointer<QWidget> bottom;
+  };
+
   void rebuild();
-  QWidget* buildDesktopChrome(const QList<PosDestination>& destinations, const PosDestination& selected);
-  QWidget* buildNarrowChrome(const QList<PosDestination>& destinations, const PosDestination& selected);
+  ChromePieces buildDesktopChrome(const QList<PosDestination>& destinations, const PosDestination& selected);
+  ChromePieces buildNarrowChrome(const QList<PosDestination>& destinations, const PosDestination& selected);
   ModuleShellInputs shellInputs();
   QCoro::Task<> showStandInSheet(QString objectName, QString title, QString detail);
   void start(QCoro::Task<> task);
@@ -72,7 +82,9 @@ class PosShell final : public QWidget {
   Callbacks callbacks_;
   AppLanguageScope* scope_;
   ModuleHost* host_;
-  QPointer<QWidget> chrome_;
+  QHBoxLayout* row_;
+  QVBoxLayout* column_;
+  ChromePieces chrome_;
   QPointer<BottomSheet> openSheet_;
   bool desktop_ = true;
   std::optional<PosModule> groupsFollow_;
