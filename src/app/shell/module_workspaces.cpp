@@ -185,7 +185,7 @@ ModuleStandIn::ModuleStandIn(PosModule module, const QString& screenName, const 
     const auto add = [&](const QString& name, const QString& label, std::function<void()> action) {
       auto* button = new SVButton(label, std::move(action), {SVButtonVariant::secondary}, body);
       button->setObjectName(QStringLiteral("dashboardShortcut_") + name);
-      row->addWidget(button, placed / 3, placed % 3);
+      row->addWidget(button, placed / 3, placed % 3, Qt::AlignLeft);
       ++placed;
     };
     add(QStringLiteral("newBill"), QStringLiteral("New bill"), [this] {
@@ -199,6 +199,7 @@ ModuleStandIn::ModuleStandIn(PosModule module, const QString& screenName, const 
       add(target, moduleEnglishLabel(*moduleFromKey(target)),
           [context, target] { context.requestModule(target); });
     }
+    row->setColumnStretch(3, 1);
     column->addLayout(row);
   }
 
