@@ -391,6 +391,12 @@ TEST_F(OfflineRepositoryTest, ShellSnapshotCarriesProfilesCountsAndTheFirstLowSt
   QStringList ids;
   for (const StockListItem& item : snapshot->lowStockItems) ids << item.id;
   EXPECT_EQ(ids, expected);
+  // The counts beyond the cut: every low product, and the customers who owe money.
+  EXPECT_EQ(snapshot->lowStockCount, 25);
+  const qsizetype owing = std::count_if(loaded.customers.cbegin(), loaded.customers.cend(),
+                                        [](const LocalCustomer& c) { return c.outstandingBalance > 0; });
+  EXPECT_GT(owing, 0);
+  EXPECT_EQ(snapshot->creditCustomerCount, owing);
 }
 
 TEST_F(OfflineRepositoryTest, ConstructionNeedsEveryDependencyButTheCloudClient) {

@@ -20,7 +20,7 @@ bool showsShell(const RootWidget& root) {
   const QWidget* screen = root.currentScreen();
   if (screen == nullptr) return false;
   const QString name = screen->objectName();
-  return name == QStringLiteral("shellStandIn") || name == QStringLiteral("posShell");
+  return name == QStringLiteral("posShell");
 }
 
 template <class T>

@@ -12,8 +12,8 @@
 #include "app/root/app_loading_screen.h"
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_widget.h"
-#include "app/root/stand_in_screens.h"
 #include "app/root/uncaught_errors.h"
+#include "app/shell/pos_shell.h"
 #include "features/gate/cloud_account_gate_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "root_world.h"
@@ -34,7 +34,7 @@ TEST(RootWidgetTest, ShowsTheLoadingScreenThenTheChosenScreen) {
 
   world.loadToFirstScreen();
   world.settle();
-  EXPECT_EQ(shownName(root), QStringLiteral("shellStandIn"));
+  EXPECT_EQ(shownName(root), QStringLiteral("posShell"));
   EXPECT_EQ(root.currentScreen()->geometry(), root.rect());
   // The old screen's picture fades over the new one.
   EXPECT_NE(root.findChild<QLabel*>(QStringLiteral("rootCrossFade")), nullptr);
@@ -45,7 +45,7 @@ TEST(RootWidgetTest, ShowsTheLoadingScreenThenTheChosenScreen) {
   ASSERT_NE(gate, nullptr);
   EXPECT_EQ(gate->profile()->businessName, world.profile.businessName);
   EXPECT_EQ(root.findChildren<CloudAccountGateScreen*>().size(), 1);
-  EXPECT_EQ(root.findChildren<ShellStandIn*>().size(), 0);
+  EXPECT_EQ(root.findChildren<PosShell*>().size(), 0);
 
   world.state.requireCloudLogin();  // the same key keeps the same screen
   EXPECT_EQ(root.currentScreen(), gate);

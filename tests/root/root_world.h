@@ -17,6 +17,7 @@
 #include "support/business_fixture.h"
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
+#include "support/scripted_reachability.h"
 #include "support/temp_data_dir.h"
 
 // Secure storage whose reads wait until the test opens it: a load that takes longer
@@ -61,7 +62,17 @@ struct RootWorld {
   InMemorySecureStorage secureStorage;
   SecureStorage* storageInUse = &secureStorage;
   ManualScheduler scheduler;
-  RootServices services{{.secureStorage = storageInUse}};
+  // The shell's monitor asks a scripted probe, its timers are the manual ones and its
+  // update check finds nothing.
+  ScriptedReachability reachability;
+  NetworkStatusService network{scheduler, QUrl(QStringLiteral("http://127.0.0.1:9/updates/manifest.json")),
+                               reachability.probe()};
+  RootServices services{{.secureStorage = storageInUse,
+                         .network = &network,
+                         .scheduler = &scheduler,
+                         .checkForUpdate = []() -> QCoro::Task<UpdateCheckResult> {
+                           co_return UpdateCheckResult::unavailable(QStringLiteral("No update check here."));
+                         }}};
   RootState state{services, scheduler};
 
   OnboardingProfile profile = onboardingOf(consistentBusiness());

@@ -30,6 +30,9 @@ RootServices::RootServices(const Options& options)
       cloudClient(*http, &deviceIdentity, options.clock),
       dataCore({offlineStore, database, backupService, sessionManager, &cloudClient, options.clock,
                 options.messenger, nullptr}),
-      repository(dataCore.repository) {}
+      repository(dataCore.repository),
+      networkOverride(options.network),
+      schedulerOverride(options.scheduler),
+      checkForUpdate(options.checkForUpdate) {}
 
 RootServices::~RootServices() { pushHook.dispose(); }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/toolkit/file_dialogs.h"
 #include "core/cloud/cloud_transport.h"
 #include "core/cloud/http_cloud_sync_client.h"
 #include "core/diagnostics/crash_log_service.h"
@@ -19,9 +20,12 @@
 #include "core/security/local_database_key_manager.h"
 #include "core/security/pos_session_manager.h"
 #include "core/security/secure_storage.h"
+#include "core/update/update_service.h"
 #include "core/values/clock.h"
 
 class ChannelMessenger;
+class NetworkStatusService;
+class TimerScheduler;
 
 // Every long-lived service of the application, made once and in the order they need
 // each other. Construction touches no file, database, secure storage or network: the
@@ -34,6 +38,12 @@ class RootServices {
     const Clock& clock = SystemClock::instance();
     // The host's channels; null without a host.
     ChannelMessenger* messenger = nullptr;
+    // The shell's network monitor and timers; null takes the process-wide monitor and
+    // the system's timers.
+    NetworkStatusService* network = nullptr;
+    TimerScheduler* scheduler = nullptr;
+    // The shell's update check; empty: the real check against the manifest address.
+    std::function<QCoro::Task<UpdateCheckResult>()> checkForUpdate;
   };
 
   explicit RootServices(const Options& options);
@@ -66,4 +76,8 @@ class RootServices {
   // The database repositories, the state writer, the migration and the facade.
   OfflineDataCore dataCore;
   OfflineRepository& repository;
+  DesktopFileDialogs fileDialogs;
+  NetworkStatusService* networkOverride;
+  TimerScheduler* schedulerOverride;
+  std::function<QCoro::Task<UpdateCheckResult>()> checkForUpdate;
 };

@@ -8,7 +8,9 @@
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
 #include "app/root/root_state.h"
-#include "app/root/stand_in_screens.h"
+#include "app/shell/pos_shell.h"
+#include "core/network/network_status_service.h"
+#include "core/support/timer_scheduler.h"
 #include "features/gate/cloud_account_gate_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 
@@ -50,11 +52,31 @@ QWidget* RootWidget::buildScreen() {
     case RootScreen::onboarding:
       return new OnboardingScreen([&state](OnboardingProfile profile) { return state.saveProfile(profile); },
                                   state.pendingCloudProfile(), state.pendingCloudProfile().has_value(), this);
-    case RootScreen::shell:
-      return new ShellStandIn(
-          *state.profile(), state.snapshot(), services_.repository, services_.notificationStore,
-          services_.cloudClient, services_.toastService, services_.pushHook,
-          [&state] { return state.resetProfile(); }, [&state] { state.requireCloudLogin(); }, this);
+    case RootScreen::shell: {
+      RootServices& services = services_;
+      PosShellServices shellServices{
+          .repository = services.repository,
+          .notifications = services.notificationStore,
+          .cloudClient = services.cloudClient,
+          .toasts = services.toastService,
+          .pushHook = services.pushHook,
+          .sessionManager = services.sessionManager,
+          .network = services.networkOverride != nullptr ? *services.networkOverride
+                                                         : NetworkStatusService::instance(),
+          .crashLog = services.crashLog,
+          .fileDialogs = services.fileDialogs,
+          .scheduler =
+              services.schedulerOverride != nullptr ? *services.schedulerOverride : TimerScheduler::system(),
+          .checkForUpdate = services.checkForUpdate,
+      };
+      PosShell::Callbacks callbacks{
+          .resetDevice = [&state] { return state.resetProfile(); },
+          .requireCloudLogin = [&state] { state.requireCloudLogin(); },
+          .closeApplication = {},
+      };
+      return new PosShell(std::move(shellServices), *state.profile(), state.snapshot(), std::move(callbacks),
+                          this);
+    }
     case RootScreen::gate: break;
   }
   return new CloudAccountGateScreen(

@@ -5,8 +5,10 @@
 #include "app/root/app_loading_screen.h"
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
+#include "app/screens/sample_shell.h"
 #include "app/screens/sample_workspace_host.h"
 #include "app/screens/stock_screens.h"
+#include "app/shell/pos_shell.h"
 #include "core/security/in_memory_secure_storage.h"
 #include "features/billing/billing_workspace.h"
 #include "features/billing/billing_workspace_state.h"
@@ -107,6 +109,23 @@ QList<ScreenEntry> screenRegistry() {
        }},
       {QStringLiteral("billing-workspace"),
        [](const QString& languageCode, const ScreenTranslate&) { return billingWithCart(languageCode); }},
+      // The signed-in shell as the owner and as a cashier sees it, and the owner's More page.
+      {QStringLiteral("shell-owner"),
+       [](const QString& language, const ScreenTranslate&) {
+         return buildSampleShell(QStringLiteral("owner"), language);
+       }},
+      {QStringLiteral("shell-cashier"),
+       [](const QString& language, const ScreenTranslate&) {
+         return buildSampleShell(QStringLiteral("cashier"), language, PosModule::billing);
+       }},
+      {QStringLiteral("shell-owner-more"),
+       [](const QString& language, const ScreenTranslate&) {
+         return buildSampleShell(QStringLiteral("owner"), language, PosModule::more);
+       }},
+      {QStringLiteral("shell-cashier-refused"),
+       [](const QString& language, const ScreenTranslate&) {
+         return buildSampleShell(QStringLiteral("cashier"), language, PosModule::expenses);
+       }},
   };
   entries << stockScreens();
   return entries;

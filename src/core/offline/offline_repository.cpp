@@ -121,7 +121,10 @@ std::optional<ShellSnapshot> OfflineRepository::loadShellSnapshot() {
   snapshot.role = stored->cloudSession.role.trimmed().toLower();
   snapshot.pendingSyncCount = syncWrite_.pendingSyncRowCount();
   snapshot.failedSyncCount = syncRead_.failedSyncRowCount();
-  snapshot.lowStockItems = reportsRead_.loadLowStockItems(ShellSnapshot::lowStockLimit);
+  DriftReportsReadRepository::LowStockRead lowStock = reportsRead_.loadLowStock(ShellSnapshot::lowStockLimit);
+  snapshot.lowStockItems = std::move(lowStock.items);
+  snapshot.lowStockCount = lowStock.count;
+  snapshot.creditCustomerCount = reportsRead_.countCustomersWithBalance();
   return snapshot;
 }
 

@@ -27,6 +27,10 @@ struct ShellSnapshot {
   // Products at or below their minimum, lowest stock first (then by name and id), as
   // the dashboard's inventory alerts order them; at most lowStockLimit.
   QList<StockListItem> lowStockItems;
+  // All products at or below their minimum, and the customers who owe money: the
+  // numbers on the bell and on the credit entry.
+  qint64 lowStockCount = 0;
+  qint64 creditCustomerCount = 0;
   // Stays 0 until the notification store fills it; nothing here counts notifications.
   qint64 unreadNotificationCount = 0;
 

@@ -364,6 +364,29 @@ QList<StockListItem> DriftReportsReadRepository::loadLowStockItems(qsizetype lim
   return lowStockItems(database_, limit);
 }
 
+DriftReportsReadRepository::LowStockRead DriftReportsReadRepository::loadLowStock(qsizetype limit) {
+  // The window counts every matching row before the limit cuts the list: one scan.
+  LowStockRead read;
+  database_.query(std::string("SELECT local_id, name, unit, current_stock, low_stock_alert, count(*) OVER () "
+                              "FROM pos_products WHERE ") +
+                      lowStockCondition + " ORDER BY current_stock, name, local_id LIMIT ?",
+                  {qint64{limit}}, [&](const SQLite::Statement& row) {
+                    StockListItem item;
+                    item.id = readSqlText(row.getColumn(0));
+                    item.name = readSqlText(row.getColumn(1));
+                    item.unit = readSqlText(row.getColumn(2));
+                    item.currentStock = row.getColumn(3).getDouble();
+                    item.minimumStock = row.getColumn(4).getDouble();
+                    read.count = row.getColumn(5).getInt64();
+                    read.items.append(item);
+                  });
+  return read;
+}
+
+qint64 DriftReportsReadRepository::countCustomersWithBalance() {
+  return integerOf(database_.queryValue("SELECT count(*) FROM pos_customers WHERE outstanding_balance > 0"));
+}
+
 // The all-time pass of the last report, kept so the next one walks only the seconds
 // added after it (a sale now lands past every second walked).
 struct DriftAllTimePass {

@@ -40,6 +40,14 @@ class DriftReportsReadRepository {
   // Products at or below their minimum stock, lowest stock first, then by name and local
   // id (the alerts' order); at most `limit`, with only the fields an alert shows.
   QList<StockListItem> loadLowStockItems(qsizetype limit);
+  // The same rows and, in the same pass over the products, how many there are in all.
+  struct LowStockRead {
+    QList<StockListItem> items;
+    qint64 count = 0;
+  };
+  LowStockRead loadLowStock(qsizetype limit);
+  // Customers whose outstanding balance is above 0.
+  qint64 countCustomersWithBalance();
 
  private:
   DashboardReport loadReport(const OfflineDatabaseState& state, const std::optional<DateTime>& start,

@@ -1,0 +1,386 @@
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/kit/elided_label.h"
+#include "app/kit/sv_bottom_navigation.h"
+#include "app/kit/sv_button.h"
+#include "app/kit/sv_sidebar_item.h"
+#include "app/kit/sv_top_bar.h"
+#include "app/shell/more_menu.h"
+#include "app/toolkit/bottom_sheet.h"
+#include "app/toolkit/snack_bar_host.h"
+#include "core/support/app_config.h"
+#include "core/sync/auto_sync_service.h"
+#include "shell_world.h"
+
+namespace {
+
+void waitForLoads(PosShell& shell) {
+  QElapsedTimer waited;
+  waited.start();
+  while (shell.state().runningLoads() > 0 && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  ShellWorld::settle();
+}
+
+std::unique_ptr<PosShell> shownShell(ShellWorld& world, int width = 1280, int height = 720) {
+  auto shell = world.makeShell(width, height);
+  shell->show();
+  waitForLoads(*shell);
+  return shell;
+}
+
+QString hostedKey(PosShell& shell) {
+  QWidget* workspace = shell.moduleHost().currentWorkspace();
+  return workspace != nullptr ? workspace->property("moduleKey").toString() : QString();
+}
+
+bool restricted(PosShell& shell) { return shell.moduleHost().showsRestrictedPanel(); }
+
+QString title(PosShell& shell) {
+  if (auto* top = shell.findChild<SVTopBar*>(QStringLiteral("shellTopBar"))) return top->titleLabel()->text();
+  if (auto* label = shell.findChild<ElidedLabel*>(QStringLiteral("shellTitle"))) return label->text();
+  return {};
+}
+
+template <class W>
+W* child(QWidget& root, const QString& name) {
+  W* found = root.findChild<W*>(name);
+  EXPECT_NE(found, nullptr) << name.toStdString();
+  return found;
+}
+
+void click(QWidget* widget) {
+  ASSERT_NE(widget, nullptr);
+  if (auto* item = qobject_cast<SVSidebarItem*>(widget)) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, item->tileRect().center());
+  } else {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+  }
+  ShellWorld::settle();
+}
+
+// The dialog the shell opened, answered with its confirm or cancel button.
+bool answer(const QString& dialogName, bool confirm) {
+  ShellWorld::settle();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = widget->findChild<QDialog*>(dialogName);
+    if (dialog == nullptr && widget->objectName() == dialogName) dialog = qobject_cast<QDialog*>(widget);
+    if (dialog == nullptr || !dialog->isVisible()) continue;
+    click(dialog->findChild<SVButton*>(confirm ? QStringLiteral("dialogConfirm")
+                                               : QStringLiteral("dialogCancel")));
+    return true;
+  }
+  return false;
+}
+
+TEST(PosShellWidgetTest, TheLayoutSwitchAt760KeepsTheModuleAndItsWorkspace) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  auto shell = shownShell(world);
+  EXPECT_TRUE(shell->isDesktopLayout());
+  shell->state().selectModule(PosModule::catalog);
+  ShellWorld::settle();
+  QWidget* workspace = shell->moduleHost().currentWorkspace();
+  ASSERT_NE(workspace, nullptr);
+  EXPECT_EQ(title(*shell), QStringLiteral("Stock"));
+
+  shell->resize(759, 800);
+  ShellWorld::settle();
+  EXPECT_FALSE(shell->isDesktopLayout());
+  EXPECT_EQ(shell->moduleHost().currentWorkspace(), workspace);
+  EXPECT_EQ(title(*shell), QStringLiteral("Inventory"));
+  EXPECT_NE(shell->findChild<SVBottomNavigation*>(QStringLiteral("bottomNav")), nullptr);
+  auto* standIn = qobject_cast<ModuleStandIn*>(workspace);
+  ASSERT_NE(standIn, nullptr);
+  EXPECT_TRUE(static_cast<bool>(standIn->inputs().setBackHandler));
+
+  shell->state().setActiveMobileBackHandler([]() -> QCoro::Task<std::optional<bool>> { co_return true; });
+  shell->resize(760, 800);
+  ShellWorld::settle();
+  EXPECT_TRUE(shell->isDesktopLayout());
+  EXPECT_EQ(shell->moduleHost().currentWorkspace(), workspace);
+  EXPECT_EQ(shell->findChild<SVBottomNavigation*>(), nullptr);
+  // The desktop hands no narrow-layout hooks and forgets the registered handler.
+  EXPECT_FALSE(static_cast<bool>(standIn->inputs().setBackHandler));
+  EXPECT_FALSE(shell->state().hasBackHandler());
+}
+
+TEST(PosShellWidgetTest, ASwitchBuildsTheNewWorkspaceWhileARefreshKeepsTheShownOne) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  auto shell = shownShell(world);
+  shell->state().openNewBill();
+  ShellWorld::settle();
+  QPointer<QWidget> billing = shell->moduleHost().currentWorkspace();
+  const int builds = shell->moduleHost().builds();
+
+  shell->state().refreshShell();
+  waitForLoads(*shell);
+  EXPECT_EQ(shell->moduleHost().currentWorkspace(), billing.data());
+  EXPECT_EQ(shell->moduleHost().builds(), builds);
+  // New inputs reach the same workspace.
+  shell->state().openInvoiceHistory(QStringLiteral("week"));
+  ShellWorld::settle();
+  EXPECT_EQ(shell->moduleHost().currentWorkspace(), billing.data());
+  EXPECT_EQ(qobject_cast<ModuleStandIn*>(billing.data())->inputs().billing,
+            (BillingOpening{true, QStringLiteral("week")}));
+
+  shell->state().selectModule(PosModule::catalog);
+  ShellWorld::settle();
+  EXPECT_TRUE(billing.isNull());
+  shell->state().selectModule(PosModule::billing);
+  ShellWorld::settle();
+  EXPECT_EQ(hostedKey(*shell), QStringLiteral("billing"));
+  EXPECT_EQ(shell->moduleHost().builds(), builds + 2);
+}
+
+TEST(PosShellWidgetTest, ACashierIsRefusedExpensesReportsAndOwnerPagesByEveryRoad) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("cashier"));
+  auto shell = shownShell(world);
+  ASSERT_EQ(shell->state().role(), ShellRole::cashier);
+  // The sidebar offers only the counter's modules.
+  EXPECT_EQ(shell->findChild<SVSidebarItem*>(QStringLiteral("sidebar_expenses")), nullptr);
+  EXPECT_EQ(shell->findChild<SVSidebarItem*>(QStringLiteral("sidebar_settings")), nullptr);
+
+  // Dashboard shortcuts.
+  for (const char* road : {"expenses", "reports"}) {
+    shell->state().selectModule(PosModule::dashboard);
+    ShellWorld::settle();
+    click(shell->findChild<SVButton*>(QStringLiteral("dashboardShortcut_") + QLatin1String(road)));
+    EXPECT_EQ(shell->state().selectedModule(), *moduleFromKey(QLatin1String(road)));
+    EXPECT_TRUE(restricted(*shell)) << road;
+  }
+  // Notification actions.
+  runTask([&]() -> QCoro::Task<> {
+    QCoro::Task<> opening = shell->openNotificationAction(QStringLiteral("settings"));
+    world.scheduler.advance(PosShell::kNotificationActionPause);
+    co_await opening;
+  }());
+  ShellWorld::settle();
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::settings);
+  EXPECT_TRUE(restricted(*shell));
+  // A screen's own request, and the owner-only pages.
+  for (const char* key : {"staff", "wallet", "invoicePaymentSettings", "hardware", "more"}) {
+    shell->contextFor(PosModule::profile).requestModule(QLatin1String(key));
+    ShellWorld::settle();
+    EXPECT_TRUE(restricted(*shell)) << key;
+    auto* panel = shell->findChild<RoleRestrictedPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(child<QLabel>(*panel, QStringLiteral("restrictedSubtitle"))->text(),
+              QStringLiteral("Owner-only module"));
+    EXPECT_EQ(child<QLabel>(*panel, QStringLiteral("restrictedRole"))->text(),
+              QStringLiteral("Current role: Cashier"));
+  }
+  // What the navigation offers is built.
+  shell->state().selectModule(PosModule::credit);
+  ShellWorld::settle();
+  EXPECT_FALSE(restricted(*shell));
+  EXPECT_EQ(hostedKey(*shell), QStringLiteral("credit"));
+}
+
+TEST(PosShellWidgetTest, AManagerIsRefusedOnlyTheOwnersPages) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("Manager"));
+  auto shell = shownShell(world);
+  const QList<std::pair<PosModule, bool>> cases{{PosModule::expenses, false},
+                                                {PosModule::reports, false},
+                                                {PosModule::hardware, false},
+                                                {PosModule::staff, true},
+                                                {PosModule::wallet, true}};
+  for (const auto& [module, refused] : cases) {
+    shell->state().selectModule(module);
+    ShellWorld::settle();
+    EXPECT_EQ(restricted(*shell), refused) << moduleKey(module).toStdString();
+  }
+}
+
+TEST(PosShellWidgetTest, NotificationActionsRouteByExactKey) {
+  struct Case {
+    QString key;
+    PosModule module;
+    bool syncSheet;
+  };
+  const QList<Case> cases{{"stock", PosModule::catalog, false},     {"billing", PosModule::billing, false},
+                          {"settings", PosModule::settings, false}, {"update", PosModule::about, false},
+                          {"sync", PosModule::reports, true},       {"backup", PosModule::reports, true},
+                          {"Stock", PosModule::dashboard, false},   {"", PosModule::dashboard, false}};
+  for (const Case& c : cases) {
+    ShellWorld world;
+    world.setUpBusiness(QStringLiteral("owner"));
+    auto shell = shownShell(world);
+    shell->state().selectModule(PosModule::reports);
+    ShellWorld::settle();
+    QCoro::Task<> opening = shell->openNotificationAction(c.key);
+    ShellWorld::settle();
+    // Nothing moves before the pause has passed.
+    EXPECT_EQ(shell->state().selectedModule(), PosModule::reports);
+    world.scheduler.advance(PosShell::kNotificationActionPause);
+    ShellWorld::settle();
+    EXPECT_EQ(shell->state().selectedModule(), c.module) << c.key.toStdString();
+    auto* sheet = shell->findChild<BottomSheet*>(QStringLiteral("syncStatusSheet"));
+    EXPECT_EQ(sheet != nullptr && sheet->isVisible(), c.syncSheet) << c.key.toStdString();
+    if (sheet != nullptr) sheet->reject();
+    ShellWorld::settle();
+  }
+}
+
+TEST(PosShellWidgetTest, ClosingASheetRefreshesTheShell) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  auto shell = shownShell(world);
+  int uploads = 0;
+  QObject::connect(&shell->state().autoSync(), &AutoSyncService::attemptStarted,
+                   [&](SyncDirection direction) { uploads += direction == SyncDirection::Upload; });
+  click(shell->findChild<QWidget*>(QStringLiteral("syncStatusButton")));
+  auto* sheet = shell->findChild<BottomSheet*>(QStringLiteral("syncStatusSheet"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(uploads, 0);
+  sheet->reject();
+  waitForLoads(*shell);
+  EXPECT_EQ(uploads, 1);
+}
+
+TEST(PosShellWidgetTest, SidebarGroupsOpenOneAtATimeAndFollowTheModule) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("manager"));
+  auto shell = shownShell(world);
+  click(shell->findChild<SVSidebarItem*>(QStringLiteral("sidebar_settings")));
+  EXPECT_EQ(shell->sidebarGroups(), (SidebarGroups{true, false}));
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::dashboard);  // a group tile selects nothing
+  EXPECT_EQ(shell->findChildren<SVSidebarItem*>(QRegularExpression(QStringLiteral("^sidebarSub_"))).size(),
+            8);
+  EXPECT_EQ(shell->findChild<SVSidebarItem*>(QStringLiteral("sidebarSub_staff")), nullptr);
+
+  click(shell->findChild<SVSidebarItem*>(QStringLiteral("sidebar_about")));
+  EXPECT_EQ(shell->sidebarGroups(), (SidebarGroups{false, true}));
+  click(shell->findChild<SVSidebarItem*>(QStringLiteral("sidebarShareApp")));
+  EXPECT_EQ(SnackBarHost::find(shell.get())->lastMessage(), QStringLiteral("Share link copied."));
+
+  click(shell->findChild<SVSidebarItem*>(QStringLiteral("sidebarSub_terms")));
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::terms);
+  EXPECT_EQ(shell->sidebarGroups(), (SidebarGroups{false, true}));
+  // Arriving at a settings page by another road opens its group.
+  shell->state().selectModule(PosModule::dataBackupSettings);
+  ShellWorld::settle();
+  EXPECT_EQ(shell->sidebarGroups(), (SidebarGroups{true, false}));
+  EXPECT_TRUE(shell->findChild<SVSidebarItem*>(QStringLiteral("sidebar_settings"))->isSelected());
+  // A top-level entry closes both.
+  click(shell->findChild<SVSidebarItem*>(QStringLiteral("sidebar_reports")));
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::reports);
+  EXPECT_EQ(shell->sidebarGroups(), (SidebarGroups{false, false}));
+}
+
+TEST(PosShellWidgetTest, BackInTheNarrowLayoutWalksTheHistoryThenAsksForASecondPress) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  auto shell = shownShell(world, 400, 800);
+  shell->state().selectModule(PosModule::credit);
+  ShellWorld::settle();
+  QTest::keyClick(shell.get(), Qt::Key_Back);
+  ShellWorld::settle();
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::dashboard);
+  QTest::keyClick(shell.get(), Qt::Key_Back);
+  ShellWorld::settle();
+  EXPECT_EQ(SnackBarHost::find(shell.get())->lastMessage(), QStringLiteral("Press back again to exit"));
+  EXPECT_EQ(world.closes, 0);
+  world.scheduler.advance(std::chrono::milliseconds(500));
+  QTest::keyClick(shell.get(), Qt::Key_Back);
+  ShellWorld::settle();
+  EXPECT_EQ(world.closes, 1);
+}
+
+TEST(PosShellWidgetTest, LogoutAsksThenDisconnectsAndHandsBackToTheGate) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  auto shell = shownShell(world);
+  QCoro::Task<> first = shell->logoutDevice();
+  ASSERT_TRUE(answer(QStringLiteral("logoutDialog"), false));
+  EXPECT_EQ(world.loginsRequired, 0);
+
+  QCoro::Task<> second = shell->logoutDevice();
+  auto* body = shell->findChild<QLabel*>(QStringLiteral("dialogBody"));
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->text(),
+            QStringLiteral("This POS is already in local/offline mode. Offline billing data stays on "
+                           "this device."));
+  ASSERT_TRUE(answer(QStringLiteral("logoutDialog"), true));
+  waitForLoads(*shell);
+  EXPECT_EQ(world.loginsRequired, 1);
+  EXPECT_FALSE(world.snapshot()->cloudSession.isConnected);
+}
+
+TEST(PosShellWidgetTest, ResetRunsOnceAtATimeAndShowsItsFailure) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  world.resetFails = true;
+  auto shell = shownShell(world);
+  QCoro::Task<> cancelled = shell->resetDeviceData();
+  ASSERT_TRUE(answer(QStringLiteral("resetDialog"), false));
+  EXPECT_EQ(world.resets, 0);
+
+  QCoro::Task<> failing = shell->resetDeviceData();
+  ASSERT_TRUE(answer(QStringLiteral("resetDialog"), true));
+  EXPECT_EQ(world.resets, 1);
+  EXPECT_FALSE(shell->state().resetInProgress());
+  EXPECT_EQ(SnackBarHost::find(shell.get())->lastMessage(),
+            QStringLiteral("Bad state: The data folder is locked."));
+
+  // While a reset runs, another request is ignored.
+  shell->state().setResetInProgress(true);
+  QCoro::Task<> ignored = shell->resetDeviceData();
+  EXPECT_FALSE(answer(QStringLiteral("resetDialog"), true));
+  EXPECT_EQ(world.resets, 1);
+}
+
+TEST(PosShellWidgetTest, ALanguageChangeRelabelsTheChromeAtOnce) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  auto shell = shownShell(world);
+  EXPECT_EQ(title(*shell), QStringLiteral("Dashboard"));
+  shell->contextFor(PosModule::languageSettings).requestLanguage(QStringLiteral("hi"));
+  ShellWorld::settle();
+  EXPECT_EQ(title(*shell), QStringLiteral("डैशबोर्ड"));
+  // A page without its own entry keeps its English title; its group's children stay English.
+  shell->state().selectModule(PosModule::languageSettings);
+  ShellWorld::settle();
+  EXPECT_EQ(title(*shell), QStringLiteral("Language"));
+  EXPECT_TRUE(shell->findChild<SVSidebarItem*>(QStringLiteral("sidebar_settings"))->isSelected());
+}
+
+TEST(PosShellWidgetTest, TheMoreMenuShowsTheOwnersRowsToTheOwnerOnly) {
+  for (const auto& [role, ownerRows] :
+       {std::pair{QStringLiteral("owner"), true}, {QStringLiteral("manager"), false}}) {
+    ShellWorld world;
+    world.setUpBusiness(role);
+    auto shell = shownShell(world, 400, 800);
+    shell->state().selectModule(PosModule::more);
+    ShellWorld::settle();
+    QStringList labels;
+    for (QWidget* row : shell->findChildren<QWidget*>(QStringLiteral("moreRow"))) {
+      labels << row->property("rowLabel").toString();
+    }
+    EXPECT_EQ(labels.contains(QStringLiteral("Staff")), ownerRows);
+    EXPECT_EQ(labels.contains(QStringLiteral("Rewards & Payouts")), ownerRows);
+    EXPECT_EQ(child<QLabel>(*shell, QStringLiteral("moreVersion"))->text(),
+              QStringLiteral("Storvella v1.0.14+15"));
+    // A row leads to its module through the shell.
+    for (QWidget* row : shell->findChildren<QWidget*>(QStringLiteral("moreRow"))) {
+      if (row->property("rowLabel").toString() == QLatin1String("Reports")) {
+        click(row);
+        break;
+      }
+    }
+    EXPECT_EQ(shell->state().selectedModule(), PosModule::reports);
+  }
+}
+
+}  // namespace
