@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/i18n/language_scope.h"
@@ -28,7 +29,7 @@ constexpr LocalPaymentMethod kOfferedMethods[] = {LocalPaymentMethod::cash, Loca
 
 QString chipStyle() {
   return QStringLiteral(
-      "QPushButton { border: 1px solid #CBD5E1; border-radius: 16px; padding: 6px 14px; background: white;"
+      "QPushButton { border: 1px solid #CBD5E1; border-radius: 12px; padding: 6px 14px; background: white;"
       " color: #111827; }"
       "QPushButton:checked { background: #DBEAFE; border-color: #2563EB; color: #1D4ED8; }");
 }
@@ -116,8 +117,13 @@ ExpenseFormDialog::ExpenseFormDialog(const std::optional<ExpenseRow>& row, const
   form->addStretch();
 
   auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("expenseFormScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea#expenseFormScroll, QScrollArea#expenseFormScroll > QWidget > QWidget"
+                     " { background: white; }"));
   scroll->setWidget(content);
 
   auto* cancel = new SVButton(svT(parent, QStringLiteral("Cancel")), [this] { reject(); },
@@ -142,10 +148,12 @@ ExpenseFormDialog::ExpenseFormDialog(const std::optional<ExpenseRow>& row, const
   const QWidget* window = parent != nullptr ? parent->window() : nullptr;
   const int windowWidth = window != nullptr ? window->width() : 1280;
   const int windowHeight = window != nullptr ? window->height() : 720;
-  const int contentWidth = windowWidth >= 480 ? 460 : std::max(200, windowWidth - 24 - 48);
+  const int scrollBar = scroll->verticalScrollBar()->sizeHint().width();
+  const int contentWidth = windowWidth >= 480 ? 460 : std::max(200, windowWidth - 24 - 48 - scrollBar);
   content->setMinimumWidth(contentWidth);
+  scroll->setMinimumWidth(contentWidth + scrollBar);
+  scroll->setMinimumHeight(std::min(content->sizeHint().height(), std::max(160, windowHeight - 32 - 150)));
   setMaximumSize(std::max(240, windowWidth - 24), std::max(240, windowHeight - 32));
-  resize(std::min(contentWidth + 48 + 8, windowWidth - 24), std::min(620, windowHeight - 32));
 }
 
 void ExpenseFormDialog::showMethod() {
@@ -203,6 +211,8 @@ QDialog* makeDeleteExpenseDialog(const ExpenseRow& row, QWidget* parent) {
   layout->setSpacing(16);
   layout->addWidget(title);
   layout->addWidget(question);
+  const QWidget* window = parent != nullptr ? parent->window() : nullptr;
+  dialog->setMinimumWidth(std::min(400, (window != nullptr ? window->width() : 1280) - 24));
   layout->addLayout(actions);
   return dialog;
 }

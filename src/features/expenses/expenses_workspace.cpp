@@ -103,6 +103,7 @@ ExpensesWorkspace::ExpensesWorkspace(const WorkspaceContext& context, QWidget* p
   scroll->setObjectName(QStringLiteral("expensesScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(content);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -183,12 +184,21 @@ void ExpensesWorkspace::buildReadyPage() {
   auto* refresh = new SVIconButton(
       QStringLiteral("refresh"), [this] { load(); }, svT(this, QStringLiteral("Refresh expenses")));
   refresh->setObjectName(QStringLiteral("refreshExpenses"));
-  auto* header = new QHBoxLayout;
-  header->addWidget(headerPill_);
-  header->addStretch();
-  header->addWidget(add);
-  header->addWidget(refresh);
-  page->addLayout(header);
+  // The pill and the buttons spread apart; on a narrow screen the buttons wrap below.
+  auto* buttons = new QWidget;
+  auto* buttonRow = new QHBoxLayout(buttons);
+  buttonRow->setContentsMargins(0, 0, 0, 0);
+  buttonRow->addWidget(add);
+  buttonRow->addWidget(refresh);
+  header_ = new QWidget;
+  header_->setObjectName(QStringLiteral("expensesHeader"));
+  header_->installEventFilter(this);
+  headerLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, header_);
+  headerLayout_->setContentsMargins(0, 0, 0, 0);
+  headerLayout_->addWidget(headerPill_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  headerLayout_->addStretch();
+  headerLayout_->addWidget(buttons, 0, Qt::AlignRight);
+  page->addWidget(header_);
 
   // Filters.
   filters_ = new QFrame;
@@ -570,6 +580,13 @@ void ExpensesWorkspace::resizeEvent(QResizeEvent* event) {
 }
 
 bool ExpensesWorkspace::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header_ && event->type() == QEvent::Resize) {
+    int needed = headerLayout_->spacing() * 2;
+    for (int i = 0; i < headerLayout_->count(); ++i)
+      if (QWidget* widget = headerLayout_->itemAt(i)->widget()) needed += widget->sizeHint().width();
+    const auto direction = header_->width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (headerLayout_->direction() != direction) headerLayout_->setDirection(direction);
+  }
   if (watched == filters_ && event->type() == QEvent::Resize) {
     const bool row = filters_->width() >= kFilterRowWidth;
     if (row != (filterLayout_->direction() == QBoxLayout::LeftToRight)) layOutFilters();

@@ -75,6 +75,8 @@ class ExpensesWorkspace final : public QWidget {
   QWidget* readyPage_ = nullptr;
 
   // Parts of the ready page that change without a rebuild.
+  QWidget* header_ = nullptr;
+  QBoxLayout* headerLayout_ = nullptr;
   QLabel* headerPill_ = nullptr;
   QFrame* filters_ = nullptr;
   QBoxLayout* filterLayout_ = nullptr;

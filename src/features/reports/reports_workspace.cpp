@@ -73,6 +73,7 @@ ReportsWorkspace::ReportsWorkspace(const WorkspaceContext& context, QWidget* par
   scroll->setObjectName(QStringLiteral("reportsScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(content);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
