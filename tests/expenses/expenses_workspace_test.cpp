@@ -1,3 +1,4 @@
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -265,6 +266,45 @@ TEST_F(ExpensesWorkspaceTest, RowsAreATableFrom900PixelsAndAListBelow) {
   EXPECT_EQ(vendor.data().toString(), QStringLiteral("-"));
   EXPECT_EQ(workspace->tableModel()->index(0, ExpensesTableModel::amount).data().toString(),
             QStringLiteral("₹100"));
+}
+
+}  // namespace
+
+namespace {
+
+// The calendar offers 1 January 2020 to tomorrow; a picked start after the end moves
+// the end, and the range becomes custom.
+TEST_F(ExpensesWorkspaceTest, CustomDatesComeFromThePicker) {
+  world.initializeBusiness();
+  addExpense("rent", 100, LocalPaymentMethod::cash, DateTime::local(2025, 4, 16, 9));
+  addExpense("salary", 200, LocalPaymentMethod::upi, DateTime::local(2025, 4, 17, 9));
+  addExpense("other", 300, LocalPaymentMethod::cash, DateTime::local(2025, 4, 10, 9));
+  auto workspace = open();
+  click(workspace.get(), "rangeToggle");
+  click(workspace.get(), "customStart");
+  auto* picker = shown<QDialog>(workspace->window(), "datePicker");
+  ASSERT_NE(picker, nullptr);
+  auto* calendar = picker->findChild<QCalendarWidget*>("datePickerCalendar");
+  EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
+  EXPECT_EQ(calendar->maximumDate(), QDate(2025, 4, 17));
+  EXPECT_EQ(calendar->selectedDate(), QDate(2025, 4, 1));
+  calendar->setSelectedDate(QDate(2025, 4, 17));
+  click(picker, "datePickerOk");
+  // The picker answers at the next turn of the event loop, then the screen loads.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->state().preset() == RangePreset::custom; }, 2000));
+  waitForLoad(*workspace);
+  EXPECT_EQ(workspace->state().customDates(),
+            (CustomDates{DateTime::local(2025, 4, 17), DateTime::local(2025, 4, 17)}));
+  ASSERT_EQ(workspace->tableModel()->rowCount(), 1);
+  EXPECT_EQ(workspace->tableModel()->rows().first().amount, 200);
+
+  // A dismissed picker changes nothing.
+  click(workspace.get(), "customEnd");
+  picker = shown<QDialog>(workspace->window(), "datePicker");
+  ASSERT_NE(picker, nullptr);
+  click(picker, "datePickerCancel");
+  QTest::qWait(0);
+  EXPECT_EQ(workspace->state().customDates().end, DateTime::local(2025, 4, 17));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -115,6 +117,38 @@ TEST(ReportCardsLayout, TwoColumnsFrom1040Pixels) {
   QList<double> fractions;
   for (const DailySalesBar* bar : cards.findChildren<DailySalesBar*>()) fractions << bar->fraction();
   EXPECT_EQ(fractions, (QList<double>{0.5, 1.0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportsWorkspaceTest, CustomEndBeforeTheStartMovesTheStart) {
+  storeReportShop(world);
+  auto workspace = open();
+  click(workspace.get(), "periodToggle");
+  QTest::qWait(0);
+  click(workspace.get(), "reportPreset-4");
+  waitForLoad(*workspace);
+  click(workspace.get(), "reportCustomEnd");
+  QDialog* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QDialog* dialog : workspace->findChildren<QDialog*>("datePicker"))
+          if (dialog->isVisible()) picker = dialog;
+        return picker != nullptr;
+      },
+      2000));
+  auto* calendar = picker->findChild<QCalendarWidget*>("datePickerCalendar");
+  EXPECT_EQ(calendar->maximumDate(), QDate(2025, 4, 17));
+  calendar->setSelectedDate(QDate(2025, 3, 20));
+  click(picker, "datePickerOk");
+  const CustomDates picked{DateTime::local(2025, 3, 20), DateTime::local(2025, 3, 20)};
+  // The picker answers at the next turn of the event loop, then the screen loads.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->state().customDates() == picked; }, 2000));
+  waitForLoad(*workspace);
+  // The March sale of 500 is that day's only one.
+  EXPECT_EQ(metric(workspace.get(), "REVENUE"), QStringLiteral("₹500"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/i18n/language_scope.h"
@@ -124,9 +125,14 @@ void ExpensesWorkspace::load() {
   // the UI thread, and a newer load makes this one's answer go unused.
   runGuarded<DashboardReport>(
       this, loads_, context_.crashLog, context_.repository.loadDashboardReportApart(range.start, range.end),
-      [this](DashboardReport report) {
-        state_.loadFinished(std::move(report.expenseRows));
-        showPhase();
+      [this, generation = ++generation_](DashboardReport report) {
+        // The rows are shown at the next turn of the event loop: reading the report and
+        // building its widgets are two steps, neither of which holds the counter long.
+        QTimer::singleShot(0, this, [this, generation, rows = std::move(report.expenseRows)]() mutable {
+          if (generation != generation_) return;
+          state_.loadFinished(std::move(rows));
+          showPhase();
+        });
       },
       [this](const QString& message) {
         state_.loadFailed(message);

@@ -67,6 +67,8 @@ class ExpensesWorkspace final : public QWidget {
   WorkspaceContext context_;
   ExpensesState state_;
   LoadGuard loads_;
+  // Numbers the loads, so a result waiting for its turn is dropped when a newer load began.
+  int generation_ = 0;
   ExpensesTableModel* model_;
 
   QStackedWidget* stack_;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/i18n/language_scope.h"
@@ -90,9 +91,14 @@ void ReportsWorkspace::load() {
   // load makes this answer go unused.
   runGuarded<DashboardReport>(
       this, loads_, context_.crashLog, context_.repository.loadDashboardReportApart(range.start, range.end),
-      [this](DashboardReport report) {
-        state_.loadFinished(std::move(report));
-        showPhase();
+      [this, generation = ++generation_](DashboardReport report) {
+        // The cards are built at the next turn of the event loop: reading the report and
+        // building its cards are two steps, neither of which holds the counter long.
+        QTimer::singleShot(0, this, [this, generation, report = std::move(report)]() mutable {
+          if (generation != generation_) return;
+          state_.loadFinished(std::move(report));
+          showPhase();
+        });
       },
       [this](const QString& message) {
         state_.loadFailed(message);

@@ -32,5 +32,7 @@ class ReportsWorkspace final : public QWidget {
   WorkspaceContext context_;
   ReportsState state_;
   LoadGuard loads_;
+  // Numbers the loads, so a result waiting for its turn is dropped when a newer load began.
+  int generation_ = 0;
   QVBoxLayout* page_;
 };
