@@ -307,6 +307,7 @@ void ExpensesWorkspace::buildReadyPage() {
   table_->verticalHeader()->setDefaultSectionSize(52);
   table_->horizontalHeader()->setStretchLastSection(false);
   table_->horizontalHeader()->setMinimumSectionSize(90);
+  table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   table_->horizontalHeader()->setSectionResizeMode(ExpensesTableModel::action, QHeaderView::Fixed);
   table_->horizontalHeader()->resizeSection(ExpensesTableModel::action, 110);
