@@ -2,11 +2,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/language_scope.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_input.h"
 #include "app/toolkit/snack_bar_host.h"
@@ -305,6 +307,53 @@ TEST_F(ExpensesWorkspaceTest, CustomDatesComeFromThePicker) {
   click(picker, "datePickerCancel");
   QTest::qWait(0);
   EXPECT_EQ(workspace->state().customDates().end, DateTime::local(2025, 4, 17));
+}
+
+}  // namespace
+
+namespace {
+
+// A change of language re-labels the open screen and keeps what was chosen.
+TEST_F(ExpensesWorkspaceTest, LanguageChangeRelabelsAndKeepsTheChoices) {
+  world.initializeBusiness();
+  addExpense("rent", 100, LocalPaymentMethod::cash, DateTime::local(2025, 4, 14));
+  QWidget root;
+  auto* scope = new AppLanguageScope(&root, "en");
+  auto* workspace = new ExpensesWorkspace(world.context(), &root);
+  root.resize(1280, 800);
+  root.show();
+  waitForLoad(*workspace);
+  QTest::keyClicks(workspace->findChild<SVInput*>("expenseSearch")->lineEdit(), "cash");
+  scope->setLanguageCode("hi");
+  QTest::qWait(0);
+  EXPECT_EQ(workspace->findChild<SVButton*>("addExpense")->content().shownLabel, QStringLiteral("खर्च जोड़ें"));
+  EXPECT_EQ(workspace->findChild<SVInput*>("expenseSearch")->text(), QStringLiteral("cash"));
+  EXPECT_EQ(workspace->tableModel()->rowCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Two ranges chosen before the first answer was shown: only the second one's rows appear.
+TEST_F(ExpensesWorkspaceTest, ASupersededLoadIsNeverShown) {
+  world.initializeBusiness();
+  addExpense("rent", 100, LocalPaymentMethod::cash, DateTime::local(2025, 4, 16, 9));
+  addExpense("other", 300, LocalPaymentMethod::cash, DateTime::local(2025, 3, 20, 9));
+  auto workspace = open();
+  click(workspace.get(), "rangeToggle");
+  auto* today = workspace->findChild<QAbstractButton*>("rangePreset-0");
+  auto* lastMonth = workspace->findChild<QAbstractButton*>("rangePreset-3");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return today->isVisible(); }, 1000));
+  QSignalSpy shown(workspace->tableModel(), &QAbstractItemModel::modelReset);
+  today->click();
+  lastMonth->click();  // the panel is hidden while loading; the button is still there
+  waitForLoad(*workspace);
+  QTest::qWait(10);
+  EXPECT_EQ(workspace->state().preset(), RangePreset::lastMonth);
+  EXPECT_EQ(shown.count(), 1);
+  ASSERT_EQ(workspace->tableModel()->rowCount(), 1);
+  EXPECT_EQ(workspace->tableModel()->rows().first().amount, 300);
 }
 
 }  // namespace

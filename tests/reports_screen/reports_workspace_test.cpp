@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/language_scope.h"
 #include "features/reports/report_cards.h"
 #include "features/reports/reports_workspace.h"
 #include "reports_screen/report_shop.h"
@@ -149,6 +150,24 @@ TEST_F(ReportsWorkspaceTest, CustomEndBeforeTheStartMovesTheStart) {
   waitForLoad(*workspace);
   // The March sale of 500 is that day's only one.
   EXPECT_EQ(metric(workspace.get(), "REVENUE"), QStringLiteral("₹500"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportsWorkspaceTest, LanguageChangeRelabelsThePeriod) {
+  storeReportShop(world);
+  QWidget root;
+  auto* scope = new AppLanguageScope(&root, "en");
+  auto* workspace = new ReportsWorkspace(world.context(), &root);
+  root.resize(1280, 900);
+  root.show();
+  waitForLoad(*workspace);
+  scope->setLanguageCode("hi");
+  QTest::qWait(0);
+  EXPECT_EQ(workspace->findChild<QPushButton*>("periodToggle")->text(), QStringLiteral("इस महीने"));
+  EXPECT_EQ(metric(workspace, "REVENUE"), QStringLiteral("₹360"));
 }
 
 }  // namespace

@@ -38,15 +38,13 @@ class ExpensesWorkspace final : public QWidget {
   const ExpensesState& state() const { return state_; }
   ExpensesTableModel* tableModel() const { return model_; }
 
-  // What the buttons run; public so that the sample screens can open them.
-  void openExpenseDialog(const std::optional<ExpenseRow>& row);
-  void confirmDeleteExpense(const ExpenseRow& row);
-
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void openExpenseDialog(const std::optional<ExpenseRow>& row);
+  void confirmDeleteExpense(const ExpenseRow& row);
   void load();
   void setRange(RangePreset preset);
   void pickCustomDate(bool start);
