@@ -168,10 +168,10 @@ TEST(StockRules, StatusQuantityAndTemplateSummary) {
   EXPECT_EQ(stock_rules::statusText(stock_rules::statusOf(product("a", -2, 0))), "Out of stock");
   EXPECT_EQ(stock_rules::statusText(stock_rules::statusOf(product("a", 3, 5))), "Low stock");
   EXPECT_EQ(stock_rules::statusText(stock_rules::statusOf(product("a", 6, 5))), "In stock");
-  EXPECT_EQ(stock_rules::quantityText(12), "12");
-  EXPECT_EQ(stock_rules::quantityText(2.5), "2.50");
-  EXPECT_EQ(stock_rules::quantityText(-2), "-2");
-  EXPECT_EQ(stock_rules::quantityText(-0.0), "0");
+  EXPECT_EQ(quantityText(12), "12");
+  EXPECT_EQ(quantityText(2.5), "2.50");
+  EXPECT_EQ(quantityText(-2), "-2");
+  EXPECT_EQ(quantityText(-0.0), "0");
 
   StockListItem medical = product("Paracetamol");
   medical.templateFields = {{"batchNumber", "B12"}, {"mrp", "45"}};

@@ -65,13 +65,6 @@ std::optional<QString> LocalNotificationEngine::actionTarget(const std::optional
   return QStringLiteral("dashboard");
 }
 
-QString LocalNotificationEngine::quantityText(double value) {
-  if (std::isfinite(value) && std::floor(value) == value && std::fabs(value) < 9e15) {
-    return QString::number(static_cast<qint64>(value));
-  }
-  return QString::number(value, 'f', 2);
-}
-
 void LocalNotificationEngine::upsertAndMaybeNotify(const PosNotificationDraft& draft, Toasts& toasts) {
   const bool isNew = !repository_.hasOpenDedupeKey(draft.dedupeKey.trimmed());
   const PosNotificationItem item = repository_.upsertNotification(draft);

@@ -11,6 +11,7 @@
 #include "core/notifications/local_notification_repository.h"
 #include "core/notifications/local_os_notification_service.h"
 #include "core/offline/shell_snapshot.h"
+#include "core/support/format_routines.h"
 #include "core/update/update_service.h"
 
 // Turns what the counter knows into inbox rows: low stock, a failing sync, an available
@@ -42,8 +43,6 @@ class LocalNotificationEngine {
   static PosNotificationType cloudType(const QString& type);
   static PosNotificationSeverity cloudSeverity(const QString& severity);
   static std::optional<QString> actionTarget(const std::optional<QString>& link);
-  // Whole numbers without decimals, others with exactly two.
-  static QString quantityText(double value);
 
  private:
   using Toasts = QList<PosNotificationItem>;

@@ -103,6 +103,8 @@ class OfflineRepository final : public AutoSyncTarget {
   void clear();
   // The change hub every write of this facade emits through; it lives as long as the facade.
   DataChanges& changes() { return changes_; }
+  // The clock every rule of this facade reads; screens take their ranges and dates from it too.
+  const Clock& clock() const { return clock_; }
 
   // ---- Customers, credit collections and expenses ----
   // Table reads: they work without a stored business.

@@ -7,6 +7,12 @@
 
 #include "core/support/app_config.h"
 
+QString quantityText(double value) {
+  if (std::isfinite(value) && value == std::floor(value))
+    return QString::number(value == 0 ? 0.0 : value, 'f', 0);
+  return QString::number(value, 'f', 2);
+}
+
 QString money(double amount) {
   const QString rupee = QStringLiteral("₹");
   if (std::isnan(amount)) return rupee + QStringLiteral("NaN");

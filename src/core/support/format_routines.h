@@ -15,6 +15,10 @@
 // its sign also when it rounds to zero ("₹-0"), so a small refund is not shown as nil.
 QString money(double amount);
 
+// A quantity as counters show it: a whole number without decimals ("3", never "-0"),
+// anything else with two ("2.50").
+QString quantityText(double value);
+
 // "5 Mar 2024": the day unpadded, the English month abbreviation (never translated)
 // and the year, from the date's own fields. No date, no text.
 std::optional<QString> formatDate(const std::optional<DateTime>& value);

@@ -26,11 +26,6 @@ double readDecimal(const QString& text) {
 
 }  // namespace
 
-QString quantityText(double quantity) {
-  if (quantity == std::floor(quantity) && std::isfinite(quantity)) return QString::number(quantity, 'f', 0);
-  return QString::number(quantity, 'f', 2);
-}
-
 QString catalogSelectionKey(const BillingCatalogItem& item) {
   return enumName(item.itemType) + QLatin1Char(':') + item.id;
 }

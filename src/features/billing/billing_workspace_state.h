@@ -16,6 +16,7 @@
 #include "core/offline/local_records.h"
 #include "core/offline/usecases/invoice_rules.h"
 #include "core/onboarding/onboarding_profile.h"
+#include "core/support/format_routines.h"
 #include "core/values/date_time.h"
 
 class BillingBeep;
@@ -45,8 +46,6 @@ struct GstBreakdownEntry {
   double tax = 0;
 };
 
-// A quantity as the counter writes it: no decimals when whole, else two (2.5 is "2.50").
-QString quantityText(double quantity);
 // "product:<id>" or "service:<id>": one cart line per key.
 QString catalogSelectionKey(const BillingCatalogItem& item);
 // The enabled methods in their fixed order, repeats once; all four when none is left.

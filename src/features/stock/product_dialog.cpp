@@ -207,9 +207,8 @@ QWidget* ProductDialog::buildPricingSection() {
   fields << numberField(QStringLiteral("salePrice"), QStringLiteral("Selling price"), &form_.salePrice);
   if (form_.isEdit()) {
     const StockListItem& item = *form_.product();
-    auto* current =
-        new SVInput({.text = stock_rules::quantityText(item.currentStock) + QLatin1Char(' ') + item.unit,
-                     .label = QStringLiteral("Current stock")});
+    auto* current = new SVInput({.text = quantityText(item.currentStock) + QLatin1Char(' ') + item.unit,
+                                 .label = QStringLiteral("Current stock")});
     current->setObjectName(QStringLiteral("currentStock"));
     if (current->lineEdit() != nullptr) current->lineEdit()->setReadOnly(true);
     fields << current;

@@ -97,8 +97,8 @@ QVariant StockTableModel::data(const QModelIndex& index, int role) const {
       case product: return item.name;
       case category: return item.category;
       case templateSummary: return stock_rules::templateSummary(item, template_);
-      case stock: return stock_rules::quantityText(item.currentStock) + QLatin1Char(' ') + item.unit;
-      case minimum: return stock_rules::quantityText(item.minimumStock);
+      case stock: return quantityText(item.currentStock) + QLatin1Char(' ') + item.unit;
+      case minimum: return quantityText(item.minimumStock);
       case sell: return money(item.salePrice);
       default: return {};
     }
@@ -279,7 +279,7 @@ void StockListView::fillTiles() {
     row->setContentsMargins(4, 8, 4, 8);
     row->setSpacing(10);
     const bool low = stock_rules::isLow(item);
-    auto* box = new QLabel(stock_rules::quantityText(item.currentStock), tile);
+    auto* box = new QLabel(quantityText(item.currentStock), tile);
     box->setObjectName(QStringLiteral("stockTileQuantity"));
     box->setAlignment(Qt::AlignCenter);
     box->setFixedSize(48, 40);

@@ -27,11 +27,6 @@ QString statusText(StockStatus status) {
   return QStringLiteral("In stock");
 }
 
-QString quantityText(double value) {
-  if (value == std::floor(value)) return QString::number(value == 0 ? 0.0 : value, 'f', 0);
-  return QString::number(value, 'f', 2);
-}
-
 QList<StockAction> actions() {
   return {StockAction::add, StockAction::reduce, StockAction::history, StockAction::edit};
 }

@@ -6,6 +6,7 @@
 
 #include "core/business/business_template.h"
 #include "core/offline/stock_list_item.h"
+#include "core/support/format_routines.h"
 #include "core/values/date_time.h"
 
 // The rules every stock screen shares: low and out, the status chip, quantity texts,
@@ -22,9 +23,6 @@ bool isOut(const StockListItem& item);
 StockStatus statusOf(const StockListItem& item);
 // "Out of stock", "Low stock" or "In stock".
 QString statusText(StockStatus status);
-
-// No decimals for a whole number, else exactly two ("12", "2.50", "-2").
-QString quantityText(double value);
 
 // The row actions in menu order, and each one's label.
 QList<StockAction> actions();

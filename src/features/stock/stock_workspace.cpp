@@ -552,7 +552,7 @@ void StockWorkspace::adjust(const StockListItem& item, const StockAdjustmentDraf
     state_.setStock(item.id, adjusted.currentStock);
     refresh();
     afterChange(text(QStringLiteral("Stock updated to %1. Pending sync: %2")
-                         .arg(stock_rules::quantityText(adjusted.currentStock))
+                         .arg(quantityText(adjusted.currentStock))
                          .arg(adjusted.pendingSyncCount)));
   } catch (...) {
     ownWrite_ = false;

@@ -6,17 +6,12 @@
 
 #include <cmath>
 
+#include "core/support/format_routines.h"
 #include "core/support/text_routines.h"
 
 namespace {
 
 constexpr qint64 microsecondsPerDay = 86'400'000'000LL;
-
-// 3 is written "3", 2.5 "2.50".
-QString quantityText(double value) {
-  const bool whole = std::isfinite(value) && value == std::floor(value);
-  return QString::number(value == 0 ? 0.0 : value, 'f', whole ? 0 : 2);
-}
 
 InventoryAlertRow lowStockAlert(const StockListItem& item) {
   const bool outOfStock = item.currentStock <= 0;
