@@ -3,9 +3,10 @@
 #include "app/kit/kit_gallery.h"
 #include "app/root/app_loading_screen.h"
 #include "app/root/load_failed_screen.h"
+#include "app/screens/customers_screens.h"
 
 QList<ScreenEntry> screenRegistry() {
-  return {
+  QList<ScreenEntry> screens{
       {QStringLiteral("kit-gallery"),
        [](const QString&, const ScreenTranslate& translate) { return buildKitGallery(translate); }},
       // The start-up screens are always in English: no language scope is placed there.
@@ -20,4 +21,6 @@ QList<ScreenEntry> screenRegistry() {
          return new LoadFailedScreen(QStringLiteral("Offline state could not be read."), [] {});
        }},
   };
+  screens += customersScreens();
+  return screens;
 }

@@ -49,7 +49,10 @@ SVInput* CustomerFormDialog::addField(const QString& objectName, const QString& 
 
 void CustomerFormDialog::finish(const QString& title) {
   setObjectName(objectName().isEmpty() ? QStringLiteral("customerFormDialog") : objectName());
-  setStyleSheet(QStringLiteral("CustomerFormDialog { background: white; border-radius: 16px; }"));
+  QPalette white = palette();
+  white.setColor(QPalette::Window, PosColors::color(PosColors::surface));
+  setPalette(white);
+  setAutoFillBackground(true);
   const QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
   const int windowWidth = window != nullptr ? window->width() : width_ + 40;
   setFixedWidth(windowWidth < kNarrowWindow ? std::max(280, windowWidth - 16) : width_);
@@ -73,6 +76,8 @@ void CustomerFormDialog::finish(const QString& title) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(body);
+  scroll->viewport()->setAutoFillBackground(false);
+  body->setAutoFillBackground(false);
 
   auto* cancel = new SVButton(svT(parentWidget(), QStringLiteral("Cancel")), [this] { reject(); },
                               {.variant = SVButtonVariant::ghost});

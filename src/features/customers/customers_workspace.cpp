@@ -39,6 +39,8 @@ namespace {
 constexpr int kOuterMargin = 16;
 constexpr int kCardPadding = 16;
 constexpr int kRowHeight = 52;
+// The narrowest tile that keeps its buttons beside the name.
+constexpr int kOneLineTileWidth = 600;
 const QString kErrorRed = QStringLiteral("#DC2626");
 
 // The centred ring shown while the first read runs.
@@ -277,7 +279,10 @@ bool CustomersWorkspace::eventFilter(QObject* watched, QEvent* event) {
     const int available = availableWidth();
     const bool wide = available >= kToolbarBreakpoint;
     const bool table = available >= kTableBreakpoint;
-    if (wide != wideToolbar_ || table != tableLayout_) QTimer::singleShot(0, this, [this] { refresh(); });
+    const bool oneLine = available >= kOneLineTileWidth;
+    if (wide != wideToolbar_ || table != tableLayout_ || oneLine != oneLineTiles_) {
+      QTimer::singleShot(0, this, [this] { refresh(); });
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -292,6 +297,7 @@ void CustomersWorkspace::refresh() {
   const int available = availableWidth();
   wideToolbar_ = available >= kToolbarBreakpoint;
   tableLayout_ = available >= kTableBreakpoint;
+  oneLineTiles_ = available >= kOneLineTileWidth;
 
   spinner_->setVisible(state_.isLoading());
   main_->setVisible(!state_.isLoading());
@@ -424,6 +430,7 @@ QWidget* CustomersWorkspace::buildTable(const QList<CustomerCreditRow>& rows) {
                      "border-bottom: 1px solid #E5E7EB; padding: 8px; font-weight: 600; }"));
   QHeaderView* header = table->horizontalHeader();
   header->setMinimumSectionSize(90);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setSectionResizeMode(QHeaderView::Stretch);
   int actionsWidth = 0;
   for (int r = 0; r < rows.size(); ++r) {
@@ -478,8 +485,20 @@ QWidget* CustomersWorkspace::buildTiles(const QList<CustomerCreditRow>& rows) {
                                PosColors::color(PosColors::text));
     balance->setObjectName(QStringLiteral("tileBalance"));
     line->addWidget(balance);
-    line->addWidget(rowActions(row, true));
-    auto* tile = new SVCard(content, {.variant = SVCardVariant::compact});
+    QWidget* actions = rowActions(row, true);
+    QWidget* tileBody = content;
+    if (oneLineTiles_) {
+      line->addWidget(actions);
+    } else {
+      // Too narrow for the name beside the buttons: the buttons go under it.
+      tileBody = new QWidget;
+      auto* stack = new QVBoxLayout(tileBody);
+      stack->setContentsMargins(0, 0, 0, 0);
+      stack->setSpacing(8);
+      stack->addWidget(content);
+      stack->addWidget(actions, 0, Qt::AlignRight);
+    }
+    auto* tile = new SVCard(tileBody, {.variant = SVCardVariant::compact});
     tile->setObjectName(QStringLiteral("customerTile"));
     column->addWidget(tile);
   }

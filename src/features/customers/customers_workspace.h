@@ -87,6 +87,7 @@ class CustomersWorkspace final : public QWidget {
 
   bool wideToolbar_ = true;
   bool tableLayout_ = true;
+  bool oneLineTiles_ = true;
   bool writing_ = false;
   bool reloadQueued_ = false;
 };
