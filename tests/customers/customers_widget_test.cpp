@@ -253,4 +253,32 @@ TEST_F(CustomersWorkspaceTest, NarrowScreensShowTilesWithTheClientLabel) {
   EXPECT_EQ(find<QWidget>("customersPager"), nullptr);
 }
 
+TEST_F(CustomersWorkspaceTest, AFailedReadShowsItsMessageAndReadsAgainOnRetry) {
+  addCustomer("cust-1", "Ravi", "9876543210", 0);
+  world.offline.database.execute("ALTER TABLE pos_customers RENAME TO pos_customers_away");
+  open(CustomersWorkspaceMode::customers);
+  EXPECT_FALSE(find<QLabel>("customersError")->text().isEmpty());
+  EXPECT_NE(find<QWidget>("customersEmpty"), nullptr);
+  ASSERT_TRUE(find<QWidget>("customersRetry")->isVisible());
+
+  world.offline.database.execute("ALTER TABLE pos_customers_away RENAME TO pos_customers");
+  click(&window, "customersRetry");
+  EXPECT_EQ(screen->state().rows().size(), 1);
+  EXPECT_TRUE(find<QLabel>("customersError")->isHidden());
+  EXPECT_TRUE(find<QWidget>("customersRetry")->isHidden());
+}
+
+TEST_F(CustomersWorkspaceTest, ALanguageChangeRelabelsTheScreenAndKeepsTheSearch) {
+  addCustomer("cust-1", "Ravi", "9876543210", 0);
+  addCustomer("cust-2", "Sita", "9876543211", 0);
+  open(CustomersWorkspaceMode::customers);
+  type(screen, "customerSearch", "sit");
+  AppLanguageScope::of(screen)->setLanguageCode(QStringLiteral("hi"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(find<SVInput>("customerSearch")->text(), "sit");
+  EXPECT_EQ(screen->model()->rowCount(), 1);
+  EXPECT_EQ(screen->model()->headerData(0, Qt::Horizontal).toString(), "ग्राहक");
+  EXPECT_EQ(find<QAbstractButton>("viewCustomer")->isEnabled(), true);
+}
+
 }  // namespace

@@ -121,8 +121,12 @@ CustomersWorkspace::CustomersWorkspace(const WorkspaceContext& context, QWidget*
   setObjectName(QStringLiteral("customersWorkspace"));
   model_ = new CustomerCreditModel(
       mode, [this](const QString& text) { return translated(text); }, this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
   buildFrame();
   refresh();
+  // Every fixed text is set when the frame is built: a new language builds it again.
+  onLanguageChanged(this, [this] { rebuildFrame(); });
   // Changes from elsewhere (a pull from the cloud); the screen's own writes reload
   // in their flow.
   connect(&context_.changes, &DataChanges::customersChanged, this, [this] {
@@ -207,7 +211,7 @@ void CustomersWorkspace::buildFrame() {
     QList<QVariant> items;
     for (const CreditFilter filter : filters) items.append(static_cast<int>(filter));
     selector_ = new SVSelectInput(
-        items, static_cast<int>(CreditFilter::all), translated(QStringLiteral("Filter")),
+        items, static_cast<int>(state_.filter()), translated(QStringLiteral("Filter")),
         [this](const QVariant& item) {
           static const QStringList labels{QStringLiteral("All"), QStringLiteral("7+ Days"),
                                           QStringLiteral("30+ Days")};
@@ -223,7 +227,7 @@ void CustomersWorkspace::buildFrame() {
     for (const CustomerSort sort : {CustomerSort::recent, CustomerSort::mostSpent, CustomerSort::outstanding})
       items.append(static_cast<int>(sort));
     selector_ = new SVSelectInput(
-        items, static_cast<int>(CustomerSort::recent), translated(QStringLiteral("Sort")),
+        items, static_cast<int>(state_.sort()), translated(QStringLiteral("Sort")),
         [this](const QVariant& item) {
           static const QStringList labels{QStringLiteral("Most Recent"), QStringLiteral("Most Spent"),
                                           QStringLiteral("Highest Outstanding")};
@@ -245,7 +249,14 @@ void CustomersWorkspace::buildFrame() {
   error_->setObjectName(QStringLiteral("customersError"));
   error_->setWordWrap(true);
   error_->setStyleSheet(QStringLiteral("color: %1;").arg(kErrorRed));
-  mainColumn->addWidget(error_);
+  // A failed read would otherwise leave the screen empty until it is opened again.
+  retry_ = new SVButton(translated(QStringLiteral("Retry")), [this] { load(); },
+                        {.variant = SVButtonVariant::ghost, .icon = QStringLiteral("refresh")});
+  retry_->setObjectName(QStringLiteral("customersRetry"));
+  auto* errorRow = new QHBoxLayout;
+  errorRow->addWidget(error_, 1);
+  errorRow->addWidget(retry_);
+  mainColumn->addLayout(errorRow);
 
   bodyLayout_ = new QVBoxLayout;
   bodyLayout_->setSpacing(12);
@@ -265,9 +276,21 @@ void CustomersWorkspace::buildFrame() {
   pageColumn->addWidget(card);
   pageColumn->addStretch();
   scroll->setWidget(page);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scroll);
+  layout()->addWidget(scroll);
+  frame_ = scroll;
+}
+
+void CustomersWorkspace::rebuildFrame() {
+  const QString search = state_.search();
+  const int page = state_.storedPage();
+  discard(frame_);
+  summary_ = body_ = pager_ = nullptr;
+  buildFrame();
+  search_->setText(search);
+  // The search field's echo reset the page; the language changed nothing of it.
+  state_.setSearch(search);
+  while (state_.storedPage() < page) state_.nextPage();
+  refresh();
 }
 
 int CustomersWorkspace::availableWidth() const {
@@ -306,6 +329,7 @@ void CustomersWorkspace::refresh() {
   fillSummary();
   error_->setText(state_.error());
   error_->setVisible(!state_.error().isEmpty());
+  retry_->setVisible(state_.loadFailed());
 
   const CustomersWorkspaceState::Page page = state_.pagedCustomers();
   model_->setRows(page.rows);

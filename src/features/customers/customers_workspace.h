@@ -56,6 +56,7 @@ class CustomersWorkspace final : public QWidget {
   void scheduleReload();
 
   void buildFrame();
+  void rebuildFrame();
   // Everything that follows the state: the header button, the strip, the rows, the pager.
   void refresh();
   void layoutToolbar();
@@ -71,6 +72,7 @@ class CustomersWorkspace final : public QWidget {
   CustomersWorkspaceState state_;
   CustomerCreditModel* model_ = nullptr;
 
+  QWidget* frame_ = nullptr;
   QWidget* spinner_ = nullptr;
   QWidget* main_ = nullptr;
   SVButton* addButton_ = nullptr;
@@ -81,6 +83,7 @@ class CustomersWorkspace final : public QWidget {
   SVInput* search_ = nullptr;
   QWidget* selector_ = nullptr;
   QLabel* error_ = nullptr;
+  SVButton* retry_ = nullptr;
   QVBoxLayout* bodyLayout_ = nullptr;
   QWidget* body_ = nullptr;
   QWidget* pager_ = nullptr;

@@ -44,6 +44,7 @@ QString CustomersWorkspaceState::recordLabel() const {
 
 void CustomersWorkspaceState::beginLoad() {
   loading_ = true;
+  loadFailed_ = false;
   error_.clear();
 }
 
@@ -55,6 +56,7 @@ void CustomersWorkspaceState::finishLoad(QList<CustomerCreditRow> rows) {
 void CustomersWorkspaceState::failLoad(const QString& message) {
   error_ = message;
   loading_ = false;
+  loadFailed_ = true;
 }
 
 void CustomersWorkspaceState::setSearch(const QString& text) {

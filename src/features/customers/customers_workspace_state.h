@@ -45,6 +45,8 @@ class CustomersWorkspaceState {
   void failLoad(const QString& message);
   void setError(const QString& message) { error_ = message; }
   bool isLoading() const { return loading_; }
+  // The last read failed (not a create or payment): the screen offers to read again.
+  bool loadFailed() const { return loadFailed_; }
   const QString& error() const { return error_; }
   const QList<CustomerCreditRow>& rows() const { return rows_; }
 
@@ -85,6 +87,7 @@ class CustomersWorkspaceState {
   BusinessTemplate businessTemplate_;
   QList<CustomerCreditRow> rows_;
   bool loading_ = true;
+  bool loadFailed_ = false;
   QString error_;
   QString search_;
   CustomerSort sort_ = CustomerSort::recent;
