@@ -43,21 +43,22 @@ constexpr int kRowHeight = 52;
 constexpr int kOneLineTileWidth = 600;
 const QString kErrorRed = QStringLiteral("#DC2626");
 
-// The centred ring shown while the first read runs.
+// The centred ring shown while the first read runs; it turns only while shown.
 class SpinnerArea final : public QWidget {
  public:
-  SpinnerArea() {
+  SpinnerArea() : timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("customersSpinner"));
     setMinimumHeight(240);
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] {
+    timer_->setInterval(33);
+    connect(timer_, &QTimer::timeout, this, [this] {
       angle_ = (angle_ + 12) % 360;
       update();
     });
-    timer->start(33);
   }
 
  protected:
+  void showEvent(QShowEvent*) override { timer_->start(); }
+  void hideEvent(QHideEvent*) override { timer_->stop(); }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -66,6 +67,7 @@ class SpinnerArea final : public QWidget {
   }
 
  private:
+  QTimer* timer_;
   int angle_ = 0;
 };
 
