@@ -106,6 +106,22 @@ BENCHMARK(BM_CustomersScreenOpen)
     ->Arg(static_cast<int>(CustomersWorkspaceMode::creditLedger))
     ->Unit(benchmark::kMillisecond);
 
+// A reload on an open screen, as after a collection: the read, the page drawn again.
+void BM_CustomersScreenReload(benchmark::State& state) {
+  auto screen = openScreen(CustomersWorkspaceMode::creditLedger);
+  double longest = 0;
+  for (auto _ : state) {
+    StepWatch watch;
+    watch.start();
+    screen->load();
+    QCoreApplication::processEvents();
+    watch.stop();
+    longest = std::max(longest, watch.longestMilliseconds());
+  }
+  state.counters["longest_ui_step_ms"] = longest;
+}
+BENCHMARK(BM_CustomersScreenReload)->Unit(benchmark::kMillisecond);
+
 // One character typed into the search: filter, sort and page in memory, the page drawn.
 void BM_CustomersSearchKeystroke(benchmark::State& state) {
   auto screen = openScreen(CustomersWorkspaceMode::customers);

@@ -69,8 +69,16 @@ class CustomersWorkspaceTest : public ::testing::Test {
     if (auto* line = input->lineEdit()) line->clear();
     QTest::keyClicks(editor, text);
   }
+  // The first shown button of that name (a page that was replaced may still be
+  // waiting for its deletion).
   void click(QWidget* parent, const QString& name) {
-    auto* button = parent->findChild<QAbstractButton*>(name);
+    QAbstractButton* button = nullptr;
+    for (QAbstractButton* candidate : parent->findChildren<QAbstractButton*>(name)) {
+      if (candidate->isVisible()) {
+        button = candidate;
+        break;
+      }
+    }
     ASSERT_NE(button, nullptr) << name.toStdString();
     ASSERT_TRUE(button->isEnabled()) << name.toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
@@ -240,17 +248,23 @@ TEST_F(CustomersWorkspaceTest, NarrowScreensShowTilesWithTheClientLabel) {
   world.profile.businessTemplate = BusinessTemplate::service;
   addCustomer("cust-1", "Ravi", "9876543210", 0);
   open(CustomersWorkspaceMode::customers, {700, 700});
-  EXPECT_EQ(find<QWidget>("customersTable"), nullptr);
+  const auto tableShown = [&] {
+    auto* table = find<QWidget>("customersTable");
+    return table != nullptr && table->isVisible();
+  };
+  EXPECT_FALSE(tableShown());
   ASSERT_NE(find<QWidget>("customersTiles"), nullptr);
   EXPECT_EQ(find<QPushButton>("addCustomerButton")->text(), "");  // the kit paints its label
   EXPECT_FALSE(find<QAbstractButton>("collectPayment")->isEnabled());
 
   window.resize(1280, 720);
   screen->resize(1280, 720);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("customersTable") != nullptr; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor(tableShown, 1000));
+  EXPECT_EQ(find<QWidget>("customersTiles"), nullptr);
   type(screen, "customerSearch", "nobody");
   EXPECT_EQ(find<QLabel>("emptyTitle")->text(), "No Client records found.");
-  EXPECT_EQ(find<QWidget>("customersPager"), nullptr);
+  EXPECT_FALSE(tableShown());
+  EXPECT_TRUE(find<QWidget>("customersPager")->isHidden());
 }
 
 TEST_F(CustomersWorkspaceTest, AFailedReadShowsItsMessageAndReadsAgainOnRetry) {

@@ -260,9 +260,12 @@ void CustomersWorkspace::buildFrame() {
   errorRow->addWidget(retry_);
   mainColumn->addLayout(errorRow);
 
+  tableHost_ = new QVBoxLayout;
+  mainColumn->addLayout(tableHost_);
   bodyLayout_ = new QVBoxLayout;
-  bodyLayout_->setSpacing(12);
   mainColumn->addLayout(bodyLayout_);
+  pagerLayout_ = new QVBoxLayout;
+  mainColumn->addLayout(pagerLayout_);
   mainColumn->addStretch();
 
   auto* card = new SVCard(inner, {.padding = kCardPadding});
@@ -286,7 +289,9 @@ void CustomersWorkspace::rebuildFrame() {
   const QString search = state_.search();
   const int page = state_.storedPage();
   discard(frame_);
-  summary_ = body_ = pager_ = nullptr;
+  summary_ = body_ = nullptr;
+  table_ = nullptr;
+  pager_ = nullptr;
   buildFrame();
   search_->setText(search);
   // The search field's echo reset the page; the language changed nothing of it.
@@ -335,40 +340,51 @@ void CustomersWorkspace::refresh() {
 
   const CustomersWorkspaceState::Page page = state_.pagedCustomers();
   model_->setRows(page.rows);
+  // The table and the pager stay; only tiles and the empty table are built anew.
+  const bool showTable = page.filteredCount > 0 && tableLayout_;
+  if (showTable) fillTable(page.rows);
+  if (table_ != nullptr) table_->setVisible(showTable);
   QWidget* body = nullptr;
   if (page.filteredCount == 0) {
     body = buildEmptyTable();
-  } else {
-    body = tableLayout_ ? buildTable(page.rows) : buildTiles(page.rows);
+  } else if (!tableLayout_) {
+    body = buildTiles(page.rows);
   }
   replaceIn(bodyLayout_, body_, body);
-  QWidget* pager = nullptr;
-  if (page.filteredCount > 0) {
-    auto* bar = new SVPaginationBar({.summary = translated(page.summary()),
-                                     .onPrevious = page.hasPrevious() ? std::function<void()>([this] {
-                                       state_.previousPage();
-                                       refresh();
-                                     })
-                                                                      : nullptr,
-                                     .onNext = page.hasNext() ? std::function<void()>([this] {
-                                       state_.nextPage();
-                                       refresh();
-                                     })
-                                                              : nullptr,
+  if (pager_ == nullptr) {
+    auto* bar = new SVPaginationBar({.summary = {},
+                                     .onPrevious =
+                                         [this] {
+                                           state_.previousPage();
+                                           refresh();
+                                         },
+                                     .onNext =
+                                         [this] {
+                                           state_.nextPage();
+                                           refresh();
+                                         },
                                      .previousTooltip = translated(QStringLiteral("Previous page")),
                                      .nextTooltip = translated(QStringLiteral("Next page"))});
     bar->setObjectName(QStringLiteral("customersPager"));
-    pager = bar;
+    pagerLayout_->addWidget(bar);
+    pager_ = bar;
   }
-  replaceIn(bodyLayout_, pager_, pager);
+  pager_->summaryLabel()->setText(translated(page.summary()));
+  pager_->previousButton()->setEnabled(page.hasPrevious());
+  pager_->nextButton()->setEnabled(page.hasNext());
+  pager_->setVisible(page.filteredCount > 0);
 }
 
 void CustomersWorkspace::fillSummary() {
+  const QList<CustomerSummaryMetric> metrics = state_.summaryMetrics();
+  // A keystroke in the search changes nothing here: the figures are of every row.
+  if (summary_ != nullptr && metrics == shownMetrics_ && wideToolbar_ == summaryWide_) return;
+  shownMetrics_ = metrics;
+  summaryWide_ = wideToolbar_;
   auto* strip = new QWidget;
   strip->setObjectName(QStringLiteral("customersSummary"));
   strip->setStyleSheet(
       QStringLiteral("#customersSummary { border: 1px solid #E5E7EB; border-radius: 10px; }"));
-  const QList<CustomerSummaryMetric> metrics = state_.summaryMetrics();
   const QColor grey = PosColors::color(PosColors::mutedText);
   if (wideToolbar_) {
     auto* row = new QHBoxLayout(strip);
@@ -436,40 +452,42 @@ QWidget* CustomersWorkspace::rowActions(const CustomerCreditRow& row, bool tile)
   return actions;
 }
 
-QWidget* CustomersWorkspace::buildTable(const QList<CustomerCreditRow>& rows) {
-  auto* table = new QTableView;
-  table->setObjectName(QStringLiteral("customersTable"));
-  table->setModel(model_);
-  table->verticalHeader()->hide();
-  table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  table->setSelectionMode(QAbstractItemView::NoSelection);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setFocusPolicy(Qt::NoFocus);
-  table->setShowGrid(false);
-  table->setWordWrap(false);
-  table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  table->setStyleSheet(
-      QStringLiteral("QTableView { border: 1px solid #E5E7EB; border-radius: 8px; background: white; }"
-                     "QTableView::item { border-bottom: 1px solid #F1F5F9; padding-left: 8px; }"
-                     "QHeaderView::section { background: #F8FAFC; color: #475569; border: none; "
-                     "border-bottom: 1px solid #E5E7EB; padding: 8px; font-weight: 600; }"));
-  QHeaderView* header = table->horizontalHeader();
-  header->setMinimumSectionSize(90);
-  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  header->setSectionResizeMode(QHeaderView::Stretch);
+void CustomersWorkspace::fillTable(const QList<CustomerCreditRow>& rows) {
+  if (table_ == nullptr) {
+    table_ = new QTableView;
+    table_->setObjectName(QStringLiteral("customersTable"));
+    table_->setModel(model_);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setFocusPolicy(Qt::NoFocus);
+    table_->setShowGrid(false);
+    table_->setWordWrap(false);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table_->setStyleSheet(
+        QStringLiteral("QTableView { border: 1px solid #E5E7EB; border-radius: 8px; background: white; }"
+                       "QTableView::item { border-bottom: 1px solid #F1F5F9; padding-left: 8px; }"
+                       "QHeaderView::section { background: #F8FAFC; color: #475569; border: none; "
+                       "border-bottom: 1px solid #E5E7EB; padding: 8px; font-weight: 600; }"));
+    QHeaderView* header = table_->horizontalHeader();
+    header->setMinimumSectionSize(90);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(model_->actionColumn(), QHeaderView::Fixed);
+    tableHost_->addWidget(table_);
+  }
   int actionsWidth = 0;
   for (int r = 0; r < rows.size(); ++r) {
     QWidget* actions = rowActions(rows[r], false);
     actionsWidth = std::max(actionsWidth, actions->sizeHint().width());
-    table->setIndexWidget(model_->index(r, model_->actionColumn()), actions);
+    table_->setIndexWidget(model_->index(r, model_->actionColumn()), actions);
   }
-  header->setSectionResizeMode(model_->actionColumn(), QHeaderView::Fixed);
-  header->resizeSection(model_->actionColumn(), actionsWidth + 8);
-  const int height = header->sizeHint().height() + kRowHeight * static_cast<int>(rows.size()) + 4 +
-                     table->horizontalScrollBar()->sizeHint().height();
-  table->setFixedHeight(height);
-  return table;
+  table_->horizontalHeader()->resizeSection(model_->actionColumn(), actionsWidth + 8);
+  table_->setFixedHeight(table_->horizontalHeader()->sizeHint().height() +
+                         kRowHeight * static_cast<int>(rows.size()) + 4 +
+                         table_->horizontalScrollBar()->sizeHint().height());
 }
 
 QWidget* CustomersWorkspace::buildTiles(const QList<CustomerCreditRow>& rows) {

@@ -15,6 +15,7 @@ class QTableView;
 class QVBoxLayout;
 class SVButton;
 class SVInput;
+class SVPaginationBar;
 
 // The customers and credit screen: the customer list (spend and balance) or the credit
 // ledger (who owes, for how long), searched, filtered, sorted and paged in memory over
@@ -61,7 +62,7 @@ class CustomersWorkspace final : public QWidget {
   void refresh();
   void layoutToolbar();
   void fillSummary();
-  QWidget* buildTable(const QList<CustomerCreditRow>& rows);
+  void fillTable(const QList<CustomerCreditRow>& rows);
   QWidget* buildTiles(const QList<CustomerCreditRow>& rows);
   QWidget* buildEmptyTable();
   QWidget* rowActions(const CustomerCreditRow& row, bool tile);
@@ -79,14 +80,20 @@ class CustomersWorkspace final : public QWidget {
   SVButton* remindersButton_ = nullptr;
   QVBoxLayout* summaryHost_ = nullptr;
   QWidget* summary_ = nullptr;
+  QList<CustomerSummaryMetric> shownMetrics_;
+  bool summaryWide_ = true;
   QBoxLayout* toolbar_ = nullptr;
   SVInput* search_ = nullptr;
   QWidget* selector_ = nullptr;
   QLabel* error_ = nullptr;
   SVButton* retry_ = nullptr;
+  QVBoxLayout* tableHost_ = nullptr;
+  QTableView* table_ = nullptr;
+  // Tiles or the empty table.
   QVBoxLayout* bodyLayout_ = nullptr;
   QWidget* body_ = nullptr;
-  QWidget* pager_ = nullptr;
+  QVBoxLayout* pagerLayout_ = nullptr;
+  SVPaginationBar* pager_ = nullptr;
 
   bool wideToolbar_ = true;
   bool tableLayout_ = true;
