@@ -295,4 +295,13 @@ TEST_F(CustomersWorkspaceTest, ALanguageChangeRelabelsTheScreenAndKeepsTheSearch
   EXPECT_EQ(find<QAbstractButton>("viewCustomer")->isEnabled(), true);
 }
 
+TEST_F(CustomersWorkspaceTest, ACustomersChangeFromElsewhereReloadsTheList) {
+  open(CustomersWorkspaceMode::customers);
+  ASSERT_TRUE(screen->state().rows().isEmpty());
+  addCustomer("cust-1", "Ravi", "9876543210", 0);  // as a pull from the cloud writes it
+  emit world.offline.repository.changes().customersChanged();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state().rows().size() == 1; }, 1000));
+  EXPECT_EQ(world.dataChangedCalls, 0);
+}
+
 }  // namespace
