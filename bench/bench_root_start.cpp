@@ -17,10 +17,9 @@
 #include "app/root/root_services.h"
 #include "app/root/root_state.h"
 #include "bench_business.h"
+#include "ui_step_watch.h"
 
 namespace {
-
-double millisecondsOf(qint64 nanoseconds) { return double(nanoseconds) / 1e6; }
 
 // The loading screen's minimum is left out: it passes at the next turn of the event
 // loop, so only the work is timed.
@@ -40,34 +39,6 @@ class ImmediateScheduler final : public TimerScheduler {
   struct Handle final : ScheduledTimer {
     QObject context;  // the shot is dropped with it
   };
-};
-
-// Records the longest time the event loop went without a turn.
-class StepWatch {
- public:
-  StepWatch() {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-  }
-  void start() {
-    longest_ = 0;
-    clock_.start();
-    timer_.start();
-  }
-  void stop() {
-    tick();
-    timer_.stop();
-  }
-  double longestMilliseconds() const { return millisecondsOf(longest_); }
-
- private:
-  void tick() {
-    longest_ = std::max(longest_, clock_.nsecsElapsed());
-    clock_.restart();
-  }
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 longest_ = 0;
 };
 
 void spinUntil(const std::function<bool()>& done) {

@@ -195,8 +195,14 @@ QList<CustomerCreditRow> groupedCreditList(StorvellaDatabase& db, const DateTime
       "LEFT JOIN (SELECT customer_local_id, sum(total_amount) AS total_purchases, max(created_at) AS "
       "last_purchase_at FROM pos_invoices GROUP BY customer_local_id) inv ON inv.customer_local_id = "
       "c.local_id "
-      "LEFT JOIN (SELECT customer_local_id, min(created_at) AS oldest_credit_at FROM pos_credit_ledger "
-      "WHERE type IN ('invoice', 'opening') GROUP BY customer_local_id) credit "
+      // The oldest credit entry still needed to make up the balance when the newest
+      // entries are counted first: the part of the debt that payments have not settled.
+      "LEFT JOIN (SELECT e.customer_local_id, min(e.created_at) AS oldest_credit_at FROM "
+      "(SELECT customer_local_id, amount, created_at, sum(amount) OVER (PARTITION BY customer_local_id "
+      "ORDER BY created_at DESC ROWS UNBOUNDED PRECEDING) AS covered FROM pos_credit_ledger "
+      "WHERE type IN ('invoice', 'opening')) e JOIN pos_customers owner ON owner.local_id = "
+      "e.customer_local_id WHERE e.covered - e.amount < owner.outstanding_balance - 1e-6 "
+      "GROUP BY e.customer_local_id) credit "
       "ON credit.customer_local_id = c.local_id ORDER BY c.name, c.local_id",
       {}, [&](const SQLite::Statement& s) {
         const auto text = [&](int i) -> std::optional<QString> {
@@ -290,6 +296,60 @@ TEST_F(CustomerDriftTest, CreditListFollowsInvoiceChangesBetweenReads) {
   const QList<CustomerCreditRow> rows = repo.searchCustomerCredits();
   EXPECT_EQ(rows, groupedCreditList(world.database, now));
   EXPECT_EQ(rows[0].totalPurchases, 1);
+}
+
+// Overdue days count from the oldest credit that payments have not settled (payments
+// settle the oldest credit first), not from the first credit ever.
+TEST_F(CustomerDriftTest, DaysOverdueCountFromTheOldestUnsettledCredit) {
+  const auto daysAgo = [&](int days) { return now.addSeconds(-qint64{days} * 86400 - 3600); };
+  struct Case {
+    const char* name;
+    double balance;
+    QList<std::tuple<const char*, double, int>> entries;  // type, amount, days ago
+    qint64 days;
+  };
+  const QList<Case> cases{
+      // Everything paid 400 days ago, new credit yesterday.
+      {"cleared-then-new", 80, {{"invoice", 100, 500}, {"payment", -100, 400}, {"invoice", 80, 1}}, 1},
+      // A part payment settles the opening balance first, so the invoice is what is owed.
+      {"part-paid", 50, {{"opening", 100, 60}, {"invoice", 50, 20}, {"payment", -100, 10}}, 20},
+      // A part of the opening balance is still owed.
+      {"opening-part-owed", 60, {{"opening", 100, 60}, {"invoice", 50, 20}, {"payment", -90, 10}}, 60},
+      // The newest entry covers the balance exactly.
+      {"exact", 30, {{"invoice", 70, 40}, {"invoice", 30, 9}, {"payment", -70, 5}}, 9},
+      // A balance larger than the ledger's credit (kept from elsewhere): the oldest entry.
+      {"balance-from-elsewhere", 500, {{"invoice", 100, 90}, {"invoice", 50, 3}}, 90},
+      {"nothing-owed", 0, {{"invoice", 100, 90}, {"payment", -100, 2}}, 0},
+      {"no-credit-entries", 40, {{"payment", -10, 30}}, 0},
+      // Fractions that add up to the balance do not reach one entry further back.
+      {"fractions", 0.3, {{"invoice", 5, 50}, {"invoice", 0.1, 8}, {"invoice", 0.2, 7}}, 8},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString id = QStringLiteral("cust-%1").arg(c.name);
+    addCustomer({.localId = id,
+                 .name = c.name,
+                 .phone = QStringLiteral("90000000%1").arg(n, 2, 10, QChar('0')),
+                 .outstandingBalance = c.balance});
+    int e = 0;
+    for (const auto& [type, amount, days] : c.entries) {
+      addCredit(QStringLiteral("credit-%1-%2").arg(n).arg(e++), id, type, amount, daysAgo(days));
+    }
+    ++n;
+  }
+  // Two entries of the same second: which one is read first does not change the age.
+  addCustomer({.localId = "cust-tie", .name = "tie", .phone = "9111111111", .outstandingBalance = 15});
+  addCredit("credit-tie-b", "cust-tie", "invoice", 10, daysAgo(12));
+  addCredit("credit-tie-a", "cust-tie", "invoice", 10, daysAgo(12));
+  addCredit("credit-tie-old", "cust-tie", "invoice", 10, daysAgo(30));
+  addCredit("credit-tie-pay", "cust-tie", "payment", -15, daysAgo(11));
+
+  const QList<CustomerCreditRow> rows = repo.searchCustomerCredits();
+  QHash<QString, qint64> days;
+  for (const CustomerCreditRow& row : rows) days[row.name] = row.daysOutstanding;
+  for (const Case& c : cases) EXPECT_EQ(days.value(c.name), c.days) << c.name;
+  EXPECT_EQ(days.value("tie"), 12);
+  EXPECT_EQ(rows, groupedCreditList(world.database, now));
 }
 
 TEST_F(CustomerDriftTest, HistoryAndLedgerKeepThe50NewestWithTiesByLocalId) {

@@ -51,7 +51,7 @@ bool draw(const ScreenEntry& entry, const QString& languageCode, ScreenSize size
   screen->resize(size.width, size.height);
   screen->show();
   // Let layouts settle: a height-for-width pass may need a second round.
-  for (int round = 0; round < 3; ++round) QApplication::processEvents();
+  for (int round = 0; round < 8; ++round) QApplication::processEvents();
   const QString file = folder.filePath(
       QStringLiteral("%1-%2-%3x%4.png").arg(entry.name, languageCode).arg(size.width).arg(size.height));
   QImage image = screen->grab().toImage();

@@ -67,7 +67,8 @@ struct CustomerCreditRow {
   // Every invoice counts, whatever its payment status.
   double totalPurchases = 0;
   std::optional<DateTime> lastPurchase;
-  // Age in whole days of the first credit while anything is owed; 0 when nothing is.
+  // Age in whole days of the oldest credit entry that payments have not settled (they
+  // settle the oldest first); 0 when nothing is owed.
   qint64 daysOutstanding = 0;
   double outstandingBalance = 0;
 

@@ -4,23 +4,63 @@
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/storvella_database.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 constexpr qint64 microsecondsPerDay = 86'400'000'000;
 
-// The customer's columns, with the time of its first credit-raising entry (walking the
-// (customer, created_at) index in time order stops at the first such entry) and the
-// customer's purchase totals from the connection's cache (drift_customer_purchases.h).
+// The customer's columns with its purchase totals from the connection's cache
+// (drift_customer_purchases.h) and, for a customer who owes, its newest credit-raising
+// entry (one step down the (customer, created_at) index), which on its own covers the
+// balance for most customers.
 const char* const customersSql =
     "SELECT c.local_id, c.name, c.phone, c.email, c.address, c.city, "
     "c.pincode, c.gst_number, c.outstanding_balance, c.sync_status, "
-    "(SELECT created_at FROM pos_credit_ledger "
+    "p.total_purchases AS total_purchases, p.last_purchase_at AS last_purchase_at, "
+    "CASE WHEN c.outstanding_balance > 0 THEN (SELECT created_at FROM pos_credit_ledger "
     "WHERE customer_local_id = c.local_id AND type IN ('invoice', 'opening') "
-    "ORDER BY created_at LIMIT 1) AS oldest_credit_at, "
-    "p.total_purchases AS total_purchases, p.last_purchase_at AS last_purchase_at "
+    "ORDER BY created_at DESC LIMIT 1) END AS newest_credit_at, "
+    "CASE WHEN c.outstanding_balance > 0 THEN (SELECT amount FROM pos_credit_ledger "
+    "WHERE customer_local_id = c.local_id AND type IN ('invoice', 'opening') "
+    "ORDER BY created_at DESC LIMIT 1) END AS newest_credit_amount "
     "FROM pos_customers c "
     "LEFT JOIN temp.sv_customer_purchases p ON p.customer_local_id = c.local_id "
     "ORDER BY c.name, c.local_id";
+
+// A customer's credit-raising entries, newest first, along the (customer, created_at)
+// index. Entries of the same second need no further order: only their time is read.
+const char* const newestCreditsSql =
+    "SELECT amount, created_at FROM pos_credit_ledger "
+    "WHERE customer_local_id = ? AND type IN ('invoice', 'opening') "
+    "ORDER BY created_at DESC";
+
+// Rounding of many small amounts must not push the walk one entry too far back.
+constexpr double tolerance = 1e-6;
+
+// Payments settle the oldest credit first, so what is still owed is the newest credit
+// entries that add up to the balance; the debt is as old as the oldest of them. Walking
+// from the newest stops there, so a customer who cleared an old debt and bought on
+// credit yesterday counts from yesterday, not from the first credit ever. When the
+// entries never reach the balance (a balance from elsewhere), the oldest entry counts.
+// Nothing when the customer has no credit entry.
+std::optional<qint64> oldestUnsettledCreditAt(StorvellaDatabase& database, const QString& customerLocalId,
+                                              double balance) {
+  std::optional<qint64> oldest;
+  double covered = 0;
+  database.queryRowsWhile(newestCreditsSql, {customerLocalId}, [&](sqlite3_stmt* s) {
+    covered += sqlite3_column_double(s, 0);
+    oldest = sqlite3_column_int64(s, 1);
+    return covered < balance - tolerance;
+  });
+  return oldest;
+}
+
+// The newest credit-raising entry of a customer who owes, as the list's statement reads it.
+struct NewestCredit {
+  qint64 createdAt = 0;
+  double amount = 0;
+};
 
 std::optional<QString> optionalText(const SQLite::Statement& s, const char* name) {
   const SQLite::Column column = s.getColumn(name);
@@ -41,6 +81,7 @@ DriftCustomerReadRepository::DriftCustomerReadRepository(StorvellaDatabase& data
 
 QList<CustomerCreditRow> DriftCustomerReadRepository::searchCustomerCredits() {
   QList<CustomerCreditRow> rows;
+  QList<std::optional<NewestCredit>> newestCredit;
   QList<std::optional<qint64>> oldestCredit;
   database_.readTransaction([&] {
     drift_customer_purchases::refresh(database_);
@@ -58,9 +99,22 @@ QList<CustomerCreditRow> DriftCustomerReadRepository::searchCustomerCredits() {
       const std::optional<qint64> lastPurchase = optionalInteger(s, "last_purchase_at");
       row.totalPurchases = lastPurchase ? s.getColumn("total_purchases").getDouble() : 0.0;
       if (lastPurchase) row.lastPurchase = DateTime::fromSeconds(*lastPurchase);
-      oldestCredit.append(optionalInteger(s, "oldest_credit_at"));
+      const std::optional<qint64> newestAt = optionalInteger(s, "newest_credit_at");
+      newestCredit.append(newestAt ? std::optional<NewestCredit>(NewestCredit{
+                                         *newestAt, s.getColumn("newest_credit_amount").getDouble()})
+                                   : std::nullopt);
       rows.append(std::move(row));
     });
+    // In the same snapshot as the balances.
+    oldestCredit.resize(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const double balance = rows[i].outstandingBalance;
+      if (balance <= 0 || !newestCredit[i]) continue;
+      // Most often the newest entry alone covers the balance; only the others walk.
+      oldestCredit[i] = newestCredit[i]->amount >= balance - tolerance
+                            ? newestCredit[i]->createdAt
+                            : oldestUnsettledCreditAt(database_, rows[i].id, balance);
+    }
   });
   const qint64 now = clock_.now().microsecondsSinceEpoch();
   for (qsizetype i = 0; i < rows.size(); ++i) {

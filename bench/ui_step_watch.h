@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+
+// For the screen benchmarks: the longest single step the UI thread takes, as the event
+// loop sees it.
+inline double millisecondsOf(qint64 nanoseconds) { return double(nanoseconds) / 1e6; }
+
+// Records the longest time the event loop went without a turn.
+class StepWatch {
+ public:
+  StepWatch() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+  }
+  void start() {
+    longest_ = 0;
+    clock_.start();
+    timer_.start();
+  }
+  void stop() {
+    tick();
+    timer_.stop();
+  }
+  double longestMilliseconds() const { return millisecondsOf(longest_); }
+
+ private:
+  void tick() {
+    longest_ = std::max(longest_, clock_.nsecsElapsed());
+    clock_.restart();
+  }
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 longest_ = 0;
+};
