@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -262,7 +263,7 @@ const TablePlan paymentsPlan{{"local_id"}, {"invoice_local_id"}, {}, "created_at
 const TablePlan stockLedgerPlan{{"local_id"}, {}, {}, "created_at, local_id", "created_at"};
 const TablePlan creditLedgerPlan{{"local_id", "notes"}, {}, {}, "created_at, local_id", "created_at"};
 const TablePlan expensesPlan{{"local_id", "description"}, {}, {}, "created_at, local_id", "created_at"};
-// The payload stays the text it was stored as until someone reads it.
+// The payload stays the text it was stored as (packed) until someone reads it.
 const TablePlan syncQueuePlan{{"local_id", "idempotency_key", "error_message"},
                               {},
                               "payload_json",
@@ -317,6 +318,7 @@ QList<LocalExpense> readExpenses(StorvellaDatabase& database) {
 QList<LocalSyncQueueItem> readSyncQueue(StorvellaDatabase& database) {
   const int payloadColumn = 3;  // payload_json in the table's column order
   Q_ASSERT(tableSchema<DriftSyncQueueItem>().columns[payloadColumn].sqlName == "payload_json");
+  SyncPayload::Packer packer;
   return loadTable<DriftSyncQueueItem>(
       database, syncQueuePlan,
       [&](DriftSyncQueueItem&& row, sqlite3_stmt* statement) {
@@ -325,7 +327,7 @@ QList<LocalSyncQueueItem> readSyncQueue(StorvellaDatabase& database) {
         }
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, payloadColumn));
         const int size = sqlite3_column_bytes(statement, payloadColumn);
-        return drift_mapping::fromRow(row, SyncPayload::fromStoredText(QByteArray(text, size)));
+        return drift_mapping::fromRow(row, packer.pack(text, size));
       },
       byTimeThenId<LocalSyncQueueItem>());
 }
@@ -375,21 +377,32 @@ std::vector<std::function<void(StorvellaDatabase&)>> tableReads(TableLists& list
 }
 
 // Every table, on read-only connections of one snapshot in threads of their own where
-// the file allows it, else one after another on the connection itself. A failing read
-// fails the whole; the first failure in the reads' order is the one thrown.
+// the file allows it, else one after another in one read transaction of the connection
+// itself (a memory database, a transaction of its own running, or another program holding
+// the write lock past the wait). A failing read fails the whole; the first failure in the
+// reads' order is the one thrown.
 TableLists readEveryTable(StorvellaDatabase& database) {
   TableLists lists;
   const std::vector<std::function<void(StorvellaDatabase&)>> reads = tableReads(lists);
-  if (!SnapshotReaders::canServe(database)) {
-    for (const auto& read : reads) read(database);
+  std::optional<SnapshotReaders> readers;
+  if (SnapshotReaders::canServe(database)) {
+    try {
+      readers.emplace(database, static_cast<int>(reads.size()));
+    } catch (const SQLite::Exception&) {
+      readers.reset();
+    }
+  }
+  if (!readers) {
+    database.readTransaction([&] {
+      for (const auto& read : reads) read(database);
+    });
     return lists;
   }
-  SnapshotReaders readers(database, static_cast<int>(reads.size()));
   std::vector<std::future<void>> running;
   running.reserve(reads.size());
   for (std::size_t i = 0; i < reads.size(); ++i) {
     running.push_back(
-        std::async(std::launch::async, reads[i], std::ref(readers.reader(static_cast<int>(i)))));
+        std::async(std::launch::async, reads[i], std::ref(readers->reader(static_cast<int>(i)))));
   }
   std::exception_ptr failure;
   for (auto& read : running) {

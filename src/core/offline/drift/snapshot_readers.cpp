@@ -2,6 +2,8 @@
 
 #include "core/offline/drift/storvella_database.h"
 
+#include <string>
+
 bool SnapshotReaders::canServe(StorvellaDatabase& database) {
   if (database.inTransaction() || database.readOnly()) return false;
   const QString path = database.filePath();
@@ -14,8 +16,16 @@ SnapshotReaders::SnapshotReaders(StorvellaDatabase& database, int count) {
   for (int i = 0; i < count; ++i)
     readers_.push_back(std::make_unique<StorvellaDatabase>(path, StorvellaDatabase::Access::readOnly));
   // While the write lock is held nobody commits, so every reader's first read takes the
-  // same state: the last commit. The lock is held only while the readers start.
-  database.execute("BEGIN IMMEDIATE");
+  // same state: the last commit. The lock is held only while the readers start. Another
+  // program's write is waited for only briefly: the caller can read without the readers.
+  database.execute("PRAGMA busy_timeout = " + std::to_string(lockWaitMs));
+  try {
+    database.execute("BEGIN IMMEDIATE");
+  } catch (...) {
+    database.execute("PRAGMA busy_timeout = " + std::to_string(DriftConnection::busyTimeoutMs));
+    throw;
+  }
+  database.execute("PRAGMA busy_timeout = " + std::to_string(DriftConnection::busyTimeoutMs));
   try {
     for (auto& reader : readers_) {
       reader->execute("BEGIN DEFERRED");

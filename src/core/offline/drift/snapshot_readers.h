@@ -10,9 +10,12 @@ class StorvellaDatabase;
 // thread at a time; they are opened on the calling thread and may be handed to others.
 class SnapshotReaders {
  public:
+  static constexpr int lockWaitMs = 250;
+
   // Opens `count` read-only connections and starts a read transaction on each while
   // `database` holds the write lock, so no commit can fall between their snapshots; the
-  // lock is released before this returns. Throws what opening or locking throws.
+  // lock is released before this returns. Throws what opening or locking throws; the
+  // lock is waited for at most lockWaitMs.
   SnapshotReaders(StorvellaDatabase& database, int count);
   ~SnapshotReaders();  // ends the read transactions and closes the connections
   SnapshotReaders(const SnapshotReaders&) = delete;
