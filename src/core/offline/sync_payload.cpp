@@ -253,7 +253,7 @@ namespace {
 // The texts kept as they are and learnt from: enough for a dictionary of the keys and
 // values the payloads share, few enough to learn quickly.
 constexpr int samplesToLearn = 1000;
-constexpr std::size_t dictionaryBytes = 32 * 1024;
+constexpr std::size_t dictionaryBytes = 64 * 1024;
 
 }  // namespace
 

@@ -28,6 +28,8 @@ SnapshotReaders::SnapshotReaders(StorvellaDatabase& database, int count) {
   database.execute("PRAGMA busy_timeout = " + std::to_string(DriftConnection::busyTimeoutMs));
   try {
     for (auto& reader : readers_) {
+      // Each reads its rows once, in file order: a small page cache serves that as well.
+      reader->execute("PRAGMA cache_size = -256");
       reader->execute("BEGIN DEFERRED");
       reader->queryValue("SELECT count(*) FROM sqlite_schema");
     }
