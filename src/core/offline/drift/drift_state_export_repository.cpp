@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <QStringView>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <functional>
@@ -23,8 +22,8 @@ namespace {
 // Texts of one row each (ids, numbers, notes) decoded side by side into shared blocks
 // rather than one allocation apiece: a million ledger ids then cost their characters, not
 // a heap block each. Every text holds a reference to its block, so a block lives as long
-// as any of its texts; a text that is changed gets a block of its own, as any shared
-// QString does, and each text ends in the terminating NUL that QString keeps.
+// as any of its texts; a text changed while others share its block gets a copy of its
+// own, as any shared QString does, and each text ends in the NUL that QString keeps.
 class PackedTexts {
  public:
   QString text(const char* utf8, int size) {
@@ -109,6 +108,10 @@ struct TablePlan {
 
 enum class CellMode { pooled, own, run, skipped };
 
+// Reads every row of Row's table in file order straight into records, then sorts them
+// into the plan's order; the records end up exactly as an ORDER BY would give them.
+// When the keys hold values that sort differently in memory (not integers or not UTF-8
+// text, or a file not in UTF-8), the table is read again with the ORDER BY.
 template <class Row, class MakeRecord, class Less>
 auto loadTable(StorvellaDatabase& database, const TablePlan& plan, MakeRecord&& makeRecord, Less&& less) {
   using Record = std::decay_t<decltype(makeRecord(std::declval<Row&&>(), std::declval<sqlite3_stmt*>()))>;
