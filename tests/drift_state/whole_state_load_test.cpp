@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "core/offline/drift/drift_record_mapping.h"
 #include "support/business_fixture.h"
 
@@ -164,6 +166,107 @@ TEST_F(WholeStateLoadTest, PayloadsReadAsTheyParsedAtLoad) {
     storePayload(text);
     EXPECT_THROW(load(), Json::exception) << text;
   }
+}
+
+// Ids are kept side by side in shared blocks: each still reads, compares and changes as a
+// text of its own, also once the rest of its block is gone.
+TEST_F(WholeStateLoadTest, IdsReadAndChangeAsTextsOfTheirOwn) {
+  const char* stockSql =
+      "INSERT INTO pos_stock_ledger (local_id, product_local_id, change_type, quantity_change, sync_status, "
+      "created_at) VALUES (?, 'prod-1', 'sale', -1, 'synced', ?)";
+  for (int i = 0; i < 3000; ++i)
+    run(stockSql, {QStringLiteral("stock-%1").arg(i, 6, 10, QChar('0')), qint64(i)});
+  QString first;
+  QString second;
+  {
+    OfflineDatabaseState state = load();
+    ASSERT_EQ(state.stockLedger,
+              rowsInSqlOrder<DriftStockLedgerEntry>(world.database, "created_at, local_id"));
+    const auto found =
+        std::find_if(state.stockLedger.cbegin(), state.stockLedger.cend(),
+                     [](const auto& entry) { return entry.localId == QLatin1String("stock-000010"); });
+    ASSERT_NE(found, state.stockLedger.cend());
+    const qsizetype at = found - state.stockLedger.cbegin();
+    // Changed in place in the list: only this id changes.
+    state.stockLedger[at].localId.append(QStringLiteral("-changed"));
+    EXPECT_EQ(state.stockLedger[at].localId, QStringLiteral("stock-000010-changed"));
+    EXPECT_EQ(state.stockLedger[at + 1].localId, QStringLiteral("stock-000011"));
+    EXPECT_EQ(state.stockLedger[at + 1].localId.utf16()[12], u'\0');
+    first = state.stockLedger[at + 2].localId;
+    second = state.stockLedger[at + 3].localId;
+  }
+  // The only texts left of their block, each changed on its own.
+  first.append(QStringLiteral("-a"));
+  EXPECT_EQ(first, QStringLiteral("stock-000012-a"));
+  EXPECT_EQ(second, QStringLiteral("stock-000013"));
+  second.append(QChar('b'));
+  EXPECT_EQ(second, QStringLiteral("stock-000013b"));
+  EXPECT_EQ(first, QStringLiteral("stock-000012-a"));
+}
+
+// A whole read while another connection holds the write lock (so no snapshot of several
+// connections can be taken) reads on the connection itself, and gives the same state.
+TEST_F(WholeStateLoadTest, AWholeReadWhileAnotherConnectionWritesGivesTheSameState) {
+  const OfflineDatabaseState before = load();
+  StorvellaDatabase other(world.database.filePath());
+  other.execute("BEGIN IMMEDIATE");
+  other.executeUpdate("DELETE FROM pos_stock_ledger");
+  const OfflineDatabaseState during = load();
+  other.execute("ROLLBACK");
+  EXPECT_EQ(during.toJson().dump(), before.toJson().dump());
+  EXPECT_FALSE(before.stockLedger.isEmpty());
+}
+
+// Payloads packed in a whole read read exactly as the stored texts do, whatever they hold,
+// from several threads at once and after the packer is gone.
+TEST(SyncPayloadTest, PackedPayloadsReadAsTheirStoredTexts) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2500; ++i) {
+    texts.push_back(R"({"invoiceLocalId":"inv-)" + std::to_string(1700000000000000 + i * 7919) +
+                    R"(","customerName":"Neha )" + std::to_string(i % 37) + R"(","totalAmount":)" +
+                    std::to_string(i * 13.25) + R"(,"lines":[{"itemName":"Rice )" + std::to_string(i % 11) +
+                    R"(kg","quantity":)" + std::to_string(1 + i % 5) + R"(.0}],"notes":null})");
+  }
+  // Texts the quick check leaves to the parser, spread over the learnt and the packed part.
+  const std::vector<std::string> unusual = {
+      R"({"name":"\u00e9\ud83d\ude00"})",           R"({"big":1e3})", "[1, 2]", "{\"name\":\"R\xFFice\"}", "",
+      "{\"name\":\"\xE0\xA4\xA8\xF0\x9F\x98\x80\"}"};
+  for (std::size_t i = 0; i < unusual.size(); ++i) {
+    texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(i * 400 + 3), unusual[i]);
+  }
+  texts.back() = R"({"a":{}})";
+
+  std::vector<SyncPayload> packed;
+  std::vector<std::string> kept;
+  {
+    SyncPayload::Packer packer;
+    for (const std::string& text : texts) {
+      if (text.empty()) {
+        EXPECT_THROW(packer.pack(text.data(), 0), Json::parse_error);
+        continue;
+      }
+      packed.push_back(packer.pack(text.data(), static_cast<qsizetype>(text.size())));
+      kept.push_back(text);
+    }
+  }
+  const auto readAll = [&](std::size_t from) {
+    for (std::size_t i = from; i < packed.size(); i += 3) {
+      const SyncPayload stored = SyncPayload::fromStoredText(QByteArray::fromStdString(kept[i]));
+      const SyncPayload copy = packed[i];
+      if (!(copy == stored) || copy.dump() != stored.dump() || copy.json() != stored.json()) return false;
+    }
+    return true;
+  };
+  std::vector<std::future<bool>> readers;
+  for (std::size_t from = 0; from < 3; ++from)
+    readers.push_back(std::async(std::launch::async, readAll, from));
+  for (auto& reader : readers) EXPECT_TRUE(reader.get());
+  EXPECT_FALSE(packed[0].isPacked());
+  EXPECT_TRUE(packed[1500].isPacked());
+  EXPECT_TRUE(packed[1500].isUnparsedText());
+  EXPECT_EQ(packed[1500], packed[1500]);
+  EXPECT_FALSE(packed[1500] == packed[1501]);
+  EXPECT_EQ(packed.back(), (Json{{"a", Json::object()}}));
 }
 
 TEST(SyncPayloadTest, CopiesAndComparisons) {

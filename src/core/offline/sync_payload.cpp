@@ -1,8 +1,13 @@
 #include "core/offline/sync_payload.h"
 
+#include <zdict.h>
+#include <zstd.h>
+
 #include <cstring>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,6 +143,20 @@ Json* parsedCopy(const std::atomic<Json*>& parsed) {
 
 }  // namespace
 
+// A dictionary the compressed texts of one packer share; freed with the last of them.
+struct SyncPayload::Dictionary {
+  std::atomic<int> references{1};
+  ZSTD_DDict* decompression = nullptr;
+
+  void reference() { references.fetch_add(1, std::memory_order_relaxed); }
+  static void release(Dictionary* dictionary) {
+    if (dictionary != nullptr && dictionary->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      ZSTD_freeDDict(dictionary->decompression);
+      delete dictionary;
+    }
+  }
+};
+
 SyncPayload::SyncPayload(Json object) : parsed_(new Json(std::move(object))) {}
 
 SyncPayload SyncPayload::fromStoredText(QByteArray utf8) {
@@ -151,10 +170,16 @@ SyncPayload SyncPayload::fromStoredText(QByteArray utf8) {
 
 // A payload that holds text need not copy what it parsed: the copy parses again if read.
 SyncPayload::SyncPayload(const SyncPayload& other)
-    : text_(other.text_), parsed_(other.text_.isNull() ? parsedCopy(other.parsed_) : nullptr) {}
+    : text_(other.text_),
+      dictionary_(other.dictionary_),
+      parsed_(other.text_.isNull() ? parsedCopy(other.parsed_) : nullptr) {
+  if (dictionary_ != nullptr) dictionary_->reference();
+}
 
 SyncPayload::SyncPayload(SyncPayload&& other) noexcept
-    : text_(std::move(other.text_)), parsed_(other.parsed_.exchange(nullptr)) {
+    : text_(std::move(other.text_)),
+      dictionary_(std::exchange(other.dictionary_, nullptr)),
+      parsed_(other.parsed_.exchange(nullptr)) {
   other.text_ = QByteArray();
 }
 
@@ -168,10 +193,14 @@ SyncPayload& SyncPayload::operator=(SyncPayload&& other) noexcept {
   delete parsed_.exchange(other.parsed_.exchange(nullptr));
   text_ = std::move(other.text_);
   other.text_ = QByteArray();
+  Dictionary::release(std::exchange(dictionary_, std::exchange(other.dictionary_, nullptr)));
   return *this;
 }
 
-SyncPayload::~SyncPayload() { delete parsed_.load(); }
+SyncPayload::~SyncPayload() {
+  delete parsed_.load();
+  Dictionary::release(dictionary_);
+}
 
 const Json& SyncPayload::json() const {
   if (const Json* value = parsed_.load(std::memory_order_acquire)) return *value;
@@ -180,9 +209,24 @@ const Json& SyncPayload::json() const {
     static const Json empty = Json::object();
     return empty;
   }
+  QByteArray restored;
+  if (dictionary_ != nullptr) {
+    thread_local std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    const unsigned long long size = ZSTD_getFrameContentSize(text_.constData(), text_.size());
+    if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR) {
+      throw std::runtime_error("A compressed queue payload is damaged.");
+    }
+    restored.resize(static_cast<qsizetype>(size));
+    const size_t made =
+        ZSTD_decompress_usingDDict(context.get(), restored.data(), restored.size(), text_.constData(),
+                                   text_.size(), dictionary_->decompression);
+    if (ZSTD_isError(made) || made != size)
+      throw std::runtime_error("A compressed queue payload is damaged.");
+  }
+  const QByteArray& text = dictionary_ != nullptr ? restored : text_;
   // Through UTF-16 and back, as the text was read before it was kept: a byte that is not
   // UTF-8 reads as U+FFFD rather than failing the parse.
-  Json value = json::parseOrThrow(QString::fromUtf8(text_).toStdString());
+  Json value = json::parseOrThrow(QString::fromUtf8(text).toStdString());
   auto* made = new Json(value.is_object() ? std::move(value) : Json::object());
   Json* expected = nullptr;
   if (parsed_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
@@ -195,9 +239,101 @@ bool SyncPayload::isUnparsedText() const {
 }
 
 bool operator==(const SyncPayload& a, const SyncPayload& b) {
-  // The same text parses to the same object.
-  if (!a.text_.isNull() && a.text_ == b.text_) return true;
+  // The same text parses to the same object (compressed alike only with one dictionary).
+  if (!a.text_.isNull() && a.dictionary_ == b.dictionary_ && a.text_ == b.text_) return true;
   return a.json() == b.json();
 }
 
 std::ostream& operator<<(std::ostream& out, const SyncPayload& payload) { return out << payload.dump(); }
+
+// ---- the packer
+
+namespace {
+
+// The texts kept as they are and learnt from: enough for a dictionary of the keys and
+// values the payloads share, few enough to learn quickly.
+constexpr int samplesToLearn = 1000;
+constexpr std::size_t dictionaryBytes = 64 * 1024;
+
+}  // namespace
+
+struct SyncPayload::Packer::State {
+  std::vector<char> samples;
+  std::vector<size_t> sampleSizes;
+  bool learnt = false;  // a dictionary was tried (and may have failed)
+  Dictionary* dictionary = nullptr;
+  ZSTD_CDict* compression = nullptr;
+  ZSTD_CCtx* context = nullptr;
+  std::vector<char> buffer;
+  // The compressed texts side by side in shared blocks, as the loader packs its ids.
+  QByteArray::DataPointer block;
+  qsizetype used = 0;
+
+  ~State() {
+    ZSTD_freeCDict(compression);
+    ZSTD_freeCCtx(context);
+    Dictionary::release(dictionary);
+  }
+
+  void learn() {
+    learnt = true;
+    std::vector<char> trained(dictionaryBytes);
+    const size_t size = ZDICT_trainFromBuffer(trained.data(), trained.size(), samples.data(),
+                                              sampleSizes.data(), static_cast<unsigned>(sampleSizes.size()));
+    samples = {};
+    sampleSizes = {};
+    if (ZDICT_isError(size)) return;  // texts too few or too alike: they stay as they are
+    compression = ZSTD_createCDict(trained.data(), size, 1);
+    context = ZSTD_createCCtx();
+    ZSTD_DDict* decompression = ZSTD_createDDict(trained.data(), size);
+    if (compression == nullptr || context == nullptr || decompression == nullptr) {
+      ZSTD_freeDDict(decompression);
+      return;
+    }
+    dictionary = new Dictionary;
+    dictionary->decompression = decompression;
+  }
+
+  QByteArray packed(const char* bytes, qsizetype size) {
+    constexpr qsizetype blockBytes = 64 * 1024;
+    if (size + 1 > blockBytes / 4) return QByteArray(bytes, size);
+    if (block.d_ptr() == nullptr || used + size + 1 > block.constAllocatedCapacity()) {
+      block = QByteArray::DataPointer(QTypedArrayData<char>::allocate(blockBytes));
+      used = 0;
+    }
+    char* at = block.data() + used;
+    std::memcpy(at, bytes, static_cast<std::size_t>(size));
+    at[size] = '\0';
+    used += size + 1;
+    QByteArray::DataPointer view(block);
+    view.setBegin(at);
+    view.size = size;
+    return QByteArray(std::move(view));
+  }
+};
+
+SyncPayload::Packer::Packer() : state_(std::make_unique<State>()) {}
+SyncPayload::Packer::~Packer() = default;
+
+SyncPayload SyncPayload::Packer::pack(const char* utf8, qsizetype size) {
+  State& state = *state_;
+  if (!state.learnt) {
+    state.samples.insert(state.samples.end(), utf8, utf8 + size);
+    state.sampleSizes.push_back(static_cast<size_t>(size));
+    if (static_cast<int>(state.sampleSizes.size()) == samplesToLearn) state.learn();
+    return fromStoredText(QByteArray(utf8, size));
+  }
+  QByteArray text = QByteArray::fromRawData(utf8, size);
+  // A text the parser might refuse is parsed now, as fromStoredText does; it is not packed.
+  if (state.dictionary == nullptr || !PlainJsonCheck(text).passes())
+    return fromStoredText(QByteArray(utf8, size));
+  state.buffer.resize(ZSTD_compressBound(static_cast<size_t>(size)));
+  const size_t made = ZSTD_compress_usingCDict(state.context, state.buffer.data(), state.buffer.size(), utf8,
+                                               static_cast<size_t>(size), state.compression);
+  if (ZSTD_isError(made)) return fromStoredText(QByteArray(utf8, size));
+  SyncPayload payload;
+  payload.text_ = state.packed(state.buffer.data(), static_cast<qsizetype>(made));
+  payload.dictionary_ = state.dictionary;
+  state.dictionary->reference();
+  return payload;
+}

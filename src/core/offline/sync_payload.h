@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "core/values/json.h"
@@ -23,6 +24,24 @@ class SyncPayload {
   // A payload as stored: UTF-8 JSON text, parsed when first read.
   static SyncPayload fromStoredText(QByteArray utf8);
 
+  // Stored texts held in little memory, for reads that hold very many of them: the first
+  // texts as they are, the later ones compressed with a dictionary learnt from the first
+  // (queue payloads of one business share most of their keys and values). Such a payload
+  // reads exactly as fromStoredText's would; the text is restored on its first read.
+  // One packer serves one thread.
+  class Packer {
+   public:
+    Packer();
+    ~Packer();
+    Packer(const Packer&) = delete;
+    Packer& operator=(const Packer&) = delete;
+    SyncPayload pack(const char* utf8, qsizetype size);
+
+   private:
+    struct State;
+    std::unique_ptr<State> state_;
+  };
+
   SyncPayload(const SyncPayload& other);
   SyncPayload(SyncPayload&& other) noexcept;
   SyncPayload& operator=(const SyncPayload& other);
@@ -38,14 +57,20 @@ class SyncPayload {
   std::string dump() const { return json().dump(); }
   // True while the stored text has not been parsed (for tests of the load).
   bool isUnparsedText() const;
+  // True while the text is held compressed by a packer (for tests of the packer).
+  bool isPacked() const { return dictionary_ != nullptr; }
 
   friend bool operator==(const SyncPayload& a, const SyncPayload& b);
   friend bool operator==(const SyncPayload& a, const Json& b) { return a.json() == b; }
   friend std::ostream& operator<<(std::ostream& out, const SyncPayload& payload);
 
  private:
+  struct Dictionary;
+
   // Null for a payload made from a JSON value.
   QByteArray text_;
+  // Set (one reference held) when text_ is compressed with it.
+  Dictionary* dictionary_ = nullptr;
   // The parsed object, owned; made on first read when the payload holds text.
   mutable std::atomic<Json*> parsed_{nullptr};
 };

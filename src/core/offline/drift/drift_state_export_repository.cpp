@@ -3,50 +3,75 @@
 #include <sqlite3.h>
 
 #include <QStringView>
-#include <QVarLengthArray>
 
 #include <algorithm>
+#include <functional>
+#include <future>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/offline/drift/drift_record_mapping.h"
+#include "core/offline/drift/snapshot_readers.h"
 #include "core/offline/drift/storvella_database.h"
 
 namespace {
 
-// Texts that repeat across rows (statuses, categories, units, and the ids and names that
-// rows point at) are decoded once and shared, so a million ledger rows do not hold a
-// million copies of "synced" or of their product's id.
-class TextPool {
+// Texts of one row each (ids, numbers, notes) decoded side by side into shared blocks
+// rather than one allocation apiece: a million ledger ids then cost their characters, not
+// a heap block each. Every text holds a reference to its block, so a block lives as long
+// as any of its texts; a text changed while others share its block gets a copy of its
+// own, as any shared QString does, and each text ends in the NUL that QString keeps.
+class PackedTexts {
  public:
   QString text(const char* utf8, int size) {
-    buffer_.resize(size);
+    if (size == 0) return QString::fromUtf8(utf8, size);  // as every text is read
     for (int i = 0; i < size; ++i) {
-      const auto byte = static_cast<unsigned char>(utf8[i]);
-      if (byte >= 0x80) return pooled(QString::fromUtf8(utf8, size));
-      buffer_[i] = byte;
+      if (static_cast<unsigned char>(utf8[i]) >= 0x80) return QString::fromUtf8(utf8, size);
     }
-    const QStringView view(buffer_.constData(), size);
-    const auto found = texts_.find(view);
-    if (found != texts_.end()) return *found;
-    return pooled(QString::fromUtf8(utf8, size));  // as every text is read
+    if (size + 1 > blockUnits / 4) return QString::fromUtf8(utf8, size);
+    if (block_.d_ptr() == nullptr || used_ + size + 1 > block_.constAllocatedCapacity()) {
+      block_ = QString::DataPointer(QTypedArrayData<char16_t>::allocate(blockUnits));
+      used_ = 0;
+    }
+    char16_t* at = block_.data() + used_;
+    for (int i = 0; i < size; ++i) at[i] = static_cast<unsigned char>(utf8[i]);
+    at[size] = u'\0';
+    used_ += size + 1;
+    QString::DataPointer view(block_);  // one more reference to the block
+    view.setBegin(at);
+    view.size = size;
+    return QString(std::move(view));
   }
-  void clear() { texts_ = {}; }
 
  private:
-  QString pooled(QString decoded) { return *texts_.insert(std::move(decoded)).first; }
+  static constexpr qsizetype blockUnits = 8192;
+  QString::DataPointer block_;  // the block being filled, referenced by this object too
+  qsizetype used_ = 0;
+};
 
+// Texts that repeat down a column (statuses, categories, units, and the ids and names that
+// rows point at) are decoded once and shared, so a million ledger rows do not hold a
+// million copies of "synced" or of their product's id. One pool serves one column.
+class TextPool {
+ public:
+  QString text(const char* utf8, int size, PackedTexts& packed) {
+    const std::string_view bytes(utf8, size);
+    const auto found = texts_.find(bytes);
+    if (found != texts_.end()) return found->second;
+    QString decoded = packed.text(utf8, size);
+    texts_.emplace(std::string(bytes), decoded);
+    return decoded;
+  }
+
+ private:
   struct Hash {
     using is_transparent = void;
-    size_t operator()(QStringView text) const { return qHash(text); }
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
-  struct Equal {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
-  };
-  std::unordered_set<QString, Hash, Equal> texts_;
-  QVarLengthArray<char16_t, 256> buffer_;
+  std::unordered_map<std::string, QString, Hash, std::equal_to<>> texts_;
 };
 
 // The order SQLite gives text of a UTF-8 file (byte order, which is code point order),
@@ -66,26 +91,29 @@ int compareCodePoints(QStringView a, QStringView b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// How a whole table is read: the columns read as shared texts (all but those named
-// here), a column left out of the row (read apart), and the order of the result.
+// How a whole table is read: which text columns repeat (shared through a pool of the
+// column, all those not named here), a column left out of the row (read apart), and the
+// order of the result.
 struct TablePlan {
   std::vector<std::string> ownTexts;  // texts of one row only (its id, its number)
-  std::string skipped;                // not read into the row
+  // Texts that repeat only on neighbouring rows (the lines' invoice): the last one is
+  // shared, with no pool of every value.
+  std::vector<std::string> runTexts;
+  std::string skipped;  // not read into the row
   // The order as SQL writes it, and the same order kept in memory: the first key is
   // created_at (an integer) or a text column, the second always local_id.
   const char* orderBy;
   const char* firstKey;
 };
 
-enum class CellMode { pooled, own, skipped };
+enum class CellMode { pooled, own, run, skipped };
 
 // Reads every row of Row's table in file order straight into records, then sorts them
 // into the plan's order; the records end up exactly as an ORDER BY would give them.
 // When the keys hold values that sort differently in memory (not integers or not UTF-8
 // text, or a file not in UTF-8), the table is read again with the ORDER BY.
 template <class Row, class MakeRecord, class Less>
-auto loadTable(StorvellaDatabase& database, TextPool& pool, const TablePlan& plan, MakeRecord&& makeRecord,
-               Less&& less) {
+auto loadTable(StorvellaDatabase& database, const TablePlan& plan, MakeRecord&& makeRecord, Less&& less) {
   using Record = std::decay_t<decltype(makeRecord(std::declval<Row&&>(), std::declval<sqlite3_stmt*>()))>;
   const TableSchema& schema = tableSchema<Row>();
   std::vector<CellMode> modes;
@@ -93,8 +121,13 @@ auto loadTable(StorvellaDatabase& database, TextPool& pool, const TablePlan& pla
   int idKey = -1;
   for (std::size_t i = 0; i < schema.columns.size(); ++i) {
     const std::string& name = schema.columns[i].sqlName;
-    const bool own = std::find(plan.ownTexts.begin(), plan.ownTexts.end(), name) != plan.ownTexts.end();
-    modes.push_back(name == plan.skipped ? CellMode::skipped : own ? CellMode::own : CellMode::pooled);
+    const auto named = [&](const std::vector<std::string>& names) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    modes.push_back(name == plan.skipped   ? CellMode::skipped
+                    : named(plan.ownTexts) ? CellMode::own
+                    : named(plan.runTexts) ? CellMode::run
+                                           : CellMode::pooled);
     if (name == plan.firstKey) firstKey = static_cast<int>(i);
     if (name == "local_id") idKey = static_cast<int>(i);
   }
@@ -129,6 +162,8 @@ auto loadTable(StorvellaDatabase& database, TextPool& pool, const TablePlan& pla
       QString text;
     };
     std::vector<LastText> last(modes.size());
+    std::vector<TextPool> pools(modes.size());
+    PackedTexts packed;
     const std::string sql = tablesql::select(schema, {}, ordered ? plan.orderBy : std::string());
     database.queryRowsWhile(sql, {}, [&](sqlite3_stmt* statement) {
       if (!ordered && !keysSortAsInMemory(statement)) {
@@ -151,13 +186,17 @@ auto loadTable(StorvellaDatabase& database, TextPool& pool, const TablePlan& pla
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, at));
           const int size = sqlite3_column_bytes(statement, at);
           if (modes[index] == CellMode::own) {
-            row.*(column.member) = QString::fromUtf8(text, size);
+            row.*(column.member) = packed.text(text, size);
           } else {
             // Neighbouring rows often hold the same value (a status, the lines' invoice):
             // the column's last text answers before the pool is searched.
             LastText& previous = last[index];
             if (!previous.set || std::string_view(text, size) != previous.bytes) {
-              previous = {true, std::string(text, size), pool.text(text, size)};
+              QString shared = modes[index] == CellMode::run ? packed.text(text, size)
+                                                             : pools[index].text(text, size, packed);
+              previous.set = true;
+              previous.bytes.assign(text, static_cast<std::size_t>(size));
+              previous.text = std::move(shared);
             }
             row.*(column.member) = previous.text;
           }
@@ -215,17 +254,24 @@ auto mapped() {
   return [](Row&& row, sqlite3_stmt*) { return drift_mapping::fromRow(row); };
 }
 
-const TablePlan productsPlan{{}, {}, "name, local_id", "name"};
-const TablePlan customersPlan{{}, {}, "name, local_id", "name"};
-const TablePlan invoicesPlan{{"invoice_number", "notes"}, {}, "created_at, local_id", "created_at"};
-const TablePlan invoiceItemsPlan{{"local_id"}, {}, "invoice_local_id, local_id", "invoice_local_id"};
-const TablePlan paymentsPlan{{"local_id"}, {}, "created_at, local_id", "created_at"};
-const TablePlan stockLedgerPlan{{"local_id"}, {}, "created_at, local_id", "created_at"};
-const TablePlan creditLedgerPlan{{"local_id", "notes"}, {}, "created_at, local_id", "created_at"};
-const TablePlan expensesPlan{{"local_id", "description"}, {}, "created_at, local_id", "created_at"};
-// The payload stays the text it was stored as until someone reads it.
-const TablePlan syncQueuePlan{
-    {"local_id", "idempotency_key", "error_message"}, "payload_json", "created_at, local_id", "created_at"};
+// Ids, numbers and notes are texts of one row; the texts that point at another table's
+// rows repeat down their column, or (the lines' and payments' invoice) on neighbouring rows.
+const TablePlan productsPlan{{"local_id"}, {}, {}, "name, local_id", "name"};
+const TablePlan customersPlan{{"local_id"}, {}, {}, "name, local_id", "name"};
+const TablePlan invoicesPlan{
+    {"local_id", "invoice_number", "notes"}, {}, {}, "created_at, local_id", "created_at"};
+const TablePlan invoiceItemsPlan{
+    {"local_id"}, {"invoice_local_id"}, {}, "invoice_local_id, local_id", "invoice_local_id"};
+const TablePlan paymentsPlan{{"local_id"}, {"invoice_local_id"}, {}, "created_at, local_id", "created_at"};
+const TablePlan stockLedgerPlan{{"local_id"}, {}, {}, "created_at, local_id", "created_at"};
+const TablePlan creditLedgerPlan{{"local_id", "notes"}, {}, {}, "created_at, local_id", "created_at"};
+const TablePlan expensesPlan{{"local_id", "description"}, {}, {}, "created_at, local_id", "created_at"};
+// The payload stays the text it was stored as (packed) until someone reads it.
+const TablePlan syncQueuePlan{{"local_id", "idempotency_key", "error_message"},
+                              {},
+                              "payload_json",
+                              "created_at, local_id",
+                              "created_at"};
 
 template <class Reader>
 auto loadBySql(StorvellaDatabase& database, const char* sql, Reader&& read) {
@@ -234,125 +280,184 @@ auto loadBySql(StorvellaDatabase& database, const char* sql, Reader&& read) {
   return records;
 }
 
-}  // namespace
+QList<LocalProduct> readProducts(StorvellaDatabase& database) {
+  return loadTable<DriftProduct>(database, productsPlan, mapped<DriftProduct>(),
+                                 byTextThenId(&LocalProduct::name));
+}
+QList<LocalServiceItem> readServices(StorvellaDatabase& database) {
+  return loadBySql(database, drift_mapping::selectServicesSql, drift_mapping::readService);
+}
+QList<LocalProductSerial> readProductSerials(StorvellaDatabase& database) {
+  return loadBySql(database, drift_mapping::selectProductSerialsSql, drift_mapping::readProductSerial);
+}
+QList<LocalCustomer> readCustomers(StorvellaDatabase& database) {
+  return loadTable<DriftCustomer>(database, customersPlan, mapped<DriftCustomer>(),
+                                  byTextThenId(&LocalCustomer::name));
+}
+QList<LocalInvoice> readInvoices(StorvellaDatabase& database) {
+  return loadTable<DriftInvoice>(database, invoicesPlan, mapped<DriftInvoice>(),
+                                 byTimeThenId<LocalInvoice>());
+}
+QList<LocalInvoiceItem> readInvoiceItems(StorvellaDatabase& database) {
+  return loadTable<DriftInvoiceItem>(database, invoiceItemsPlan, mapped<DriftInvoiceItem>(),
+                                     byTextThenId(&LocalInvoiceItem::invoiceLocalId));
+}
+QList<LocalPayment> readPayments(StorvellaDatabase& database) {
+  return loadTable<DriftPayment>(database, paymentsPlan, mapped<DriftPayment>(),
+                                 byTimeThenId<LocalPayment>());
+}
+QList<LocalStockLedgerEntry> readStockLedger(StorvellaDatabase& database) {
+  return loadTable<DriftStockLedgerEntry>(database, stockLedgerPlan, mapped<DriftStockLedgerEntry>(),
+                                          byTimeThenId<LocalStockLedgerEntry>());
+}
+QList<LocalCreditLedgerEntry> readCreditLedger(StorvellaDatabase& database) {
+  return loadTable<DriftCreditLedgerEntry>(database, creditLedgerPlan, mapped<DriftCreditLedgerEntry>(),
+                                           byTimeThenId<LocalCreditLedgerEntry>());
+}
+QList<LocalExpense> readExpenses(StorvellaDatabase& database) {
+  return loadTable<DriftExpense>(database, expensesPlan, mapped<DriftExpense>(),
+                                 byTimeThenId<LocalExpense>());
+}
+QList<LocalSyncQueueItem> readSyncQueue(StorvellaDatabase& database) {
+  const int payloadColumn = 3;  // payload_json in the table's column order
+  Q_ASSERT(tableSchema<DriftSyncQueueItem>().columns[payloadColumn].sqlName == "payload_json");
+  SyncPayload::Packer packer;
+  return loadTable<DriftSyncQueueItem>(
+      database, syncQueuePlan,
+      [&](DriftSyncQueueItem&& row, sqlite3_stmt* statement) {
+        if (sqlite3_column_type(statement, payloadColumn) == SQLITE_NULL) {
+          throw InvalidRowError("NULL in the NOT NULL column pos_sync_queue.payload_json");
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, payloadColumn));
+        const int size = sqlite3_column_bytes(statement, payloadColumn);
+        return drift_mapping::fromRow(row, packer.pack(text, size));
+      },
+      byTimeThenId<LocalSyncQueueItem>());
+}
+QList<LocalPrintJob> readPrintJobs(StorvellaDatabase& database) {
+  return loadBySql(database, drift_mapping::selectPrintJobsSql, drift_mapping::readPrintJob);
+}
 
-// One whole-state read: the pool shares texts between the tables it reads in turn.
-struct DriftStateExportRepository::Reading {
-  TextPool pool;
+// The lists of a whole read, each read on its own.
+struct TableLists {
+  QList<LocalProduct> products;
+  QList<LocalServiceItem> services;
+  QList<LocalProductSerial> productSerials;
+  QList<LocalCustomer> customers;
+  QList<LocalInvoice> invoices;
+  QList<LocalInvoiceItem> invoiceItems;
+  QList<LocalPayment> payments;
+  QList<LocalStockLedgerEntry> stockLedger;
+  QList<LocalCreditLedgerEntry> creditLedger;
+  QList<LocalExpense> expenses;
+  QList<LocalSyncQueueItem> syncQueue;
+  QList<LocalPrintJob> printJobs;
 };
+
+// The reads of a whole read, in the order a failure is reported: the largest tables each
+// alone, the small ones together.
+std::vector<std::function<void(StorvellaDatabase&)>> tableReads(TableLists& lists) {
+  return {
+      [&](StorvellaDatabase& db) {
+        lists.products = readProducts(db);
+        lists.services = readServices(db);
+        lists.productSerials = readProductSerials(db);
+        lists.customers = readCustomers(db);
+      },
+      [&](StorvellaDatabase& db) { lists.invoices = readInvoices(db); },
+      [&](StorvellaDatabase& db) { lists.invoiceItems = readInvoiceItems(db); },
+      [&](StorvellaDatabase& db) { lists.payments = readPayments(db); },
+      [&](StorvellaDatabase& db) { lists.stockLedger = readStockLedger(db); },
+      [&](StorvellaDatabase& db) {
+        lists.creditLedger = readCreditLedger(db);
+        lists.expenses = readExpenses(db);
+      },
+      [&](StorvellaDatabase& db) {
+        lists.syncQueue = readSyncQueue(db);
+        lists.printJobs = readPrintJobs(db);
+      },
+  };
+}
+
+// Every table, on read-only connections of one snapshot in threads of their own where
+// the file allows it, else one after another in one read transaction of the connection
+// itself (a memory database, a transaction of its own running, or another program holding
+// the write lock past the wait). A failing read fails the whole; the first failure in the
+// reads' order is the one thrown.
+TableLists readEveryTable(StorvellaDatabase& database) {
+  TableLists lists;
+  const std::vector<std::function<void(StorvellaDatabase&)>> reads = tableReads(lists);
+  std::optional<SnapshotReaders> readers;
+  if (SnapshotReaders::canServe(database)) {
+    try {
+      readers.emplace(database, static_cast<int>(reads.size()));
+    } catch (const SQLite::Exception&) {
+      readers.reset();
+    }
+  }
+  if (!readers) {
+    database.readTransaction([&] {
+      for (const auto& read : reads) read(database);
+    });
+    return lists;
+  }
+  std::vector<std::future<void>> running;
+  running.reserve(reads.size());
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    running.push_back(
+        std::async(std::launch::async, reads[i], std::ref(readers->reader(static_cast<int>(i)))));
+  }
+  std::exception_ptr failure;
+  for (auto& read : running) {
+    try {
+      read.get();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+  return lists;
+}
+
+}  // namespace
 
 DriftStateExportRepository::DriftStateExportRepository(StorvellaDatabase& database) : database_(database) {}
 DriftStateExportRepository::~DriftStateExportRepository() = default;
 
-// Within a whole read the tables share its pool; a table read on its own has a pool of
-// its own, gone with the read.
-template <class F>
-auto DriftStateExportRepository::withPool(F&& read) {
-  TextPool own;
-  return read(reading_ ? reading_->pool : own);
-}
-
-QList<LocalProduct> DriftStateExportRepository::loadProducts() {
-  return withPool([&](TextPool& pool) {
-    return loadTable<DriftProduct>(database_, pool, productsPlan, mapped<DriftProduct>(),
-                                   byTextThenId(&LocalProduct::name));
-  });
-}
-QList<LocalServiceItem> DriftStateExportRepository::loadServices() {
-  return loadBySql(database_, drift_mapping::selectServicesSql, drift_mapping::readService);
-}
+QList<LocalProduct> DriftStateExportRepository::loadProducts() { return readProducts(database_); }
+QList<LocalServiceItem> DriftStateExportRepository::loadServices() { return readServices(database_); }
 QList<LocalProductSerial> DriftStateExportRepository::loadProductSerials() {
-  return loadBySql(database_, drift_mapping::selectProductSerialsSql, drift_mapping::readProductSerial);
+  return readProductSerials(database_);
 }
-QList<LocalCustomer> DriftStateExportRepository::loadCustomers() {
-  return withPool([&](TextPool& pool) {
-    return loadTable<DriftCustomer>(database_, pool, customersPlan, mapped<DriftCustomer>(),
-                                    byTextThenId(&LocalCustomer::name));
-  });
-}
-QList<LocalInvoice> DriftStateExportRepository::loadInvoices() {
-  return withPool([&](TextPool& pool) {
-    return loadTable<DriftInvoice>(database_, pool, invoicesPlan, mapped<DriftInvoice>(),
-                                   byTimeThenId<LocalInvoice>());
-  });
-}
-QList<LocalInvoiceItem> DriftStateExportRepository::loadInvoiceItems() {
-  return withPool([&](TextPool& pool) {
-    return loadTable<DriftInvoiceItem>(database_, pool, invoiceItemsPlan, mapped<DriftInvoiceItem>(),
-                                       byTextThenId(&LocalInvoiceItem::invoiceLocalId));
-  });
-}
-QList<LocalPayment> DriftStateExportRepository::loadPayments() {
-  return withPool([&](TextPool& pool) {
-    return loadTable<DriftPayment>(database_, pool, paymentsPlan, mapped<DriftPayment>(),
-                                   byTimeThenId<LocalPayment>());
-  });
-}
+QList<LocalCustomer> DriftStateExportRepository::loadCustomers() { return readCustomers(database_); }
+QList<LocalInvoice> DriftStateExportRepository::loadInvoices() { return readInvoices(database_); }
+QList<LocalInvoiceItem> DriftStateExportRepository::loadInvoiceItems() { return readInvoiceItems(database_); }
+QList<LocalPayment> DriftStateExportRepository::loadPayments() { return readPayments(database_); }
 QList<LocalStockLedgerEntry> DriftStateExportRepository::loadStockLedger() {
-  return withPool([&](TextPool& pool) {
-    return loadTable<DriftStockLedgerEntry>(database_, pool, stockLedgerPlan, mapped<DriftStockLedgerEntry>(),
-                                            byTimeThenId<LocalStockLedgerEntry>());
-  });
+  return readStockLedger(database_);
 }
 QList<LocalCreditLedgerEntry> DriftStateExportRepository::loadCreditLedger() {
-  return withPool([&](TextPool& pool) {
-    return loadTable<DriftCreditLedgerEntry>(database_, pool, creditLedgerPlan,
-                                             mapped<DriftCreditLedgerEntry>(),
-                                             byTimeThenId<LocalCreditLedgerEntry>());
-  });
+  return readCreditLedger(database_);
 }
-QList<LocalExpense> DriftStateExportRepository::loadExpenses() {
-  return withPool([&](TextPool& pool) {
-    return loadTable<DriftExpense>(database_, pool, expensesPlan, mapped<DriftExpense>(),
-                                   byTimeThenId<LocalExpense>());
-  });
-}
-QList<LocalSyncQueueItem> DriftStateExportRepository::loadSyncQueue() {
-  const int payloadColumn = 3;  // payload_json in the table's column order
-  Q_ASSERT(tableSchema<DriftSyncQueueItem>().columns[payloadColumn].sqlName == "payload_json");
-  return withPool([&](TextPool& pool) {
-    return loadTable<DriftSyncQueueItem>(
-        database_, pool, syncQueuePlan,
-        [&](DriftSyncQueueItem&& row, sqlite3_stmt* statement) {
-          if (sqlite3_column_type(statement, payloadColumn) == SQLITE_NULL) {
-            throw InvalidRowError("NULL in the NOT NULL column pos_sync_queue.payload_json");
-          }
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, payloadColumn));
-          const int size = sqlite3_column_bytes(statement, payloadColumn);
-          return drift_mapping::fromRow(row, SyncPayload::fromStoredText(QByteArray(text, size)));
-        },
-        byTimeThenId<LocalSyncQueueItem>());
-  });
-}
-QList<LocalPrintJob> DriftStateExportRepository::loadPrintJobs() {
-  return loadBySql(database_, drift_mapping::selectPrintJobsSql, drift_mapping::readPrintJob);
-}
+QList<LocalExpense> DriftStateExportRepository::loadExpenses() { return readExpenses(database_); }
+QList<LocalSyncQueueItem> DriftStateExportRepository::loadSyncQueue() { return readSyncQueue(database_); }
+QList<LocalPrintJob> DriftStateExportRepository::loadPrintJobs() { return readPrintJobs(database_); }
 
-// The lists are loaded one after another in this order; any failing read ends the
-// merge and the given state is left as it was.
+// Any failing read ends the merge and the given state is left as it was.
 OfflineDatabaseState DriftStateExportRepository::mergeInto(const OfflineDatabaseState& state) {
-  // Texts are shared within one whole read only: ids of the products, customers and
-  // invoices that later tables point at, and the values that repeat.
-  reading_ = std::make_unique<Reading>();
-  struct Done {
-    std::unique_ptr<Reading>& reading;
-    ~Done() { reading.reset(); }
-  } done{reading_};
+  TableLists lists = readEveryTable(database_);
   OfflineDatabaseState merged = state;
-  merged.products = mergeByLocalId(loadProducts(), state.products);
-  merged.services = mergeByLocalId(loadServices(), state.services);
-  merged.productSerials = mergeByLocalId(loadProductSerials(), state.productSerials);
-  merged.customers = mergeByLocalId(loadCustomers(), state.customers);
-  merged.invoices = mergeByLocalId(loadInvoices(), state.invoices);
-  merged.invoiceItems = mergeByLocalId(loadInvoiceItems(), state.invoiceItems);
-  merged.payments = mergeByLocalId(loadPayments(), state.payments);
-  // Nothing later points at invoices; their ids need not stay in the pool.
-  reading_->pool.clear();
-  merged.stockLedger = mergeByLocalId(loadStockLedger(), state.stockLedger);
-  merged.creditLedger = mergeByLocalId(loadCreditLedger(), state.creditLedger);
-  merged.expenses = mergeByLocalId(loadExpenses(), state.expenses);
-  reading_->pool.clear();
-  merged.syncQueue = mergeByLocalId(loadSyncQueue(), state.syncQueue);
-  merged.printJobs = mergeByLocalId(loadPrintJobs(), state.printJobs);
+  merged.products = mergeByLocalId(std::move(lists.products), state.products);
+  merged.services = mergeByLocalId(std::move(lists.services), state.services);
+  merged.productSerials = mergeByLocalId(std::move(lists.productSerials), state.productSerials);
+  merged.customers = mergeByLocalId(std::move(lists.customers), state.customers);
+  merged.invoices = mergeByLocalId(std::move(lists.invoices), state.invoices);
+  merged.invoiceItems = mergeByLocalId(std::move(lists.invoiceItems), state.invoiceItems);
+  merged.payments = mergeByLocalId(std::move(lists.payments), state.payments);
+  merged.stockLedger = mergeByLocalId(std::move(lists.stockLedger), state.stockLedger);
+  merged.creditLedger = mergeByLocalId(std::move(lists.creditLedger), state.creditLedger);
+  merged.expenses = mergeByLocalId(std::move(lists.expenses), state.expenses);
+  merged.syncQueue = mergeByLocalId(std::move(lists.syncQueue), state.syncQueue);
+  merged.printJobs = mergeByLocalId(std::move(lists.printJobs), state.printJobs);
   return merged;
 }

@@ -2,8 +2,6 @@
 
 #include <QHash>
 
-#include <memory>
-
 #include "core/offline/offline_database_state.h"
 
 class StorvellaDatabase;
@@ -23,6 +21,7 @@ class DriftStateExportRepository {
 
   // Each reads its table row by row straight into the records, in the table's order;
   // repeated texts are shared, and queue payloads keep their stored text until read.
+  // A whole read (mergeInto) reads the tables side by side, on connections of one snapshot.
   QList<LocalProduct> loadProducts();
   QList<LocalServiceItem> loadServices();
   QList<LocalProductSerial> loadProductSerials();
@@ -37,12 +36,7 @@ class DriftStateExportRepository {
   QList<LocalPrintJob> loadPrintJobs();
 
  private:
-  struct Reading;
-  template <class F>
-  auto withPool(F&& read);
-
   StorvellaDatabase& database_;
-  std::unique_ptr<Reading> reading_;  // while mergeInto runs
 };
 
 // The merge rule, on its own: `stored` in its order (a repeated local id keeps its first
