@@ -98,6 +98,11 @@ TEST(PosShellWidgetTest, TheLayoutSwitchAt760KeepsTheModuleAndItsWorkspace) {
   EXPECT_EQ(shell->moduleHost().currentWorkspace(), workspace);
   EXPECT_EQ(title(*shell), QStringLiteral("Inventory"));
   EXPECT_NE(shell->findChild<SVBottomNavigation*>(QStringLiteral("bottomNav")), nullptr);
+
+  // The narrow layout hands its hooks to a workspace that takes them.
+  shell->state().selectModule(PosModule::aiInsights);
+  ShellWorld::settle();
+  workspace = shell->moduleHost().currentWorkspace();
   auto* standIn = qobject_cast<ModuleStandIn*>(workspace);
   ASSERT_NE(standIn, nullptr);
   EXPECT_TRUE(static_cast<bool>(standIn->inputs().setBackHandler));

@@ -11,6 +11,10 @@
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_card.h"
 #include "app/shell/more_menu.h"
+#include "features/customers/customers_workspace.h"
+#include "features/expenses/expenses_workspace.h"
+#include "features/reports/reports_workspace.h"
+#include "features/stock/stock_workspace.h"
 
 namespace {
 
@@ -27,19 +31,19 @@ QWidget* billingWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return standIn(PosModule::billing, "Billing workspace", context, parent);
 }
 QWidget* catalogWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::catalog, "Stock workspace", context, parent);
+  return new StockWorkspace(context, parent);
 }
 QWidget* customersWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::customers, "Customers workspace", context, parent);
+  return new CustomersWorkspace(context, parent, CustomersWorkspaceMode::customers);
 }
 QWidget* creditWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::credit, "Credit ledger (customers workspace)", context, parent);
+  return new CustomersWorkspace(context, parent, CustomersWorkspaceMode::creditLedger);
 }
 QWidget* expensesWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::expenses, "Expenses workspace", context, parent);
+  return new ExpensesWorkspace(context, parent);
 }
 QWidget* reportsWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::reports, "Reports dashboard", context, parent);
+  return new ReportsWorkspace(context, parent);
 }
 QWidget* marketingWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return standIn(PosModule::marketing, "Marketing campaigns page", context, parent);
