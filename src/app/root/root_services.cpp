@@ -33,6 +33,7 @@ RootServices::RootServices(const Options& options)
       repository(dataCore.repository),
       networkOverride(options.network),
       schedulerOverride(options.scheduler),
-      checkForUpdate(options.checkForUpdate) {}
+      checkForUpdate(options.checkForUpdate),
+      messenger(options.messenger) {}
 
 RootServices::~RootServices() { pushHook.dispose(); }

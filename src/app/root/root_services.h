@@ -80,4 +80,6 @@ class RootServices {
   NetworkStatusService* networkOverride;
   TimerScheduler* schedulerOverride;
   std::function<QCoro::Task<UpdateCheckResult>()> checkForUpdate;
+  // The host's channels (the beep, printing); null when run without the host.
+  ChannelMessenger* messenger;
 };

@@ -68,6 +68,7 @@ QWidget* RootWidget::buildScreen() {
           .scheduler =
               services.schedulerOverride != nullptr ? *services.schedulerOverride : TimerScheduler::system(),
           .checkForUpdate = services.checkForUpdate,
+          .hostChannels = services.messenger,
       };
       PosShell::Callbacks callbacks{
           .resetDevice = [&state] { return state.resetProfile(); },

@@ -208,6 +208,7 @@ WorkspaceContext PosShell::contextFor(PosModule module) {
       .network = services.network,
       .crashLog = services.crashLog,
       .fileDialogs = services.fileDialogs,
+      .hostChannels = services.hostChannels,
       .profile = state_->profile(),
       .role = state_->role(),
       .languageCode = state_->languageCode(),

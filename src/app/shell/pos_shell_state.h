@@ -18,6 +18,7 @@
 #include "core/values/date_time.h"
 
 class AutoSyncService;
+class ChannelMessenger;
 class CloudSyncGateway;
 class CrashLogService;
 class FcmPushNotificationService;
@@ -48,6 +49,8 @@ struct PosShellServices {
   TimerScheduler& scheduler;
   // The shell's one update check; empty: the real check against the manifest address.
   std::function<QCoro::Task<UpdateCheckResult>()> checkForUpdate;
+  // The host's channels, handed to the workspaces (the billing beep); may be null.
+  ChannelMessenger* hostChannels = nullptr;
 };
 
 // How the billing workspace is to open: a new bill, or its history with a date filter
