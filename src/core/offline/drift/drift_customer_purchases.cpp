@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/offline/drift/drift_change_counts.h"
+#include "core/offline/drift/snapshot_readers.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/drift/work_slice.h"
 
@@ -158,13 +159,14 @@ void followOtherWrites(StorvellaDatabase& database) {
   database.execute("DELETE FROM sv_customer_purchases_state");
 }
 
-void refresh(StorvellaDatabase& database) {
+void refresh(StorvellaDatabase& database, bool mayReadInParts) {
   install(database);
   if (catchUp(database)) {
     recountStale(database);
     return;
   }
   Build build(database);
+  if (mayReadInParts) build.readInParts();
   WorkSlice whole = WorkSlice::unlimited();
   while (build.step(whole)) {
   }
@@ -192,13 +194,7 @@ bool Build::step(WorkSlice& slice) {
   const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
   if (progress_ && progress_->dataVersion != dataVersion) progress_.reset();
   try {
-    if (!progress_) {
-      database_.execute("DELETE FROM sv_customer_purchases");
-      database_.execute("DELETE FROM sv_customer_purchases_stale");
-      database_.execute("DELETE FROM sv_customer_purchases_state");
-      progress_ = std::make_unique<Progress>();
-      progress_->dataVersion = dataVersion;
-    }
+    if (!progress_) begin(dataVersion);
     if (!progress_->read) {
       if (!readInvoices(slice)) return true;
       if (slice.spent() && !progress_->rows.empty()) return true;
@@ -216,6 +212,82 @@ bool Build::step(WorkSlice& slice) {
     progress_.reset();
     throw;
   }
+}
+
+void Build::begin(const SqlValue& dataVersion) {
+  database_.execute("DELETE FROM sv_customer_purchases");
+  database_.execute("DELETE FROM sv_customer_purchases_stale");
+  database_.execute("DELETE FROM sv_customer_purchases_state");
+  progress_ = std::make_unique<Progress>();
+  progress_->dataVersion = dataVersion;
+}
+
+void Build::readInParts() {
+  install(database_);
+  SnapshotReaders readers(database_.filePath(), SnapshotReaders::defaultCount(),
+                          &drift_change_counts::salesFingerprint);
+  if (!readers.agreeWith(drift_change_counts::salesFingerprint(database_))) return;
+  begin(database_.queryValue("PRAGMA data_version"));
+  Progress& p = *progress_;
+
+  // Each stretch of rowids keys its customers in the order it meets them; the totals are
+  // then summed stretch after stretch, in rowid order as one pass sums them.
+  struct Part {
+    QHash<QByteArray, int> keys;
+    std::vector<QByteArray> customers;
+    std::vector<std::tuple<int, double, qint64>> invoices;
+  };
+  std::vector<std::pair<qint64, qint64>> stretches;
+  database_.queryRows("SELECT min(rowid), max(rowid) FROM main.pos_invoices", {}, [&](sqlite3_stmt* row) {
+    if (sqlite3_column_type(row, 0) == SQLITE_NULL) return;
+    const qint64 low = sqlite3_column_int64(row, 0);
+    const qint64 high = sqlite3_column_int64(row, 1);
+    const qint64 width = (high - low) / (readers.size() * 2) + 1;
+    for (qint64 first = low; first <= high; first += width)
+      stretches.emplace_back(first, std::min(high, first + width - 1));
+  });
+  std::vector<Part> parts(stretches.size());
+  readers.run(int(parts.size()), [&](StorvellaDatabase& reader, int task) {
+    Part& part = parts[size_t(task)];
+    reader.queryRows(
+        "SELECT customer_local_id, total_amount, created_at FROM main.pos_invoices WHERE rowid BETWEEN ? AND "
+        "?",
+        {stretches[size_t(task)].first, stretches[size_t(task)].second}, [&](sqlite3_stmt* row) {
+          const QByteArray id = QByteArray::fromRawData(
+              reinterpret_cast<const char*>(sqlite3_column_text(row, 0)), sqlite3_column_bytes(row, 0));
+          auto found = part.keys.constFind(id);
+          if (found == part.keys.constEnd()) {
+            part.customers.emplace_back(id.constData(), id.size());
+            found = part.keys.insert(part.customers.back(), int(part.customers.size()) - 1);
+          }
+          part.invoices.emplace_back(*found, sqlite3_column_double(row, 1), sqlite3_column_int64(row, 2));
+        });
+  });
+  std::vector<Purchases*> purchasesOf;
+  for (const Part& part : parts) {
+    // Every customer of the part is in before any is pointed at: an insert may move the others.
+    for (const QByteArray& customer : part.customers) {
+      if (!p.purchases.contains(customer)) p.purchases.insert(customer, {});
+    }
+    purchasesOf.clear();
+    for (const QByteArray& customer : part.customers)
+      purchasesOf.push_back(&p.purchases.find(customer).value());
+    for (const auto& [key, total, at] : part.invoices) {
+      Purchases& purchases = *purchasesOf[size_t(key)];
+      purchases.total += total;
+      if (!purchases.lastAt || at > *purchases.lastAt) purchases.lastAt = at;
+    }
+  }
+  listTotals();
+}
+
+void Build::listTotals() {
+  Progress& p = *progress_;
+  p.read = true;
+  p.rows.reserve(size_t(p.purchases.size()));
+  for (auto it = p.purchases.cbegin(); it != p.purchases.cend(); ++it)
+    p.rows.emplace_back(it.key(), it.value());
+  p.purchases.clear();
 }
 
 // One pass over the invoices in storage order: grouping in SQL walks the customer index
@@ -241,11 +313,7 @@ bool Build::readInvoices(WorkSlice& slice) {
         return complete;
       });
   if (!complete) return false;
-  p.read = true;
-  p.rows.reserve(size_t(p.purchases.size()));
-  for (auto it = p.purchases.cbegin(); it != p.purchases.cend(); ++it)
-    p.rows.emplace_back(it.key(), it.value());
-  p.purchases.clear();
+  listTotals();
   return true;
 }
 

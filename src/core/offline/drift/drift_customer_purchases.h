@@ -19,8 +19,9 @@ class WorkSlice;
 // (drift_change_counts.h) is the table built again.
 namespace drift_customer_purchases {
 
-// Makes the table current. Run inside the transaction that then reads it.
-void refresh(StorvellaDatabase& database);
+// Makes the table current. Run inside the transaction that then reads it. `mayReadInParts`:
+// outside a write transaction a build reads the invoices by several readers at once.
+void refresh(StorvellaDatabase& database, bool mayReadInParts = false);
 
 // Run at the start of each write transaction of this connection: invoices another
 // connection added since the table last looked are added first (or the table is marked
@@ -40,9 +41,15 @@ class Build {
   Build& operator=(const Build&) = delete;
 
   bool step(WorkSlice& slice);
+  // Reads every invoice at once, split between readers of the file that see what this
+  // connection sees (when they do not, nothing is read and the steps read as usual).
+  void readInParts();
 
  private:
   struct Progress;
+
+  void begin(const SqlValue& dataVersion);
+  void listTotals();
 
   bool readInvoices(WorkSlice& slice);
   bool writeTotals(WorkSlice& slice);

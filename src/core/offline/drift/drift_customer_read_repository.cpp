@@ -42,8 +42,10 @@ DriftCustomerReadRepository::DriftCustomerReadRepository(StorvellaDatabase& data
 QList<CustomerCreditRow> DriftCustomerReadRepository::searchCustomerCredits() {
   QList<CustomerCreditRow> rows;
   QList<std::optional<qint64>> oldestCredit;
+  // Readers of the file would not see what a write transaction holds.
+  const bool mayReadInParts = !database_.inTransaction();
   database_.readTransaction([&] {
-    drift_customer_purchases::refresh(database_);
+    drift_customer_purchases::refresh(database_, mayReadInParts);
     database_.query(customersSql, {}, [&](const SQLite::Statement& s) {
       CustomerCreditRow row;
       row.id = readSqlText(s.getColumn("local_id"));

@@ -241,8 +241,27 @@ bool lineBefore(const TableLine& a, const TableLine& b) {
 }
 
 // Today's purchase price of each item's product (0 for no product), as the cache keeps it.
+// Beyond a few thousand items one pass over the products costs less than a lookup each.
 void tablePurchasePrices(StorvellaDatabase& db, ItemTotals& items) {
   items.purchasePrices.assign(items.keys.size(), 0);
+  if (items.keys.size() > 2000) {
+    // Product id -> its first item; the items of one id (under other names) chain on.
+    QHash<QByteArray, qsizetype> firstItem;
+    firstItem.reserve(qsizetype(items.keys.size()));
+    std::vector<qsizetype> nextItem(items.keys.size(), -1);
+    for (size_t i = 0; i < items.keys.size(); ++i) {
+      qsizetype& first = firstItem[items.names[size_t(items.keys[i] - 1)].first];
+      if (first != 0) nextItem[i] = first - 1;
+      first = qsizetype(i) + 1;  // stored one up, so 0 is "none yet"
+    }
+    db.queryRows("SELECT local_id, purchase_price FROM pos_products", {}, [&](sqlite3_stmt* row) {
+      const auto found = firstItem.constFind(columnView(row, 0));
+      if (found == firstItem.constEnd()) return;
+      for (qsizetype i = *found - 1; i >= 0; i = nextItem[size_t(i)])
+        items.purchasePrices[size_t(i)] = sqlite3_column_double(row, 1);
+    });
+    return;
+  }
   DriftConnection::StatementLease priceOf =
       db.prepare("SELECT coalesce((SELECT purchase_price FROM pos_products WHERE local_id = ?), 0)");
   for (size_t i = 0; i < items.keys.size(); ++i) {
