@@ -410,7 +410,7 @@ TEST(DashboardReportTablesTest, GiveTheCacheFiguresToTheLastDigit) {
   const QStringList items = {"prod-1", "prod-2", "svc-1", "prod-9"};
   const QStringList names = {"Apple", "Bread", "Repair", "Apple (new)"};
   double rowidOrderTotal = 0;
-  for (int i = 0; i < 600; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     // About 300 seconds from 20 February to 1 April 12:00, so many invoices share one.
     const DateTime createdAt = at(2, 20).addSeconds(qint64(below(300)) * 13'801);
     const QString id = QString("inv-%1-%2").arg(below(900) + 100).arg(i);

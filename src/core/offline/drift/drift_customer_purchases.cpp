@@ -238,14 +238,14 @@ void Build::readInParts() {
     std::vector<std::tuple<int, double, qint64>> invoices;
   };
   std::vector<std::pair<qint64, qint64>> stretches;
-  database_.queryRows("SELECT min(rowid), max(rowid) FROM main.pos_invoices", {}, [&](sqlite3_stmt* row) {
-    if (sqlite3_column_type(row, 0) == SQLITE_NULL) return;
-    const qint64 low = sqlite3_column_int64(row, 0);
-    const qint64 high = sqlite3_column_int64(row, 1);
-    const qint64 width = (high - low) / (readers.size() * 2) + 1;
-    for (qint64 first = low; first <= high; first += width)
-      stretches.emplace_back(first, std::min(high, first + width - 1));
-  });
+  // Two statements: SQLite finds a lone min() or max() of the rowid at once, both together by a scan.
+  const SqlValue low = database_.queryValue("SELECT min(rowid) FROM main.pos_invoices");
+  const SqlValue high = database_.queryValue("SELECT max(rowid) FROM main.pos_invoices");
+  if (!isSqlNull(low)) {
+    const qint64 width = (std::get<qint64>(high) - std::get<qint64>(low)) / (readers.size() * 4) + 1;
+    for (qint64 first = std::get<qint64>(low); first <= std::get<qint64>(high); first += width)
+      stretches.emplace_back(first, std::min(std::get<qint64>(high), first + width - 1));
+  }
   std::vector<Part> parts(stretches.size());
   readers.run(int(parts.size()), [&](StorvellaDatabase& reader, int task) {
     Part& part = parts[size_t(task)];
@@ -319,10 +319,16 @@ bool Build::readInvoices(WorkSlice& slice) {
 
 bool Build::writeTotals(WorkSlice& slice) {
   Progress& p = *progress_;
+  DriftConnection::StatementLease insert =
+      database_.prepare("INSERT INTO sv_customer_purchases VALUES (?, ?, ?)");
   while (!p.rows.empty()) {
     const auto& [customer, purchases] = p.rows.back();
-    database_.executeUpdate("INSERT INTO sv_customer_purchases VALUES (?, ?, ?)",
-                            {QString::fromUtf8(customer), purchases.total, *purchases.lastAt});
+    // The id's bytes as they are stored, as text.
+    insert->bind(1, customer.toStdString());
+    insert->bind(2, purchases.total);
+    insert->bind(3, static_cast<int64_t>(*purchases.lastAt));
+    insert->exec();
+    insert->reset();
     p.rows.pop_back();
     if (slice.spend() && !p.rows.empty()) return false;
   }

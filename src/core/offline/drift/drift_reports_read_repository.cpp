@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "core/offline/drift/drift_change_counts.h"
 #include "core/offline/drift/drift_record_mapping.h"
@@ -193,22 +194,34 @@ RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, qint64 toda
 
 // ---- The same figures read straight from the tables ----
 
-// Item keys given in the order the (item id, name) pairs are first met, from 1.
+// Item keys given in the order the (item id, name) pairs are first met, from 1. Each key
+// keeps the pair's hash, so keys made elsewhere are looked up without hashing again.
 class ItemKeys {
  public:
-  qint64 keyOf(const QByteArray& id, const QByteArray& name) {
-    const auto found = keys_.constFind({id, name});
-    if (found != keys_.constEnd()) return *found;
+  static size_t hashOf(const QByteArray& id, const QByteArray& name) { return qHashMulti(0, id, name); }
+
+  qint64 keyOf(const QByteArray& id, const QByteArray& name) { return keyOf(id, name, hashOf(id, name)); }
+  qint64 keyOf(const QByteArray& id, const QByteArray& name, size_t hash) {
+    const auto found = first_.constFind(hash);
+    const qint64 chain = found == first_.constEnd() ? 0 : *found;
+    for (qint64 key = chain; key != 0; key = next_[size_t(key - 1)]) {
+      const auto& [keptId, keptName] = names[size_t(key - 1)];
+      if (keptId == id && keptName == name) return key;
+    }
     names.emplace_back(QByteArray(id.constData(), id.size()), QByteArray(name.constData(), name.size()));
+    hashes.push_back(hash);
+    next_.push_back(chain);
     const qint64 key = qint64(names.size());
-    keys_.insert(names.back(), key);
+    first_.insert(hash, key);
     return key;
   }
 
   std::vector<std::pair<QByteArray, QByteArray>> names;  // by key - 1
+  std::vector<size_t> hashes;                            // by key - 1
 
  private:
-  QHash<std::pair<QByteArray, QByteArray>, qint64> keys_;
+  QHash<size_t, qint64> first_;  // hash -> the newest key with it; older ones chain on
+  std::vector<qint64> next_;     // by key - 1
 };
 
 QByteArray columnView(sqlite3_stmt* statement, int column) {
@@ -308,11 +321,57 @@ double tableCollected(StorvellaDatabase& db, const DateFilter& filter) {
   return sum;
 }
 
+// Today's purchase price of every product, read on a reader of the caller's snapshot by a
+// thread of its own while the caller reads the lines.
+class PricesAside {
+ public:
+  explicit PricesAside(StorvellaDatabase& db)
+      : readers_(db.filePath(), 1, &drift_change_counts::salesFingerprint) {
+    if (!readers_.agreeWith(drift_change_counts::salesFingerprint(db))) return;
+    thread_ = std::thread([this] {
+      try {
+        readers_.run(1, [this](StorvellaDatabase& reader, int) {
+          reader.queryRows(
+              "SELECT local_id, purchase_price FROM pos_products", {}, [this](sqlite3_stmt* row) {
+                const QByteArray id = columnView(row, 0);
+                prices_.insert(QByteArray(id.constData(), id.size()), sqlite3_column_double(row, 1));
+              });
+        });
+      } catch (...) {
+        error_ = std::current_exception();
+      }
+    });
+  }
+  ~PricesAside() {
+    if (thread_.joinable()) thread_.join();
+  }
+  PricesAside(const PricesAside&) = delete;
+  PricesAside& operator=(const PricesAside&) = delete;
+
+  // Prices the items; false when the reader saw another snapshot (the caller prices them).
+  bool price(ItemTotals& items) {
+    if (!thread_.joinable()) return false;
+    thread_.join();
+    if (error_) std::rethrow_exception(error_);
+    items.purchasePrices.resize(items.keys.size());
+    for (size_t i = 0; i < items.keys.size(); ++i)
+      items.purchasePrices[i] = prices_.value(items.names[size_t(items.keys[i] - 1)].first, 0);
+    return true;
+  }
+
+ private:
+  SnapshotReaders readers_;
+  QHash<QByteArray, double> prices_;
+  std::exception_ptr error_;
+  std::thread thread_;
+};
+
 // The sales figures of a range read through the creation-time indexes of the invoices
 // and payments, summed in the cache's order. `everyInvoice`: the range holds every
 // invoice, whose items are then all-time totals (as the cache's report gives them).
 RangePass tableRangePass(StorvellaDatabase& db, const std::optional<DateTime>& start,
-                         const std::optional<DateTime>& end, qint64 todaySecond, bool everyInvoice) {
+                         const std::optional<DateTime>& end, qint64 todaySecond, bool everyInvoice,
+                         bool mayUseReaders) {
   const DateFilter range("created_at", start, end);
   std::vector<TableInvoice> invoices;
   db.queryRows(
@@ -329,6 +388,10 @@ RangePass tableRangePass(StorvellaDatabase& db, const std::optional<DateTime>& s
   for (const TableInvoice& invoice : invoices)
     s.addInvoice(invoice.createdAt, invoice.localId, invoice.total, invoice.credit);
 
+  // Many lines name many items, which one pass over the products prices at less cost
+  // than a lookup each; it runs meanwhile.
+  std::optional<PricesAside> prices;
+  if (mayUseReaders && !everyInvoice && invoices.size() > 1000) prices.emplace(db);
   ItemKeys keys;
   if (!everyInvoice && !invoices.empty()) {
     const DateFilter lineRange("i.created_at", start, end);
@@ -348,7 +411,7 @@ RangePass tableRangePass(StorvellaDatabase& db, const std::optional<DateTime>& s
   }
   RangePass pass = passResult(s);
   pass.items.names = std::move(keys.names);
-  if (!pass.items.keys.empty()) tablePurchasePrices(db, pass.items);
+  if (!pass.items.keys.empty() && !(prices && prices->price(pass.items))) tablePurchasePrices(db, pass.items);
   return pass;
 }
 
@@ -357,13 +420,12 @@ RangePass tableRangePass(StorvellaDatabase& db, const std::optional<DateTime>& s
 // A table's rowids cut into `parts` stretches of about equal width: [first, last] of each.
 std::vector<std::pair<qint64, qint64>> rowStretches(StorvellaDatabase& db, const char* table, int parts) {
   std::vector<std::pair<qint64, qint64>> stretches;
-  qint64 low = 0, high = -1;
-  db.queryRows(std::string("SELECT min(rowid), max(rowid) FROM ") + table, {}, [&](sqlite3_stmt* row) {
-    if (sqlite3_column_type(row, 0) == SQLITE_NULL) return;
-    low = sqlite3_column_int64(row, 0);
-    high = sqlite3_column_int64(row, 1);
-  });
-  if (high < low) return stretches;
+  // Two statements: SQLite finds a lone min() or max() of the rowid at once, both together by a scan.
+  const SqlValue lowest = db.queryValue(std::string("SELECT min(rowid) FROM ") + table);
+  const SqlValue highest = db.queryValue(std::string("SELECT max(rowid) FROM ") + table);
+  if (isSqlNull(lowest)) return stretches;
+  const qint64 low = std::get<qint64>(lowest);
+  const qint64 high = std::get<qint64>(highest);
   const qint64 width = (high - low) / parts + 1;
   for (qint64 first = low; first <= high; first += width)
     stretches.emplace_back(first, std::min(high, first + width - 1));
@@ -454,8 +516,10 @@ struct AllTimeFigures {
 // All-time figures from every invoice, line and payment, read in rowid stretches by the
 // readers; the parts are put together and summed in the order a single pass sums them.
 AllTimeFigures allTimeInParts(StorvellaDatabase& db, SnapshotReaders& readers, qint64 todaySecond) {
-  const int parts = readers.size() * 2;
-  const auto lineStretches = rowStretches(db, "pos_invoice_items", parts * 2);
+  const int parts = readers.size() * 3;
+  // One stretch of lines a reader: each stretch keys nearly every item again, and its keys
+  // are then looked up once more to put the stretches together.
+  const auto lineStretches = rowStretches(db, "pos_invoice_items", readers.size());
   const auto invoiceStretches = rowStretches(db, "pos_invoices", parts);
   const auto paymentStretches = rowStretches(db, "pos_payments", parts);
   std::vector<LinePart> lineParts(lineStretches.size());
@@ -521,7 +585,8 @@ AllTimeFigures allTimeInParts(StorvellaDatabase& db, SnapshotReaders& readers, q
   for (const LinePart& part : lineParts) {
     keyOfLocal.assign(part.keys.names.size() + 1, 0);
     for (size_t local = 0; local < part.keys.names.size(); ++local) {
-      keyOfLocal[local + 1] = keys.keyOf(part.keys.names[local].first, part.keys.names[local].second);
+      keyOfLocal[local + 1] =
+          keys.keyOf(part.keys.names[local].first, part.keys.names[local].second, part.keys.hashes[local]);
       if (keyOfLocal[local + 1] > qint64(items.keys.size())) {
         items.keys.push_back(keyOfLocal[local + 1]);
         items.quantities.push_back(0);
@@ -897,7 +962,8 @@ DashboardReport DriftReportsReadRepository::loadReportFromTables(const OfflineDa
       return finishReport(database_, state, now, range, figures.pass, figures.items, figures.collected);
     }
   }
-  const RangePass pass = tableRangePass(database_, start, end, todayStart.secondsSinceEpoch(), everyInvoice);
+  const RangePass pass =
+      tableRangePass(database_, start, end, todayStart.secondsSinceEpoch(), everyInvoice, inParts);
   const ItemTotals items = pass.count > 0 && everyInvoice ? tableAllTimeItemTotals(database_) : pass.items;
   return finishReport(database_, state, now, range, pass, items, tableCollected(database_, range));
 }

@@ -55,4 +55,5 @@ void SnapshotReaders::run(int tasks, const std::function<void(StorvellaDatabase&
   }
 }
 
-int SnapshotReaders::defaultCount() { return std::clamp(QThread::idealThreadCount() / 2, 1, 4); }
+// The thread that waits for them leaves its core to one.
+int SnapshotReaders::defaultCount() { return std::clamp(QThread::idealThreadCount() - 1, 1, 6); }
