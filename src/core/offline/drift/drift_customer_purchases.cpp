@@ -5,8 +5,11 @@
 #include <QHash>
 
 #include <array>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -159,14 +162,15 @@ void followOtherWrites(StorvellaDatabase& database) {
   database.execute("DELETE FROM sv_customer_purchases_state");
 }
 
-void refresh(StorvellaDatabase& database, bool mayReadInParts) {
+void refresh(StorvellaDatabase& database, bool mayReadInParts, const std::function<void()>& meanwhile) {
   install(database);
   if (catchUp(database)) {
     recountStale(database);
+    if (meanwhile) meanwhile();
     return;
   }
   Build build(database);
-  if (mayReadInParts) build.readInParts();
+  if (!(mayReadInParts && build.readInParts(meanwhile)) && meanwhile) meanwhile();
   WorkSlice whole = WorkSlice::unlimited();
   while (build.step(whole)) {
   }
@@ -222,11 +226,11 @@ void Build::begin(const SqlValue& dataVersion) {
   progress_->dataVersion = dataVersion;
 }
 
-void Build::readInParts() {
+bool Build::readInParts(const std::function<void()>& meanwhile) {
   install(database_);
   SnapshotReaders readers(database_.filePath(), SnapshotReaders::defaultCount(),
                           &drift_change_counts::salesFingerprint);
-  if (!readers.agreeWith(drift_change_counts::salesFingerprint(database_))) return;
+  if (!readers.agreeWith(drift_change_counts::salesFingerprint(database_))) return false;
   begin(database_.queryValue("PRAGMA data_version"));
   Progress& p = *progress_;
 
@@ -247,7 +251,7 @@ void Build::readInParts() {
       stretches.emplace_back(first, std::min(std::get<qint64>(high), first + width - 1));
   }
   std::vector<Part> parts(stretches.size());
-  readers.run(int(parts.size()), [&](StorvellaDatabase& reader, int task) {
+  const auto readPart = [&](StorvellaDatabase& reader, int task) {
     Part& part = parts[size_t(task)];
     reader.queryRows(
         "SELECT customer_local_id, total_amount, created_at FROM main.pos_invoices WHERE rowid BETWEEN ? AND "
@@ -262,7 +266,24 @@ void Build::readInParts() {
           }
           part.invoices.emplace_back(*found, sqlite3_column_double(row, 1), sqlite3_column_int64(row, 2));
         });
+  };
+  // The readers read while this thread does the caller's work on this connection.
+  std::exception_ptr readError;
+  std::thread reading([&] {
+    try {
+      readers.run(int(parts.size()), readPart);
+    } catch (...) {
+      readError = std::current_exception();
+    }
   });
+  try {
+    if (meanwhile) meanwhile();
+  } catch (...) {
+    reading.join();
+    throw;
+  }
+  reading.join();
+  if (readError) std::rethrow_exception(readError);
   std::vector<Purchases*> purchasesOf;
   for (const Part& part : parts) {
     // Every customer of the part is in before any is pointed at: an insert may move the others.
@@ -279,6 +300,7 @@ void Build::readInParts() {
     }
   }
   listTotals();
+  return true;
 }
 
 void Build::listTotals() {

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 #include "core/offline/drift/sql_value.h"
@@ -20,8 +21,11 @@ class WorkSlice;
 namespace drift_customer_purchases {
 
 // Makes the table current. Run inside the transaction that then reads it. `mayReadInParts`:
-// outside a write transaction a build reads the invoices by several readers at once.
-void refresh(StorvellaDatabase& database, bool mayReadInParts = false);
+// outside a write transaction a build reads the invoices by several readers at once, and
+// `meanwhile` (work of the caller's on this connection that does not read the table) runs
+// while they read; else it runs once the table is current.
+void refresh(StorvellaDatabase& database, bool mayReadInParts = false,
+             const std::function<void()>& meanwhile = {});
 
 // Run at the start of each write transaction of this connection: invoices another
 // connection added since the table last looked are added first (or the table is marked
@@ -42,8 +46,9 @@ class Build {
 
   bool step(WorkSlice& slice);
   // Reads every invoice at once, split between readers of the file that see what this
-  // connection sees (when they do not, nothing is read and the steps read as usual).
-  void readInParts();
+  // connection sees, running `meanwhile` on this thread while they read. False when they
+  // see another snapshot: nothing was read or run, and the steps read as usual.
+  bool readInParts(const std::function<void()>& meanwhile);
 
  private:
   struct Progress;
