@@ -411,8 +411,8 @@ TEST(DashboardReportTablesTest, GiveTheCacheFiguresToTheLastDigit) {
   const QStringList names = {"Apple", "Bread", "Repair", "Apple (new)"};
   double rowidOrderTotal = 0;
   for (int i = 0; i < 1500; ++i) {
-    // About 300 seconds from 20 February to 1 April 12:00, so many invoices share one.
-    const DateTime createdAt = at(2, 20).addSeconds(qint64(below(300)) * 13'801);
+    // About 300 seconds from 20 February to 1 April 10:55, so many invoices share one.
+    const DateTime createdAt = at(2, 20).addSeconds(qint64(below(300)) * 11'690);
     const QString id = QString("inv-%1-%2").arg(below(900) + 100).arg(i);
     const double total = below(100'000) / 100.0 + 0.1;
     rowidOrderTotal += total;
@@ -428,15 +428,28 @@ TEST(DashboardReportTablesTest, GiveTheCacheFiguresToTheLastDigit) {
     b.state.payments.append(
         {"pay-" + id, id, total * 0.37, LocalPaymentMethod::cash, LocalSyncStatus::pending, createdAt});
   }
+  // Collections before the first invoice and after the last.
+  const QString firstId = b.state.invoices[0].localId;
+  b.state.payments.append(
+      {"pay-early", firstId, 12.3, LocalPaymentMethod::cash, LocalSyncStatus::pending, at(2, 1)});
+  b.state.payments.append(
+      {"pay-late", firstId, 45.6, LocalPaymentMethod::upi, LocalSyncStatus::pending, at(4, 1, 11, 30)});
   b.save();
   // Gaps in the rowids, as deletes leave them.
   b.run("DELETE FROM pos_payments WHERE rowid % 97 = 0");
   b.run("DELETE FROM pos_invoice_items WHERE rowid % 89 = 0");
 
   const QList<std::pair<std::optional<DateTime>, std::optional<DateTime>>> ranges = {
-      {std::nullopt, std::nullopt}, {at(3, 1), at(4, 2)},   {at(3, 10), std::nullopt},
-      {std::nullopt, at(3, 16)},    {at(1, 1), at(5, 1)},   {at(4, 1), at(4, 2)},
-      {at(6, 1), at(7, 1)},         {at(3, 5), at(3, 5, 6)}};
+      {std::nullopt, std::nullopt},
+      {at(3, 1), at(4, 2)},
+      {at(3, 10), std::nullopt},
+      {std::nullopt, at(3, 16)},
+      {at(1, 1), at(5, 1)},
+      {at(4, 1), at(4, 2)},
+      {at(6, 1), at(7, 1)},
+      {at(3, 5), at(3, 5, 6)},
+      // Every invoice, but not every payment.
+      {at(2, 20), at(4, 1, 11)}};
   using Source = DriftReportsReadRepository::Source;
   StorvellaDatabase cacheConnection(StorvellaDatabase::pathIn(b.world.dir.path()));
   StorvellaDatabase tablesConnection(StorvellaDatabase::pathIn(b.world.dir.path()));

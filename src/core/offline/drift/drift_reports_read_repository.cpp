@@ -513,9 +513,11 @@ struct AllTimeFigures {
   double collected = 0;
 };
 
-// All-time figures from every invoice, line and payment, read in rowid stretches by the
-// readers; the parts are put together and summed in the order a single pass sums them.
-AllTimeFigures allTimeInParts(StorvellaDatabase& db, SnapshotReaders& readers, qint64 todaySecond) {
+// The figures of a range that holds every invoice, from every invoice and line and the
+// range's payments, read in rowid stretches by the readers; the parts are put together and summed in the
+// order a single pass sums them.
+AllTimeFigures allTimeInParts(StorvellaDatabase& db, SnapshotReaders& readers, qint64 todaySecond,
+                              const DateFilter& range) {
   const int parts = readers.size() * 3;
   // One stretch of lines a reader: each stretch keys nearly every item again, and its keys
   // are then looked up once more to put the stretches together.
@@ -564,9 +566,12 @@ AllTimeFigures allTimeInParts(StorvellaDatabase& db, SnapshotReaders& readers, q
     }
     task -= invoiceTasks;
     TimedPart& part = paymentParts[size_t(task)];
-    reader.queryRows("SELECT created_at, local_id, amount FROM pos_payments WHERE rowid BETWEEN ? AND ?",
-                     {paymentStretches[size_t(task)].first, paymentStretches[size_t(task)].second},
-                     [&](sqlite3_stmt* row) { part.add(row, sqlite3_column_double(row, 2), false); });
+    // A range that holds every invoice need not hold every payment (a later collection).
+    reader.queryRows(
+        "SELECT created_at, local_id, amount FROM pos_payments WHERE rowid BETWEEN ? AND ? AND " +
+            range.condition,
+        joined({paymentStretches[size_t(task)].first, paymentStretches[size_t(task)].second}, range.params),
+        [&](sqlite3_stmt* row) { part.add(row, sqlite3_column_double(row, 2), false); });
     part.sort();
   });
 
@@ -958,7 +963,8 @@ DashboardReport DriftReportsReadRepository::loadReportFromTables(const OfflineDa
     SnapshotReaders readers(database_.filePath(), SnapshotReaders::defaultCount(),
                             &drift_change_counts::salesFingerprint);
     if (readers.agreeWith(drift_change_counts::salesFingerprint(database_))) {
-      const AllTimeFigures figures = allTimeInParts(database_, readers, todayStart.secondsSinceEpoch());
+      const AllTimeFigures figures =
+          allTimeInParts(database_, readers, todayStart.secondsSinceEpoch(), range);
       return finishReport(database_, state, now, range, figures.pass, figures.items, figures.collected);
     }
   }
