@@ -2,7 +2,9 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include <stdexcept>
 
@@ -350,6 +352,52 @@ TEST_F(CustomerDriftTest, DaysOverdueCountFromTheOldestUnsettledCredit) {
   for (const Case& c : cases) EXPECT_EQ(days.value(c.name), c.days) << c.name;
   EXPECT_EQ(days.value("tie"), 12);
   EXPECT_EQ(rows, groupedCreditList(world.database, now));
+}
+
+// A first list reads the invoices in rowid stretches on several readers at once; each
+// customer's total must still be summed in rowid order, as one pass sums it, whatever the
+// split. Amounts that are not exact in binary, customers spread over every stretch and
+// gaps left by deletes make any other order show in the last digits.
+TEST_F(CustomerDriftTest, CreditListReadInPartsSumsInRowidOrder) {
+  std::mt19937 random(11);
+  for (int c = 0; c < 7; ++c) {
+    addCustomer({.localId = QString("cust-%1").arg(c),
+                 .name = QString("Name %1").arg(c % 3),
+                 .phone = QString("900000000%1").arg(c)});
+  }
+  world.database.transaction([&] {
+    for (int i = 0; i < 3000; ++i) {
+      addInvoice(QString("inv-%1").arg(i), QString("cust-%1").arg(random() % 7),
+                 (random() % 100'000) / 100.0 + 0.1, now.addSeconds(-qint64(random() % 900'000)));
+    }
+  });
+  world.database.executeUpdate("DELETE FROM pos_invoices WHERE rowid % 37 = 0");
+
+  QHash<QString, double> inRowidOrder;
+  QHash<QString, double> byLargestFirst;  // another order, to show the amounts tell orders apart
+  std::vector<std::pair<QString, double>> invoices;
+  world.database.query("SELECT customer_local_id, total_amount FROM pos_invoices ORDER BY rowid", {},
+                       [&](const SQLite::Statement& row) {
+                         invoices.emplace_back(readSqlText(row.getColumn(0)), row.getColumn(1).getDouble());
+                       });
+  for (const auto& [customer, total] : invoices) inRowidOrder[customer] += total;
+  std::sort(invoices.begin(), invoices.end(),
+            [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (const auto& [customer, total] : invoices) byLargestFirst[customer] += total;
+
+  // A new connection builds its list at its first read, as a new session does.
+  StorvellaDatabase fresh(StorvellaDatabase::pathIn(world.dir.path()));
+  const QList<CustomerCreditRow> rows =
+      DriftCustomerReadRepository(fresh, world.clock).searchCustomerCredits();
+  ASSERT_EQ(rows.size(), 7);
+  int ordersDiffer = 0;
+  for (const CustomerCreditRow& row : rows) {
+    EXPECT_EQ(row.totalPurchases, inRowidOrder.value(row.id)) << row.id.toStdString();
+    ordersDiffer += row.totalPurchases != byLargestFirst.value(row.id);
+  }
+  EXPECT_GT(ordersDiffer, 0);
+  // The same as a connection that built its list one invoice at a time in a write transaction.
+  world.database.transaction([&] { EXPECT_EQ(repo.searchCustomerCredits(), rows); });
 }
 
 TEST_F(CustomerDriftTest, HistoryAndLedgerKeepThe50NewestWithTiesByLocalId) {

@@ -82,7 +82,8 @@ TEST_F(SchemaTest, FreshDirectoryGetsVersionSixWithEveryTableIndexAndPragma) {
   SQLite::Database file(
       StorvellaDatabase::pathIn(dir_.filePath(QStringLiteral("nested/deeper"))).toStdString());
   EXPECT_EQ(names(file, "table"), tablesOnFile());
-  EXPECT_EQ(names(file, "index").size(), 24u);
+  // The 23 of the schema and three that serve reads (sync queue, invoices and payments by time).
+  EXPECT_EQ(names(file, "index").size(), 26u);
   EXPECT_EQ(names(file, "index"), expectedIndexNames());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "core/support/text_routines.h"
 #include "core/values/state_error.h"
@@ -390,3 +391,92 @@ TEST_F(DashboardReportCacheTest, AllTimePassGoesOnOnlyPastWhatItWalked) {
   sell("inv-l3", 0.5, LocalPaymentMethod::cash, at(4, 2, 11), {});
   expectAsFresh("another sale after the rollback");
 }
+
+namespace {
+
+// Figures read straight from the tables (a short range through the creation-time indexes,
+// every sale in parts on several readers, or in one pass inside a write transaction) sum
+// in the cache's order: invoices and payments by (creation time, id), lines by (their
+// invoice's time, rowid), items in the order first met. The amounts here are not exact in
+// binary, many rows share a second and rows are stored out of time order, so any other
+// order shows in the last digits.
+TEST(DashboardReportTablesTest, GiveTheCacheFiguresToTheLastDigit) {
+  ReportBusiness b;
+  std::mt19937 random(7);
+  const auto below = [&](int n) { return int(random() % unsigned(n)); };
+  b.state.invoices.clear();
+  b.state.invoiceItems.clear();
+  b.state.payments.clear();
+  const QStringList items = {"prod-1", "prod-2", "svc-1", "prod-9"};
+  const QStringList names = {"Apple", "Bread", "Repair", "Apple (new)"};
+  double rowidOrderTotal = 0;
+  for (int i = 0; i < 1500; ++i) {
+    // About 300 seconds from 20 February to 1 April 10:55, so many invoices share one.
+    const DateTime createdAt = at(2, 20).addSeconds(qint64(below(300)) * 11'690);
+    const QString id = QString("inv-%1-%2").arg(below(900) + 100).arg(i);
+    const double total = below(100'000) / 100.0 + 0.1;
+    rowidOrderTotal += total;
+    b.state.invoices.append(invoiceOf(id, below(2) ? "cust-1" : "cust-2", total,
+                                      below(4) == 0 ? LocalPaymentMethod::credit : LocalPaymentMethod::cash,
+                                      createdAt));
+    for (int line = below(4); line > 0; --line) {
+      const int item = below(4);
+      b.state.invoiceItems.append(lineOf(QString("item-%1-%2").arg(i).arg(line), id, items[item],
+                                         names[(item + below(2)) % 4], (below(7) + 1) / 3.0,
+                                         below(5000) / 7.0));
+    }
+    b.state.payments.append(
+        {"pay-" + id, id, total * 0.37, LocalPaymentMethod::cash, LocalSyncStatus::pending, createdAt});
+  }
+  // Collections before the first invoice and after the last.
+  const QString firstId = b.state.invoices[0].localId;
+  b.state.payments.append(
+      {"pay-early", firstId, 12.3, LocalPaymentMethod::cash, LocalSyncStatus::pending, at(2, 1)});
+  b.state.payments.append(
+      {"pay-late", firstId, 45.6, LocalPaymentMethod::upi, LocalSyncStatus::pending, at(4, 1, 11, 30)});
+  b.save();
+  // Gaps in the rowids, as deletes leave them.
+  b.run("DELETE FROM pos_payments WHERE rowid % 97 = 0");
+  b.run("DELETE FROM pos_invoice_items WHERE rowid % 89 = 0");
+
+  const QList<std::pair<std::optional<DateTime>, std::optional<DateTime>>> ranges = {
+      {std::nullopt, std::nullopt},
+      {at(3, 1), at(4, 2)},
+      {at(3, 10), std::nullopt},
+      {std::nullopt, at(3, 16)},
+      {at(1, 1), at(5, 1)},
+      {at(4, 1), at(4, 2)},
+      {at(6, 1), at(7, 1)},
+      {at(3, 5), at(3, 5, 6)},
+      // Every invoice, but not every payment.
+      {at(2, 20), at(4, 1, 11)}};
+  using Source = DriftReportsReadRepository::Source;
+  StorvellaDatabase cacheConnection(StorvellaDatabase::pathIn(b.world.dir.path()));
+  StorvellaDatabase tablesConnection(StorvellaDatabase::pathIn(b.world.dir.path()));
+  DriftReportsReadRepository cached(cacheConnection, b.world.clock);
+  DriftReportsReadRepository tables(tablesConnection, b.world.clock);
+  for (const auto& [from, to] : ranges) {
+    SCOPED_TRACE("range " + (from ? from->toIso8601().toStdString() : "open") + " to " +
+                 (to ? to->toIso8601().toStdString() : "open"));
+    const DashboardReport expected = cached.loadDashboardReport(b.state, from, to, Source::cache);
+    EXPECT_EQ(tables.loadDashboardReport(b.state, from, to, Source::tables), expected);
+    EXPECT_EQ(b.report(from, to), expected);
+  }
+  // The amounts do tell orders apart: summed in rowid order the total differs.
+  const DashboardReport all = cached.loadDashboardReport(b.state, std::nullopt, std::nullopt, Source::cache);
+  EXPECT_NE(all.totalSales, rowidOrderTotal);
+  EXPECT_GT(all.topItems.size(), 4);
+
+  // Inside a write transaction the readers would not see its rows: one pass on this connection.
+  b.world.database.transaction([&] {
+    b.sell("inv-w1", 0.7, LocalPaymentMethod::credit, at(3, 3),
+           {lineOf("item-w1", "inv-w1", "prod-2", "Bread", 1, 0.3)});
+    DriftReportsReadRepository inside(b.world.database, b.world.clock);
+    for (const auto& [from, to] : ranges) {
+      EXPECT_EQ(inside.loadDashboardReport(b.state, from, to, Source::tables),
+                inside.loadDashboardReport(b.state, from, to, Source::cache));
+    }
+  });
+}
+
+}  // namespace

@@ -111,16 +111,22 @@ struct ReportBusiness {
   }
 
   // The kept report of every range against one of a connection that never reported
-  // before. Amounts are exact in binary, so any order of summing agrees.
+  // before, from its cache and straight from the tables. Amounts are exact in binary, so
+  // any order of summing agrees.
   void expectAsFresh(const char* step) {
     SCOPED_TRACE(step);
     StorvellaDatabase fresh(StorvellaDatabase::pathIn(world.dir.path()));
     DriftReportsReadRepository freshReports(fresh, world.clock);
     for (const auto& [from, to] : ranges) {
       const DashboardReport kept = report(from, to);
-      EXPECT_EQ(kept, freshReports.loadDashboardReport(state, from, to))
-          << "range " << (from ? from->toIso8601().toStdString() : "open") << " to "
-          << (to ? to->toIso8601().toStdString() : "open");
+      const std::string range = "range " + (from ? from->toIso8601().toStdString() : "open") + " to " +
+                                (to ? to->toIso8601().toStdString() : "open");
+      EXPECT_EQ(kept,
+                freshReports.loadDashboardReport(state, from, to, DriftReportsReadRepository::Source::cache))
+          << range;
+      EXPECT_EQ(kept,
+                freshReports.loadDashboardReport(state, from, to, DriftReportsReadRepository::Source::tables))
+          << range << " from the tables";
     }
   }
   void sell(const QString& id, double total, LocalPaymentMethod method, const DateTime& createdAt,

@@ -77,4 +77,18 @@ bool stillAt(DriftConnection& connection, const std::string& table, const Fronti
          frontier.localId;
 }
 
+std::string salesFingerprint(DriftConnection& connection) {
+  const Counts counts = read(connection);
+  std::string state = std::to_string(counts.sales) + ' ' + std::to_string(counts.purchasePrices);
+  for (const char* table : {"pos_invoices", "pos_invoice_items", "pos_payments"}) {
+    const Frontier frontier = newest(connection, table);
+    state += ' ' + std::to_string(frontier.row) + ' ';
+    if (const auto* id = std::get_if<QString>(&frontier.localId)) {
+      const std::string text = id->toStdString();
+      state += std::to_string(text.size()) + ':' + text;
+    }
+  }
+  return state;
+}
+
 }  // namespace drift_change_counts

@@ -47,6 +47,10 @@ struct Frontier {
 };
 // The newest row of `table` (row 0 when it is empty).
 Frontier newest(DriftConnection& connection, const std::string& table);
+// What tells one state of the sales and purchase prices from another, as the caches see
+// it: the counts and each sales table's newest row. Equal on two connections' snapshots
+// when no sales row or purchase price differs between them.
+std::string salesFingerprint(DriftConnection& connection);
 // Whether the row of `frontier` is still there under the same id.
 bool stillAt(DriftConnection& connection, const std::string& table, const Frontier& frontier);
 

@@ -5,12 +5,16 @@
 #include <QHash>
 
 #include <array>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "core/offline/drift/drift_change_counts.h"
+#include "core/offline/drift/snapshot_readers.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/drift/work_slice.h"
 
@@ -158,13 +162,15 @@ void followOtherWrites(StorvellaDatabase& database) {
   database.execute("DELETE FROM sv_customer_purchases_state");
 }
 
-void refresh(StorvellaDatabase& database) {
+void refresh(StorvellaDatabase& database, bool mayReadInParts, const std::function<void()>& meanwhile) {
   install(database);
   if (catchUp(database)) {
     recountStale(database);
+    if (meanwhile) meanwhile();
     return;
   }
   Build build(database);
+  if (!(mayReadInParts && build.readInParts(meanwhile)) && meanwhile) meanwhile();
   WorkSlice whole = WorkSlice::unlimited();
   while (build.step(whole)) {
   }
@@ -192,13 +198,7 @@ bool Build::step(WorkSlice& slice) {
   const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
   if (progress_ && progress_->dataVersion != dataVersion) progress_.reset();
   try {
-    if (!progress_) {
-      database_.execute("DELETE FROM sv_customer_purchases");
-      database_.execute("DELETE FROM sv_customer_purchases_stale");
-      database_.execute("DELETE FROM sv_customer_purchases_state");
-      progress_ = std::make_unique<Progress>();
-      progress_->dataVersion = dataVersion;
-    }
+    if (!progress_) begin(dataVersion);
     if (!progress_->read) {
       if (!readInvoices(slice)) return true;
       if (slice.spent() && !progress_->rows.empty()) return true;
@@ -216,6 +216,100 @@ bool Build::step(WorkSlice& slice) {
     progress_.reset();
     throw;
   }
+}
+
+void Build::begin(const SqlValue& dataVersion) {
+  database_.execute("DELETE FROM sv_customer_purchases");
+  database_.execute("DELETE FROM sv_customer_purchases_stale");
+  database_.execute("DELETE FROM sv_customer_purchases_state");
+  progress_ = std::make_unique<Progress>();
+  progress_->dataVersion = dataVersion;
+}
+
+bool Build::readInParts(const std::function<void()>& meanwhile) {
+  install(database_);
+  SnapshotReaders readers(database_.filePath(), SnapshotReaders::defaultCount(),
+                          &drift_change_counts::salesFingerprint);
+  if (!readers.agreeWith(drift_change_counts::salesFingerprint(database_))) return false;
+  begin(database_.queryValue("PRAGMA data_version"));
+  Progress& p = *progress_;
+
+  // Each stretch of rowids keys its customers in the order it meets them; the totals are
+  // then summed stretch after stretch, in rowid order as one pass sums them.
+  struct Part {
+    QHash<QByteArray, int> keys;
+    std::vector<QByteArray> customers;
+    std::vector<std::tuple<int, double, qint64>> invoices;
+  };
+  std::vector<std::pair<qint64, qint64>> stretches;
+  // Two statements: SQLite finds a lone min() or max() of the rowid at once, both together by a scan.
+  const SqlValue low = database_.queryValue("SELECT min(rowid) FROM main.pos_invoices");
+  const SqlValue high = database_.queryValue("SELECT max(rowid) FROM main.pos_invoices");
+  if (!isSqlNull(low)) {
+    const qint64 width = (std::get<qint64>(high) - std::get<qint64>(low)) / (readers.size() * 4) + 1;
+    for (qint64 first = std::get<qint64>(low); first <= std::get<qint64>(high); first += width)
+      stretches.emplace_back(first, std::min(std::get<qint64>(high), first + width - 1));
+  }
+  std::vector<Part> parts(stretches.size());
+  const auto readPart = [&](StorvellaDatabase& reader, int task) {
+    Part& part = parts[size_t(task)];
+    reader.queryRows(
+        "SELECT customer_local_id, total_amount, created_at FROM main.pos_invoices WHERE rowid BETWEEN ? AND "
+        "?",
+        {stretches[size_t(task)].first, stretches[size_t(task)].second}, [&](sqlite3_stmt* row) {
+          const QByteArray id = QByteArray::fromRawData(
+              reinterpret_cast<const char*>(sqlite3_column_text(row, 0)), sqlite3_column_bytes(row, 0));
+          auto found = part.keys.constFind(id);
+          if (found == part.keys.constEnd()) {
+            part.customers.emplace_back(id.constData(), id.size());
+            found = part.keys.insert(part.customers.back(), int(part.customers.size()) - 1);
+          }
+          part.invoices.emplace_back(*found, sqlite3_column_double(row, 1), sqlite3_column_int64(row, 2));
+        });
+  };
+  // The readers read while this thread does the caller's work on this connection.
+  std::exception_ptr readError;
+  std::thread reading([&] {
+    try {
+      readers.run(int(parts.size()), readPart);
+    } catch (...) {
+      readError = std::current_exception();
+    }
+  });
+  try {
+    if (meanwhile) meanwhile();
+  } catch (...) {
+    reading.join();
+    throw;
+  }
+  reading.join();
+  if (readError) std::rethrow_exception(readError);
+  std::vector<Purchases*> purchasesOf;
+  for (const Part& part : parts) {
+    // Every customer of the part is in before any is pointed at: an insert may move the others.
+    for (const QByteArray& customer : part.customers) {
+      if (!p.purchases.contains(customer)) p.purchases.insert(customer, {});
+    }
+    purchasesOf.clear();
+    for (const QByteArray& customer : part.customers)
+      purchasesOf.push_back(&p.purchases.find(customer).value());
+    for (const auto& [key, total, at] : part.invoices) {
+      Purchases& purchases = *purchasesOf[size_t(key)];
+      purchases.total += total;
+      if (!purchases.lastAt || at > *purchases.lastAt) purchases.lastAt = at;
+    }
+  }
+  listTotals();
+  return true;
+}
+
+void Build::listTotals() {
+  Progress& p = *progress_;
+  p.read = true;
+  p.rows.reserve(size_t(p.purchases.size()));
+  for (auto it = p.purchases.cbegin(); it != p.purchases.cend(); ++it)
+    p.rows.emplace_back(it.key(), it.value());
+  p.purchases.clear();
 }
 
 // One pass over the invoices in storage order: grouping in SQL walks the customer index
@@ -241,20 +335,22 @@ bool Build::readInvoices(WorkSlice& slice) {
         return complete;
       });
   if (!complete) return false;
-  p.read = true;
-  p.rows.reserve(size_t(p.purchases.size()));
-  for (auto it = p.purchases.cbegin(); it != p.purchases.cend(); ++it)
-    p.rows.emplace_back(it.key(), it.value());
-  p.purchases.clear();
+  listTotals();
   return true;
 }
 
 bool Build::writeTotals(WorkSlice& slice) {
   Progress& p = *progress_;
+  DriftConnection::StatementLease insert =
+      database_.prepare("INSERT INTO sv_customer_purchases VALUES (?, ?, ?)");
   while (!p.rows.empty()) {
     const auto& [customer, purchases] = p.rows.back();
-    database_.executeUpdate("INSERT INTO sv_customer_purchases VALUES (?, ?, ?)",
-                            {QString::fromUtf8(customer), purchases.total, *purchases.lastAt});
+    // The id's bytes as they are stored, as text.
+    insert->bind(1, customer.toStdString());
+    insert->bind(2, purchases.total);
+    insert->bind(3, static_cast<int64_t>(*purchases.lastAt));
+    insert->exec();
+    insert->reset();
     p.rows.pop_back();
     if (slice.spend() && !p.rows.empty()) return false;
   }

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 #include "core/offline/drift/sql_value.h"
@@ -19,8 +20,12 @@ class WorkSlice;
 // (drift_change_counts.h) is the table built again.
 namespace drift_customer_purchases {
 
-// Makes the table current. Run inside the transaction that then reads it.
-void refresh(StorvellaDatabase& database);
+// Makes the table current. Run inside the transaction that then reads it. `mayReadInParts`:
+// outside a write transaction a build reads the invoices by several readers at once, and
+// `meanwhile` (work of the caller's on this connection that does not read the table) runs
+// while they read; else it runs once the table is current.
+void refresh(StorvellaDatabase& database, bool mayReadInParts = false,
+             const std::function<void()>& meanwhile = {});
 
 // Run at the start of each write transaction of this connection: invoices another
 // connection added since the table last looked are added first (or the table is marked
@@ -40,9 +45,16 @@ class Build {
   Build& operator=(const Build&) = delete;
 
   bool step(WorkSlice& slice);
+  // Reads every invoice at once, split between readers of the file that see what this
+  // connection sees, running `meanwhile` on this thread while they read. False when they
+  // see another snapshot: nothing was read or run, and the steps read as usual.
+  bool readInParts(const std::function<void()>& meanwhile);
 
  private:
   struct Progress;
+
+  void begin(const SqlValue& dataVersion);
+  void listTotals();
 
   bool readInvoices(WorkSlice& slice);
   bool writeTotals(WorkSlice& slice);

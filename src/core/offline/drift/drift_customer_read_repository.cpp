@@ -1,5 +1,9 @@
 #include "core/offline/drift/drift_customer_read_repository.h"
 
+#include <sqlite3.h>
+
+#include <QHash>
+
 #include "core/offline/drift/drift_customer_purchases.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/storvella_database.h"
@@ -10,14 +14,13 @@ namespace {
 
 constexpr qint64 microsecondsPerDay = 86'400'000'000;
 
-// The customer's columns with its purchase totals from the connection's cache
-// (drift_customer_purchases.h) and, for a customer who owes, its newest credit-raising
-// entry (one step down the (customer, created_at) index), which on its own covers the
-// balance for most customers.
+// The customer's columns and, for a customer who owes, its newest credit-raising entry
+// (one step down the (customer, created_at) index), which on its own covers the balance
+// for most customers. The purchase totals come from the connection's cache
+// (drift_customer_purchases.h), read apart, so this runs while the cache is built.
 const char* const customersSql =
     "SELECT c.local_id, c.name, c.phone, c.email, c.address, c.city, "
     "c.pincode, c.gst_number, c.outstanding_balance, c.sync_status, "
-    "p.total_purchases AS total_purchases, p.last_purchase_at AS last_purchase_at, "
     "CASE WHEN c.outstanding_balance > 0 THEN (SELECT created_at FROM pos_credit_ledger "
     "WHERE customer_local_id = c.local_id AND type IN ('invoice', 'opening') "
     "ORDER BY created_at DESC LIMIT 1) END AS newest_credit_at, "
@@ -25,7 +28,6 @@ const char* const customersSql =
     "WHERE customer_local_id = c.local_id AND type IN ('invoice', 'opening') "
     "ORDER BY created_at DESC LIMIT 1) END AS newest_credit_amount "
     "FROM pos_customers c "
-    "LEFT JOIN temp.sv_customer_purchases p ON p.customer_local_id = c.local_id "
     "ORDER BY c.name, c.local_id";
 
 // A customer's credit-raising entries, newest first, along the (customer, created_at)
@@ -82,12 +84,14 @@ DriftCustomerReadRepository::DriftCustomerReadRepository(StorvellaDatabase& data
 QList<CustomerCreditRow> DriftCustomerReadRepository::searchCustomerCredits() {
   QList<CustomerCreditRow> rows;
   QList<std::optional<NewestCredit>> newestCredit;
+  QList<QByteArray> ids;  // each row's id as stored
   QList<std::optional<qint64>> oldestCredit;
-  database_.readTransaction([&] {
-    drift_customer_purchases::refresh(database_);
+  const auto readCustomers = [&] {
     database_.query(customersSql, {}, [&](const SQLite::Statement& s) {
       CustomerCreditRow row;
-      row.id = readSqlText(s.getColumn("local_id"));
+      const SQLite::Column id = s.getColumn("local_id");
+      ids.append(QByteArray(id.getText(), id.getBytes()));
+      row.id = readSqlText(id);
       row.name = readSqlText(s.getColumn("name"));
       row.phone = readSqlText(s.getColumn("phone"));
       row.email = optionalText(s, "email");
@@ -96,9 +100,6 @@ QList<CustomerCreditRow> DriftCustomerReadRepository::searchCustomerCredits() {
       row.pincode = optionalText(s, "pincode");
       row.gstNumber = optionalText(s, "gst_number");
       row.outstandingBalance = s.getColumn("outstanding_balance").getDouble();
-      const std::optional<qint64> lastPurchase = optionalInteger(s, "last_purchase_at");
-      row.totalPurchases = lastPurchase ? s.getColumn("total_purchases").getDouble() : 0.0;
-      if (lastPurchase) row.lastPurchase = DateTime::fromSeconds(*lastPurchase);
       const std::optional<qint64> newestAt = optionalInteger(s, "newest_credit_at");
       newestCredit.append(newestAt ? std::optional<NewestCredit>(NewestCredit{
                                          *newestAt, s.getColumn("newest_credit_amount").getDouble()})
@@ -114,6 +115,25 @@ QList<CustomerCreditRow> DriftCustomerReadRepository::searchCustomerCredits() {
       oldestCredit[i] = newestCredit[i]->amount >= balance - tolerance
                             ? newestCredit[i]->createdAt
                             : oldestUnsettledCreditAt(database_, rows[i].id, balance);
+    }
+  };
+  // Readers of the file would not see what a write transaction holds.
+  const bool mayReadInParts = !database_.inTransaction();
+  database_.readTransaction([&] {
+    drift_customer_purchases::refresh(database_, mayReadInParts, readCustomers);
+    QHash<QByteArray, std::pair<double, qint64>> purchases;
+    database_.queryRows(
+        "SELECT customer_local_id, total_purchases, last_purchase_at FROM temp.sv_customer_purchases", {},
+        [&](sqlite3_stmt* row) {
+          purchases.insert(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)),
+                                      sqlite3_column_bytes(row, 0)),
+                           {sqlite3_column_double(row, 1), sqlite3_column_int64(row, 2)});
+        });
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const auto found = purchases.constFind(ids[i]);
+      if (found == purchases.constEnd()) continue;
+      rows[i].totalPurchases = found->first;
+      rows[i].lastPurchase = DateTime::fromSeconds(found->second);
     }
   });
   const qint64 now = clock_.now().microsecondsSinceEpoch();

@@ -11,9 +11,12 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <thread>
 
+#include "core/offline/drift/drift_change_counts.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_report_cache.h"
+#include "core/offline/drift/snapshot_readers.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/usecases/inventory_alerts.h"
 #include "core/support/text_routines.h"
@@ -61,18 +64,20 @@ std::optional<QString> optionalText(const SQLite::Column& column) {
   return readSqlText(column);
 }
 
-// The sold items by their cache key, in the order a fresh pass over the lines meets them,
-// with their totals and today's purchase price; names are read only for the top.
+// The sold items by their key (the cache's, or one given by the reader), in the order a
+// pass meets them, with their totals and today's purchase price; names are read only for
+// the top. A reader that keys the items itself also keeps their (item id, name) by key.
 struct ItemTotals {
   std::vector<qint64> keys;
   std::vector<double> quantities;
   std::vector<double> amounts;
   std::vector<double> purchasePrices;
+  std::vector<std::pair<QByteArray, QByteArray>> names;  // by key - 1; empty for the cache's keys
 };
 
-// What one pass over the range's seconds of the cache gives: the invoice figures, the
-// sales of every local calendar day, the ids of the newest invoices and the items sold
-// (in the order of their first line in the range, summed in line order).
+// What one pass over the range's invoices gives: the invoice figures, the sales of every
+// local calendar day, the ids of the newest invoices and the items sold (in the order of
+// their first line in the range, summed in line order).
 struct RangePass {
   qint64 count = 0;
   double total = 0;
@@ -84,99 +89,526 @@ struct RangePass {
   ItemTotals items;
 };
 
-// A pass under way: what it summed and where it stands.
+// A pass under way: what it summed and where it stands. Invoices must come ordered by
+// creation time, each second's by local id, and the lines of each second in rowid order,
+// so every sum runs in one order whichever way the rows were read.
 struct PassState {
   RangePass pass;
+  qint64 todaySecond = 0;
   qint64 dayStart = 0, dayEnd = 0;    // the day of the invoice before, so most need no calendar work
   std::vector<qsizetype> indexOfKey;  // item key -> its place in `pass.items`, or -1
   std::array<std::pair<qint64, std::string>, DriftReportsReadRepository::recentInvoiceLimit> latest;
   size_t seen = 0;
   qint64 lastSecond = std::numeric_limits<qint64>::min();  // the last second walked
-};
-
-// Walks the seconds of `condition`, in time order, on from `s`. Invoices come ordered by
-// creation time, each second's by local id, so the sums run in the order of a statement
-// over the invoices by (created_at, local_id), and the newest are the last ones met; the
-// lines of each second come in rowid order. The loop reads columns straight from the
-// statement.
-void walkSeconds(StorvellaDatabase& db, const std::string& condition, const SqlParams& params,
-                 qint64 todaySecond, bool withItems, PassState& s) {
-  RangePass& pass = s.pass;
-  // Looked up again at the first invoice: the map may have been copied out since.
+  // Looked up again at the first invoice of each walk: the map may have been copied out since.
   std::pair<DateTime, double>* day = nullptr;
-  ItemTotals& items = pass.items;
 
-  const auto addInvoice = [&](qint64 second, const drift_report_cache::InvoiceEntry& invoice) {
+  void beginWalk() { day = nullptr; }
+
+  void addInvoice(qint64 second, std::string_view localId, double total, bool credit) {
     ++pass.count;
-    pass.total += invoice.total;
-    if (second >= todaySecond) pass.today += invoice.total;
-    if (invoice.credit) pass.credit += invoice.total;
-    if (day == nullptr || second < s.dayStart || second >= s.dayEnd) {
+    pass.total += total;
+    if (second >= todaySecond) pass.today += total;
+    if (credit) pass.credit += total;
+    if (day == nullptr || second < dayStart || second >= dayEnd) {
       const DateTime start = DateTime::fromSeconds(second).startOfDay();
-      s.dayStart = start.secondsSinceEpoch();
-      s.dayEnd = start.addDays(1).secondsSinceEpoch();
-      day = &pass.days[s.dayStart];
+      dayStart = start.secondsSinceEpoch();
+      dayEnd = start.addDays(1).secondsSinceEpoch();
+      day = &pass.days[dayStart];
       day->first = start;
     }
-    day->second += invoice.total;
+    day->second += total;
     // Each invoice is newer than every one before it: keep the last few.
-    auto& slot = s.latest[s.seen++ % s.latest.size()];
+    auto& slot = latest[seen++ % latest.size()];
     slot.first = second;
-    slot.second.assign(invoice.localId);
-  };
-  const auto addLine = [&](const drift_report_cache::LineEntry& line) {
-    if (line.itemKey >= qint64(s.indexOfKey.size())) s.indexOfKey.resize(line.itemKey + 1, -1);
-    qsizetype& index = s.indexOfKey[line.itemKey];
+    slot.second.assign(localId);
+  }
+
+  void addLine(qint64 itemKey, double quantity, double amount) {
+    ItemTotals& items = pass.items;
+    if (itemKey >= qint64(indexOfKey.size())) indexOfKey.resize(itemKey + 1, -1);
+    qsizetype& index = indexOfKey[itemKey];
     if (index < 0) {
       index = qsizetype(items.keys.size());
-      items.keys.push_back(line.itemKey);
+      items.keys.push_back(itemKey);
       items.quantities.push_back(0);
       items.amounts.push_back(0);
     }
-    items.quantities[index] += line.quantity;
-    items.amounts[index] += line.amount;
-  };
+    items.quantities[index] += quantity;
+    items.amounts[index] += amount;
+  }
+};
 
+// Walks the seconds of the cache in `condition`, in time order, on from `s`. Each
+// second's invoices come by local id and its lines in rowid order. The loop reads columns
+// straight from the statement.
+void walkSeconds(StorvellaDatabase& db, const std::string& condition, const SqlParams& params, bool withItems,
+                 PassState& s) {
+  s.beginWalk();
   db.queryRows(std::string("SELECT created_at, invoices, ") + (withItems ? "lines" : "x''") +
                    " FROM temp.sv_report_seconds WHERE " + condition + " ORDER BY created_at",
                params, [&](sqlite3_stmt* statement) {
                  const qint64 second = sqlite3_column_int64(statement, 0);
                  const void* invoices = sqlite3_column_blob(statement, 1);
                  drift_report_cache::forEachInvoice(
-                     invoices, sqlite3_column_bytes(statement, 1),
-                     [&](const auto& invoice) { addInvoice(second, invoice); });
+                     invoices, sqlite3_column_bytes(statement, 1), [&](const auto& invoice) {
+                       s.addInvoice(second, invoice.localId, invoice.total, invoice.credit);
+                     });
                  const void* lines = sqlite3_column_blob(statement, 2);
-                 drift_report_cache::forEachLine(lines, sqlite3_column_bytes(statement, 2), addLine);
+                 drift_report_cache::forEachLine(
+                     lines, sqlite3_column_bytes(statement, 2),
+                     [&](const auto& line) { s.addLine(line.itemKey, line.quantity, line.amount); });
                  s.lastSecond = second;
                });
 }
 
-// What the pass gives so far: its figures with the newest invoices and the items'
-// purchase prices.
-RangePass passResult(StorvellaDatabase& db, const PassState& s) {
+// What the pass gives so far: its figures with the newest invoices.
+RangePass passResult(const PassState& s) {
   RangePass pass = s.pass;
   for (size_t n = 0; n < std::min(s.seen, s.latest.size()); ++n) {
     const auto& [second, id] = s.latest[(s.seen - 1 - n) % s.latest.size()];
     pass.newest.append({second, QByteArray(id.data(), qsizetype(id.size()))});
   }
-
-  ItemTotals& items = pass.items;
-  if (!items.keys.empty()) {
-    items.purchasePrices.resize(items.keys.size(), 0);
-    db.queryRows("SELECT key, purchase_price FROM temp.sv_report_items WHERE key < ?",
-                 {qint64(s.indexOfKey.size())}, [&](sqlite3_stmt* row) {
-                   const qsizetype index = s.indexOfKey[sqlite3_column_int64(row, 0)];
-                   if (index >= 0) items.purchasePrices[index] = sqlite3_column_double(row, 1);
-                 });
-  }
   return pass;
 }
 
-RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, const DateTime& todayStart,
-                    bool withItems) {
+// The items' purchase prices as the cache holds them.
+void cachedPurchasePrices(StorvellaDatabase& db, const PassState& s, ItemTotals& items) {
+  if (items.keys.empty()) return;
+  items.purchasePrices.resize(items.keys.size(), 0);
+  db.queryRows("SELECT key, purchase_price FROM temp.sv_report_items WHERE key < ?",
+               {qint64(s.indexOfKey.size())}, [&](sqlite3_stmt* row) {
+                 const qsizetype index = s.indexOfKey[sqlite3_column_int64(row, 0)];
+                 if (index >= 0) items.purchasePrices[index] = sqlite3_column_double(row, 1);
+               });
+}
+
+RangePass rangePass(StorvellaDatabase& db, const DateFilter& filter, qint64 todaySecond, bool withItems) {
   PassState s;
-  walkSeconds(db, filter.condition, filter.params, todayStart.secondsSinceEpoch(), withItems, s);
-  return passResult(db, s);
+  s.todaySecond = todaySecond;
+  walkSeconds(db, filter.condition, filter.params, withItems, s);
+  RangePass pass = passResult(s);
+  cachedPurchasePrices(db, s, pass.items);
+  return pass;
+}
+
+// ---- The same figures read straight from the tables ----
+
+// Item keys given in the order the (item id, name) pairs are first met, from 1. Each key
+// keeps the pair's hash, so keys made elsewhere are looked up without hashing again.
+class ItemKeys {
+ public:
+  static size_t hashOf(const QByteArray& id, const QByteArray& name) { return qHashMulti(0, id, name); }
+
+  qint64 keyOf(const QByteArray& id, const QByteArray& name) { return keyOf(id, name, hashOf(id, name)); }
+  qint64 keyOf(const QByteArray& id, const QByteArray& name, size_t hash) {
+    const auto found = first_.constFind(hash);
+    const qint64 chain = found == first_.constEnd() ? 0 : *found;
+    for (qint64 key = chain; key != 0; key = next_[size_t(key - 1)]) {
+      const auto& [keptId, keptName] = names[size_t(key - 1)];
+      if (keptId == id && keptName == name) return key;
+    }
+    names.emplace_back(QByteArray(id.constData(), id.size()), QByteArray(name.constData(), name.size()));
+    hashes.push_back(hash);
+    next_.push_back(chain);
+    const qint64 key = qint64(names.size());
+    first_.insert(hash, key);
+    return key;
+  }
+
+  std::vector<std::pair<QByteArray, QByteArray>> names;  // by key - 1
+  std::vector<size_t> hashes;                            // by key - 1
+
+ private:
+  QHash<size_t, qint64> first_;  // hash -> the newest key with it; older ones chain on
+  std::vector<qint64> next_;     // by key - 1
+};
+
+QByteArray columnView(sqlite3_stmt* statement, int column) {
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                 sqlite3_column_bytes(statement, column));
+}
+
+struct TableInvoice {
+  qint64 createdAt;
+  std::string localId;
+  double total;
+  bool credit;
+};
+
+struct TableLine {
+  qint64 createdAt;  // of its invoice
+  qint64 row;
+  qint64 key;
+  double quantity;
+  double amount;
+};
+
+// Ids compare byte by byte, as SQLite's BINARY collation and the cache do.
+bool invoiceBefore(const TableInvoice& a, const TableInvoice& b) {
+  return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.localId < b.localId;
+}
+
+bool lineBefore(const TableLine& a, const TableLine& b) {
+  return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.row < b.row;
+}
+
+// Today's purchase price of each item's product (0 for no product), as the cache keeps it.
+// Beyond a few thousand items one pass over the products costs less than a lookup each.
+void tablePurchasePrices(StorvellaDatabase& db, ItemTotals& items) {
+  items.purchasePrices.assign(items.keys.size(), 0);
+  if (items.keys.size() > 2000) {
+    // Product id -> its first item; the items of one id (under other names) chain on.
+    QHash<QByteArray, qsizetype> firstItem;
+    firstItem.reserve(qsizetype(items.keys.size()));
+    std::vector<qsizetype> nextItem(items.keys.size(), -1);
+    for (size_t i = 0; i < items.keys.size(); ++i) {
+      qsizetype& first = firstItem[items.names[size_t(items.keys[i] - 1)].first];
+      if (first != 0) nextItem[i] = first - 1;
+      first = qsizetype(i) + 1;  // stored one up, so 0 is "none yet"
+    }
+    db.queryRows("SELECT local_id, purchase_price FROM pos_products", {}, [&](sqlite3_stmt* row) {
+      const auto found = firstItem.constFind(columnView(row, 0));
+      if (found == firstItem.constEnd()) return;
+      for (qsizetype i = *found - 1; i >= 0; i = nextItem[size_t(i)])
+        items.purchasePrices[size_t(i)] = sqlite3_column_double(row, 1);
+    });
+    return;
+  }
+  DriftConnection::StatementLease priceOf =
+      db.prepare("SELECT coalesce((SELECT purchase_price FROM pos_products WHERE local_id = ?), 0)");
+  for (size_t i = 0; i < items.keys.size(); ++i) {
+    const QByteArray& id = items.names[size_t(items.keys[i] - 1)].first;
+    priceOf->bind(1, std::string(id.constData(), size_t(id.size())));
+    if (priceOf->executeStep()) items.purchasePrices[i] = priceOf->getColumn(0).getDouble();
+    priceOf->reset();
+  }
+}
+
+// Every line of all time in rowid order, keyed and summed as the cache's build does.
+ItemTotals tableAllTimeItemTotals(StorvellaDatabase& db) {
+  ItemKeys keys;
+  ItemTotals totals;
+  db.queryRows("SELECT item_local_id, item_name, quantity, total_price FROM pos_invoice_items ORDER BY rowid",
+               {}, [&](sqlite3_stmt* row) {
+                 const qint64 key = keys.keyOf(columnView(row, 0), columnView(row, 1));
+                 if (key > qint64(totals.keys.size())) {
+                   totals.keys.push_back(key);
+                   totals.quantities.push_back(0);
+                   totals.amounts.push_back(0);
+                 }
+                 totals.quantities[size_t(key - 1)] += sqlite3_column_double(row, 2);
+                 totals.amounts[size_t(key - 1)] += sqlite3_column_double(row, 3);
+               });
+  totals.names = std::move(keys.names);
+  tablePurchasePrices(db, totals);
+  return totals;
+}
+
+// The payments of the range summed by (created_at, local_id), the order of the cache's
+// table, one after another as SQL's sum() adds them.
+double tableCollected(StorvellaDatabase& db, const DateFilter& filter) {
+  std::vector<std::tuple<qint64, std::string, double>> payments;
+  db.queryRows("SELECT created_at, local_id, amount FROM pos_payments WHERE " + filter.condition,
+               filter.params, [&](sqlite3_stmt* row) {
+                 const QByteArray id = columnView(row, 1);
+                 payments.emplace_back(sqlite3_column_int64(row, 0), std::string(id.constData(), id.size()),
+                                       sqlite3_column_double(row, 2));
+               });
+  std::sort(payments.begin(), payments.end());
+  double sum = 0;
+  for (const auto& payment : payments) sum += std::get<2>(payment);
+  return sum;
+}
+
+// Today's purchase price of every product, read on a reader of the caller's snapshot by a
+// thread of its own while the caller reads the lines.
+class PricesAside {
+ public:
+  explicit PricesAside(StorvellaDatabase& db)
+      : readers_(db.filePath(), 1, &drift_change_counts::salesFingerprint) {
+    if (!readers_.agreeWith(drift_change_counts::salesFingerprint(db))) return;
+    thread_ = std::thread([this] {
+      try {
+        readers_.run(1, [this](StorvellaDatabase& reader, int) {
+          reader.queryRows(
+              "SELECT local_id, purchase_price FROM pos_products", {}, [this](sqlite3_stmt* row) {
+                const QByteArray id = columnView(row, 0);
+                prices_.insert(QByteArray(id.constData(), id.size()), sqlite3_column_double(row, 1));
+              });
+        });
+      } catch (...) {
+        error_ = std::current_exception();
+      }
+    });
+  }
+  ~PricesAside() {
+    if (thread_.joinable()) thread_.join();
+  }
+  PricesAside(const PricesAside&) = delete;
+  PricesAside& operator=(const PricesAside&) = delete;
+
+  // Prices the items; false when the reader saw another snapshot (the caller prices them).
+  bool price(ItemTotals& items) {
+    if (!thread_.joinable()) return false;
+    thread_.join();
+    if (error_) std::rethrow_exception(error_);
+    items.purchasePrices.resize(items.keys.size());
+    for (size_t i = 0; i < items.keys.size(); ++i)
+      items.purchasePrices[i] = prices_.value(items.names[size_t(items.keys[i] - 1)].first, 0);
+    return true;
+  }
+
+ private:
+  SnapshotReaders readers_;
+  QHash<QByteArray, double> prices_;
+  std::exception_ptr error_;
+  std::thread thread_;
+};
+
+// The sales figures of a range read through the creation-time indexes of the invoices
+// and payments, summed in the cache's order. `everyInvoice`: the range holds every
+// invoice, whose items are then all-time totals (as the cache's report gives them).
+RangePass tableRangePass(StorvellaDatabase& db, const std::optional<DateTime>& start,
+                         const std::optional<DateTime>& end, qint64 todaySecond, bool everyInvoice,
+                         bool mayUseReaders) {
+  const DateFilter range("created_at", start, end);
+  std::vector<TableInvoice> invoices;
+  db.queryRows(
+      "SELECT created_at, local_id, total_amount, payment_method = 'credit' FROM pos_invoices WHERE " +
+          range.condition,
+      range.params, [&](sqlite3_stmt* row) {
+        const QByteArray id = columnView(row, 1);
+        invoices.push_back({sqlite3_column_int64(row, 0), std::string(id.constData(), id.size()),
+                            sqlite3_column_double(row, 2), sqlite3_column_int(row, 3) != 0});
+      });
+  std::sort(invoices.begin(), invoices.end(), invoiceBefore);
+  PassState s;
+  s.todaySecond = todaySecond;
+  for (const TableInvoice& invoice : invoices)
+    s.addInvoice(invoice.createdAt, invoice.localId, invoice.total, invoice.credit);
+
+  // Many lines name many items, which one pass over the products prices at less cost
+  // than a lookup each; it runs meanwhile.
+  std::optional<PricesAside> prices;
+  if (mayUseReaders && !everyInvoice && invoices.size() > 1000) prices.emplace(db);
+  ItemKeys keys;
+  if (!everyInvoice && !invoices.empty()) {
+    const DateFilter lineRange("i.created_at", start, end);
+    std::vector<TableLine> lines;
+    db.queryRows(
+        "SELECT i.created_at, ii.rowid, ii.item_local_id, ii.item_name, ii.quantity, ii.total_price "
+        "FROM pos_invoices i CROSS JOIN pos_invoice_items ii ON ii.invoice_local_id = i.local_id WHERE " +
+            lineRange.condition,
+        lineRange.params, [&](sqlite3_stmt* row) {
+          lines.push_back({sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1), 0,
+                           sqlite3_column_double(row, 4), sqlite3_column_double(row, 5)});
+          // Keyed in the order read; only the order met below counts for the sums.
+          lines.back().key = keys.keyOf(columnView(row, 2), columnView(row, 3));
+        });
+    std::sort(lines.begin(), lines.end(), lineBefore);
+    for (const TableLine& line : lines) s.addLine(line.key, line.quantity, line.amount);
+  }
+  RangePass pass = passResult(s);
+  pass.items.names = std::move(keys.names);
+  if (!pass.items.keys.empty() && !(prices && prices->price(pass.items))) tablePurchasePrices(db, pass.items);
+  return pass;
+}
+
+// ---- All time in parts, on readers of one snapshot ----
+
+// A table's rowids cut into `parts` stretches of about equal width: [first, last] of each.
+std::vector<std::pair<qint64, qint64>> rowStretches(StorvellaDatabase& db, const char* table, int parts) {
+  std::vector<std::pair<qint64, qint64>> stretches;
+  // Two statements: SQLite finds a lone min() or max() of the rowid at once, both together by a scan.
+  const SqlValue lowest = db.queryValue(std::string("SELECT min(rowid) FROM ") + table);
+  const SqlValue highest = db.queryValue(std::string("SELECT max(rowid) FROM ") + table);
+  if (isSqlNull(lowest)) return stretches;
+  const qint64 low = std::get<qint64>(lowest);
+  const qint64 high = std::get<qint64>(highest);
+  const qint64 width = (high - low) / parts + 1;
+  for (qint64 first = low; first <= high; first += width)
+    stretches.emplace_back(first, std::min(high, first + width - 1));
+  return stretches;
+}
+
+// Rows with a creation time and a local id, kept in one buffer per part.
+struct TimedId {
+  qint64 createdAt;
+  size_t offset;
+  int size;
+  double amount;
+  bool credit;
+};
+
+struct TimedPart {
+  std::string ids;
+  std::vector<TimedId> rows;
+
+  std::string_view idOf(const TimedId& row) const {
+    return std::string_view(ids).substr(row.offset, size_t(row.size));
+  }
+  void add(sqlite3_stmt* row, double amount, bool credit) {
+    const QByteArray id = columnView(row, 1);
+    rows.push_back({sqlite3_column_int64(row, 0), ids.size(), int(id.size()), amount, credit});
+    ids.append(id.constData(), size_t(id.size()));
+  }
+  // By (created_at, local id), the order the cache sums in.
+  void sort() {
+    std::sort(rows.begin(), rows.end(), [this](const TimedId& a, const TimedId& b) {
+      return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : idOf(a) < idOf(b);
+    });
+  }
+};
+
+struct TimedRef {
+  qint64 createdAt;
+  std::string_view id;
+  double amount;
+  bool credit;
+};
+
+// Every part's rows in one list ordered by (created_at, local id); each part is sorted.
+std::vector<TimedRef> mergedByTime(const std::vector<TimedPart>& parts) {
+  std::vector<TimedRef> merged;
+  std::vector<size_t> bounds{0};
+  for (const TimedPart& part : parts) {
+    for (const TimedId& row : part.rows)
+      merged.push_back({row.createdAt, part.idOf(row), row.amount, row.credit});
+    bounds.push_back(merged.size());
+  }
+  const auto before = [](const TimedRef& a, const TimedRef& b) {
+    return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
+  };
+  // Parts follow rowids, which mostly follow time: neighbouring parts seldom overlap.
+  while (bounds.size() > 2) {
+    std::vector<size_t> next{0};
+    for (size_t i = 0; i + 1 < bounds.size(); i += 2) {
+      if (i + 2 < bounds.size()) {
+        std::inplace_merge(merged.begin() + qsizetype(bounds[i]), merged.begin() + qsizetype(bounds[i + 1]),
+                           merged.begin() + qsizetype(bounds[i + 2]), before);
+        next.push_back(bounds[i + 2]);
+      } else {
+        next.push_back(bounds[i + 1]);
+      }
+    }
+    bounds = std::move(next);
+  }
+  return merged;
+}
+
+struct LinePart {
+  ItemKeys keys;
+  struct Line {
+    qint64 key;
+    double quantity;
+    double amount;
+  };
+  std::vector<Line> lines;  // in rowid order
+};
+
+struct AllTimeFigures {
+  RangePass pass;
+  ItemTotals items;
+  double collected = 0;
+};
+
+// The figures of a range that holds every invoice, from every invoice and line and the
+// range's payments, read in rowid stretches by the readers; the parts are put together and summed in the
+// order a single pass sums them.
+AllTimeFigures allTimeInParts(StorvellaDatabase& db, SnapshotReaders& readers, qint64 todaySecond,
+                              const DateFilter& range) {
+  const int parts = readers.size() * 3;
+  // One stretch of lines a reader: each stretch keys nearly every item again, and its keys
+  // are then looked up once more to put the stretches together.
+  const auto lineStretches = rowStretches(db, "pos_invoice_items", readers.size());
+  const auto invoiceStretches = rowStretches(db, "pos_invoices", parts);
+  const auto paymentStretches = rowStretches(db, "pos_payments", parts);
+  std::vector<LinePart> lineParts(lineStretches.size());
+  std::vector<TimedPart> invoiceParts(invoiceStretches.size());
+  std::vector<TimedPart> paymentParts(paymentStretches.size());
+  QHash<QByteArray, double> purchasePrices;
+  const int lineTasks = int(lineStretches.size());
+  const int invoiceTasks = int(invoiceStretches.size());
+  const int paymentTasks = int(paymentStretches.size());
+  readers.run(1 + lineTasks + invoiceTasks + paymentTasks, [&](StorvellaDatabase& reader, int task) {
+    if (task == 0) {
+      reader.queryRows("SELECT local_id, purchase_price FROM pos_products", {}, [&](sqlite3_stmt* row) {
+        const QByteArray id = columnView(row, 0);
+        purchasePrices.insert(QByteArray(id.constData(), id.size()), sqlite3_column_double(row, 1));
+      });
+      return;
+    }
+    task -= 1;
+    if (task < lineTasks) {
+      LinePart& part = lineParts[size_t(task)];
+      reader.queryRows(
+          "SELECT item_local_id, item_name, quantity, total_price FROM pos_invoice_items "
+          "WHERE rowid BETWEEN ? AND ? ORDER BY rowid",
+          {lineStretches[size_t(task)].first, lineStretches[size_t(task)].second}, [&](sqlite3_stmt* row) {
+            part.lines.push_back({part.keys.keyOf(columnView(row, 0), columnView(row, 1)),
+                                  sqlite3_column_double(row, 2), sqlite3_column_double(row, 3)});
+          });
+      return;
+    }
+    task -= lineTasks;
+    if (task < invoiceTasks) {
+      TimedPart& part = invoiceParts[size_t(task)];
+      reader.queryRows(
+          "SELECT created_at, local_id, total_amount, payment_method = 'credit' FROM pos_invoices "
+          "WHERE rowid BETWEEN ? AND ?",
+          {invoiceStretches[size_t(task)].first, invoiceStretches[size_t(task)].second},
+          [&](sqlite3_stmt* row) {
+            part.add(row, sqlite3_column_double(row, 2), sqlite3_column_int(row, 3) != 0);
+          });
+      part.sort();
+      return;
+    }
+    task -= invoiceTasks;
+    TimedPart& part = paymentParts[size_t(task)];
+    // A range that holds every invoice need not hold every payment (a later collection).
+    reader.queryRows(
+        "SELECT created_at, local_id, amount FROM pos_payments WHERE rowid BETWEEN ? AND ? AND " +
+            range.condition,
+        joined({paymentStretches[size_t(task)].first, paymentStretches[size_t(task)].second}, range.params),
+        [&](sqlite3_stmt* row) { part.add(row, sqlite3_column_double(row, 2), false); });
+    part.sort();
+  });
+
+  AllTimeFigures figures;
+  PassState s;
+  s.todaySecond = todaySecond;
+  for (const TimedRef& invoice : mergedByTime(invoiceParts))
+    s.addInvoice(invoice.createdAt, invoice.id, invoice.amount, invoice.credit);
+  figures.pass = passResult(s);
+  for (const TimedRef& payment : mergedByTime(paymentParts)) figures.collected += payment.amount;
+
+  // Keys as one pass in rowid order gives them: each part's new items in the order it met them.
+  ItemKeys keys;
+  ItemTotals& items = figures.items;
+  std::vector<qint64> keyOfLocal;
+  for (const LinePart& part : lineParts) {
+    keyOfLocal.assign(part.keys.names.size() + 1, 0);
+    for (size_t local = 0; local < part.keys.names.size(); ++local) {
+      keyOfLocal[local + 1] =
+          keys.keyOf(part.keys.names[local].first, part.keys.names[local].second, part.keys.hashes[local]);
+      if (keyOfLocal[local + 1] > qint64(items.keys.size())) {
+        items.keys.push_back(keyOfLocal[local + 1]);
+        items.quantities.push_back(0);
+        items.amounts.push_back(0);
+      }
+    }
+    for (const LinePart::Line& line : part.lines) {
+      const size_t index = size_t(keyOfLocal[size_t(line.key)] - 1);
+      items.quantities[index] += line.quantity;
+      items.amounts[index] += line.amount;
+    }
+  }
+  items.names = std::move(keys.names);
+  items.purchasePrices.resize(items.keys.size());
+  for (size_t i = 0; i < items.keys.size(); ++i)
+    items.purchasePrices[i] = purchasePrices.value(items.names[i].first, 0);
+  return figures;
 }
 
 // Whether the range holds every second of the cache, and so every invoice: then the
@@ -259,19 +691,25 @@ TopItems topItems(StorvellaDatabase& db, const ItemTotals& totals) {
   const double lowestShown = amounts[shown - 1];
 
   std::vector<NamedItem> candidates;
-  DriftConnection::StatementLease nameOf =
-      db.prepare("SELECT item_local_id, item_name FROM temp.sv_report_items WHERE key = ?");
+  std::optional<DriftConnection::StatementLease> nameOf;
+  if (totals.names.empty())
+    nameOf.emplace(db.prepare("SELECT item_local_id, item_name FROM temp.sv_report_items WHERE key = ?"));
   for (size_t i = 0; i < totals.keys.size(); ++i) {
     if (!(totals.amounts[i] >= lowestShown)) continue;
-    nameOf->bind(1, static_cast<int64_t>(totals.keys[i]));
-    if (nameOf->executeStep()) {
-      const SQLite::Column id = nameOf->getColumn(0);
-      const SQLite::Column name = nameOf->getColumn(1);
+    if (!totals.names.empty()) {
+      const auto& [id, name] = totals.names[size_t(totals.keys[i] - 1)];
+      candidates.push_back({id, name, totals.quantities[i], totals.amounts[i]});
+      continue;
+    }
+    (*nameOf)->bind(1, static_cast<int64_t>(totals.keys[i]));
+    if ((*nameOf)->executeStep()) {
+      const SQLite::Column id = (*nameOf)->getColumn(0);
+      const SQLite::Column name = (*nameOf)->getColumn(1);
       candidates.push_back({QByteArray(id.getText(), id.getBytes()),
                             QByteArray(name.getText(), name.getBytes()), totals.quantities[i],
                             totals.amounts[i]});
     }
-    nameOf->reset();
+    (*nameOf)->reset();
   }
   std::sort(candidates.begin(), candidates.end(), [](const NamedItem& a, const NamedItem& b) {
     if (a.amount != b.amount) return a.amount > b.amount;
@@ -358,6 +796,38 @@ QList<InventoryAlertRow> inventoryAlerts(StorvellaDatabase& db, BusinessTemplate
   return collector.alerts();
 }
 
+// The report from its sales figures (`items`: those its top items and cost of goods
+// come from) and the figures every report reads from the tables.
+DashboardReport finishReport(StorvellaDatabase& db, const OfflineDatabaseState& state, const DateTime& now,
+                             const DateFilter& range, const RangePass& pass, const ItemTotals& items,
+                             double collected) {
+  DashboardReport report;
+  report.totalSales = pass.total;
+  report.todaySales = pass.today;
+  report.creditSales = pass.credit;
+  report.invoiceCount = pass.count;
+  if (pass.count > 0) {
+    const TopItems top = topItems(db, items);
+    report.topItems = top.rows;
+    report.costOfGoods = top.costOfGoods;
+    report.recentInvoices = recentInvoices(db, pass.newest);
+    report.dailySales = dailySales(pass.days);
+  }
+  report.collected = collected;
+  // The figure counts every expense of the range; the list shows the newest 200.
+  report.expenses =
+      realOf(db.queryValue("SELECT total(amount) FROM pos_expenses WHERE " + range.condition, range.params));
+  report.expenseRows = expenseRows(db, range);
+  report.totalOutstanding = realOf(db.queryValue(
+      "SELECT CAST(coalesce(sum(outstanding_balance), 0) AS REAL) AS total FROM pos_customers"));
+  report.productCount = integerOf(db.queryValue("SELECT count(*) AS count FROM pos_products"));
+  report.lowStockCount =
+      integerOf(db.queryValue(std::string("SELECT count(*) FROM pos_products WHERE ") + lowStockCondition));
+  report.inventoryAlerts = inventoryAlerts(db, state.businessProfile.businessTemplate, now,
+                                           lowStockItems(db, InventoryAlertCollector::lowStockLimit));
+  return report;
+}
+
 }  // namespace
 
 QList<StockListItem> DriftReportsReadRepository::loadLowStockItems(qsizetype limit) {
@@ -405,16 +875,19 @@ RangePass allTimePass(StorvellaDatabase& database, std::unique_ptr<DriftAllTimeP
       !drift_report_cache::untouchedSince(database, kept->number, kept->state.lastSecond)) {
     kept = std::make_unique<DriftAllTimePass>();
     kept->todaySecond = todaySecond;
+    kept->state.todaySecond = todaySecond;
   }
   try {
-    walkSeconds(database, "created_at > ?", {kept->state.lastSecond}, todaySecond, false, kept->state);
+    walkSeconds(database, "created_at > ?", {kept->state.lastSecond}, false, kept->state);
     kept->number = ++lastNumber;
     drift_report_cache::markPassed(database, kept->number);
   } catch (...) {
     kept.reset();
     throw;
   }
-  return passResult(database, kept->state);
+  RangePass pass = passResult(kept->state);
+  cachedPurchasePrices(database, kept->state, pass.items);
+  return pass;
 }
 
 }  // namespace
@@ -434,7 +907,9 @@ ApartOutcome reportApart(const QString& path, const DateTime& now, const Offline
   try {
     StorvellaDatabase apart(path, DriftConnection::Access::readOnly);
     const FixedClock clock(now);
-    outcome.report = DriftReportsReadRepository(apart, clock).loadDashboardReport(state, start, end);
+    // Straight from the tables: a cache built here would end with the connection.
+    outcome.report = DriftReportsReadRepository(apart, clock)
+                         .loadDashboardReport(state, start, end, DriftReportsReadRepository::Source::tables);
   } catch (...) {
     outcome.error = std::current_exception();
   }
@@ -463,13 +938,63 @@ DriftReportsReadRepository::~DriftReportsReadRepository() = default;
 
 DashboardReport DriftReportsReadRepository::loadDashboardReport(const OfflineDatabaseState& state,
                                                                 std::optional<DateTime> start,
-                                                                std::optional<DateTime> end) {
+                                                                std::optional<DateTime> end, Source source) {
   // Within a write transaction what the pass sums could yet be rolled back.
   const bool mayKeepPass = !database_.inTransaction();
   return database_.readTransaction([&] {
+    if (source == Source::tables || (source == Source::automatic && readsFromTables(start, end))) {
+      // Readers of the file see none of a write transaction's rows.
+      return loadReportFromTables(state, start, end, mayKeepPass);
+    }
     drift_report_cache::refresh(database_);
     return loadReport(state, start, end, mayKeepPass);
   });
+}
+
+// A range from a start (today, a week, this month) whose invoices are few is read through
+// the creation-time indexes in less time than the cache takes to build; a longer one, or
+// any range once the cache is ready, reads the cache.
+bool DriftReportsReadRepository::readsFromTables(const std::optional<DateTime>& start,
+                                                 const std::optional<DateTime>& end) {
+  if (!start || drift_report_cache::readyToRead(database_)) return false;
+  const DateFilter range("created_at", start, end);
+  const qint64 counted = integerOf(database_.queryValue(
+      "SELECT count(*) FROM (SELECT 1 FROM pos_invoices WHERE " + range.condition + " LIMIT ?)",
+      joined(range.params, {qint64{tableReadLimit + 1}})));
+  return counted <= tableReadLimit;
+}
+
+DashboardReport DriftReportsReadRepository::loadReportFromTables(const OfflineDatabaseState& state,
+                                                                 const std::optional<DateTime>& start,
+                                                                 const std::optional<DateTime>& end,
+                                                                 bool inParts) {
+  const DateTime now = clock_.now();
+  const DateTime todayStart = now.toLocal().startOfDay();
+  // Whether the range holds every invoice: it starts at or before the first and ends after the last.
+  bool everyInvoice = true;
+  if (start) {
+    const SqlValue first = database_.queryValue("SELECT min(created_at) FROM pos_invoices");
+    everyInvoice = isSqlNull(first) || start->secondsSinceEpoch() <= integerOf(first);
+  }
+  if (end && everyInvoice) {
+    const SqlValue last = database_.queryValue("SELECT max(created_at) FROM pos_invoices");
+    everyInvoice = isSqlNull(last) || end->secondsSinceEpoch() > integerOf(last);
+  }
+  const DateFilter range("created_at", start, end);
+  if (everyInvoice && inParts) {
+    // Every sale is read: by several readers at once when they see what this connection sees.
+    SnapshotReaders readers(database_.filePath(), SnapshotReaders::defaultCount(),
+                            &drift_change_counts::salesFingerprint);
+    if (readers.agreeWith(drift_change_counts::salesFingerprint(database_))) {
+      const AllTimeFigures figures =
+          allTimeInParts(database_, readers, todayStart.secondsSinceEpoch(), range);
+      return finishReport(database_, state, now, range, figures.pass, figures.items, figures.collected);
+    }
+  }
+  const RangePass pass =
+      tableRangePass(database_, start, end, todayStart.secondsSinceEpoch(), everyInvoice, inParts);
+  const ItemTotals items = pass.count > 0 && everyInvoice ? tableAllTimeItemTotals(database_) : pass.items;
+  return finishReport(database_, state, now, range, pass, items, tableCollected(database_, range));
 }
 
 DashboardReport DriftReportsReadRepository::loadReport(const OfflineDatabaseState& state,
@@ -479,39 +1004,17 @@ DashboardReport DriftReportsReadRepository::loadReport(const OfflineDatabaseStat
   const DateTime todayStart = now.toLocal().startOfDay();
   const DateFilter range("created_at", start, end);
 
-  DashboardReport report;
   const bool everySecond = holdsEverySecond(database_, start, end);
   const RangePass pass = mayKeepPass && !start && !end
                              ? allTimePass(database_, allTime_, todayStart.secondsSinceEpoch())
-                             : rangePass(database_, range, todayStart, !everySecond);
-  report.totalSales = pass.total;
-  report.todaySales = pass.today;
-  report.creditSales = pass.credit;
-  report.invoiceCount = pass.count;
-  if (pass.count > 0) {
-    // A range that holds every invoice sums every line, as all time does.
-    const bool wholeHistory = everySecond || pass.count == drift_report_cache::invoiceCount(database_);
-    const TopItems items = topItems(database_, wholeHistory ? allTimeItemTotals(database_) : pass.items);
-    report.topItems = items.rows;
-    report.costOfGoods = items.costOfGoods;
-    report.recentInvoices = recentInvoices(database_, pass.newest);
-    report.dailySales = dailySales(pass.days);
-  }
-
-  report.collected = realOf(database_.queryValue(
+                             : rangePass(database_, range, todayStart.secondsSinceEpoch(), !everySecond);
+  // A range that holds every invoice sums every line, as all time does.
+  const bool wholeHistory =
+      pass.count > 0 && (everySecond || pass.count == drift_report_cache::invoiceCount(database_));
+  const double collected = realOf(database_.queryValue(
       "SELECT CAST(coalesce(sum(amount), 0) AS REAL) AS total FROM temp.sv_report_payments WHERE " +
           range.condition,
       range.params));
-  // The figure counts every expense of the range; the list shows the newest 200.
-  report.expenses = realOf(
-      database_.queryValue("SELECT total(amount) FROM pos_expenses WHERE " + range.condition, range.params));
-  report.expenseRows = expenseRows(database_, range);
-  report.totalOutstanding = realOf(database_.queryValue(
-      "SELECT CAST(coalesce(sum(outstanding_balance), 0) AS REAL) AS total FROM pos_customers"));
-  report.productCount = integerOf(database_.queryValue("SELECT count(*) AS count FROM pos_products"));
-  report.lowStockCount = integerOf(
-      database_.queryValue(std::string("SELECT count(*) FROM pos_products WHERE ") + lowStockCondition));
-  report.inventoryAlerts = inventoryAlerts(database_, state.businessProfile.businessTemplate, now,
-                                           lowStockItems(database_, InventoryAlertCollector::lowStockLimit));
-  return report;
+  return finishReport(database_, state, now, range, pass,
+                      wholeHistory ? allTimeItemTotals(database_) : pass.items, collected);
 }

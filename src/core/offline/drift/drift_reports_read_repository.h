@@ -27,13 +27,24 @@ class DriftReportsReadRepository {
   DriftReportsReadRepository(StorvellaDatabase& database, const Clock& clock = SystemClock::instance());
   ~DriftReportsReadRepository();
 
+  // A range from a start with at most this many invoices is read from the tables when the
+  // cache is not ready.
+  static constexpr qint64 tableReadLimit = 50'000;
+
+  // Where the sales figures come from: the connection's cache, or the tables themselves
+  // through the creation-time indexes; `automatic` reads the tables for a range from a
+  // start with few invoices while the cache is not ready, else the cache. The figures are
+  // equal to the last digit either way.
+  enum class Source { automatic, cache, tables };
+
   // `state` supplies the business template for the alerts; every figure comes from the tables.
   DashboardReport loadDashboardReport(const OfflineDatabaseState& state, std::optional<DateTime> start,
-                                      std::optional<DateTime> end);
+                                      std::optional<DateTime> end, Source source = Source::automatic);
   // The same report for a screen that must not hold the UI thread: read here at once when
   // this connection's cache is ready, else (a first report before the warm-up ended)
-  // computed in the thread pool on a read-only connection of its own, which builds its
-  // own cache, while the UI thread only waits. Errors reach the caller as they would here.
+  // computed in the thread pool on a read-only connection of its own straight from the
+  // tables (a range of every invoice by several readers at once), while the UI thread only
+  // waits. Errors reach the caller as they would here.
   QCoro::Task<DashboardReport> loadDashboardReportApart(OfflineDatabaseState state,
                                                         std::optional<DateTime> start,
                                                         std::optional<DateTime> end);
@@ -50,6 +61,11 @@ class DriftReportsReadRepository {
   qint64 countCustomersWithBalance();
 
  private:
+  bool readsFromTables(const std::optional<DateTime>& start, const std::optional<DateTime>& end);
+  // `inParts`: a range of every invoice may be read by several readers of one snapshot.
+  DashboardReport loadReportFromTables(const OfflineDatabaseState& state,
+                                       const std::optional<DateTime>& start,
+                                       const std::optional<DateTime>& end, bool inParts);
   DashboardReport loadReport(const OfflineDatabaseState& state, const std::optional<DateTime>& start,
                              const std::optional<DateTime>& end, bool mayKeepPass);
 
