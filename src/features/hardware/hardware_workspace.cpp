@@ -1,11 +1,13 @@
 #include "features/hardware/hardware_workspace.h"
 
-#include <QButtonGroup>
+#include <QAbstractButton>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -27,6 +29,7 @@
 namespace {
 
 constexpr int kMaxColumnWidth = 760;
+constexpr int kStackButtonsBelow = 520;
 
 QString colorName(QRgb color) { return PosColors::color(color).name(); }
 
@@ -150,11 +153,11 @@ void HardwareWorkspace::buildSetupCard(QVBoxLayout* column) {
   layout->setSpacing(12);
 
   QLabel* title = textLabel(18, QFont::DemiBold, PosColors::heading);
-  bindText(title, QStringLiteral("Printer and scanner"));
+  translated_.append({title, QStringLiteral("Printer and scanner")});
   layout->addWidget(title);
 
   enabledSwitch_ = switchRow(QStringLiteral("printerEnabled"));
-  bindText(enabledSwitch_, QStringLiteral("Printer enabled"));
+  translated_.append({enabledSwitch_, QStringLiteral("Printer enabled")});
   connect(enabledSwitch_, &QCheckBox::toggled, this, [this](bool on) {
     if (filling_) return;
     state_.printerEnabled = on;
@@ -162,7 +165,7 @@ void HardwareWorkspace::buildSetupCard(QVBoxLayout* column) {
   layout->addWidget(enabledSwitch_);
 
   QLabel* connectionTitle = textLabel(13, QFont::Medium, PosColors::mutedText);
-  bindText(connectionTitle, QStringLiteral("Printer connection"));
+  translated_.append({connectionTitle, QStringLiteral("Printer connection")});
   layout->addWidget(connectionTitle);
   auto* connectionRow = new QHBoxLayout;
   connectionRow->setSpacing(8);
@@ -200,7 +203,7 @@ void HardwareWorkspace::buildSetupCard(QVBoxLayout* column) {
   layout->addWidget(addressField_);
 
   QLabel* widthTitle = textLabel(13, QFont::Medium, PosColors::mutedText);
-  bindText(widthTitle, QStringLiteral("Paper width"));
+  translated_.append({widthTitle, QStringLiteral("Paper width")});
   layout->addWidget(widthTitle);
   auto* widthRow = new QHBoxLayout;
   widthSlider_ = new QSlider(Qt::Horizontal);
@@ -223,7 +226,7 @@ void HardwareWorkspace::buildSetupCard(QVBoxLayout* column) {
   layout->addLayout(widthRow);
 
   QLabel* scannerTitle = textLabel(13, QFont::Medium, PosColors::mutedText);
-  bindText(scannerTitle, QStringLiteral("Scanner mode"));
+  translated_.append({scannerTitle, QStringLiteral("Scanner mode")});
   layout->addWidget(scannerTitle);
   auto* scannerRow = new QHBoxLayout;
   scannerRow->setSpacing(8);
@@ -241,7 +244,7 @@ void HardwareWorkspace::buildSetupCard(QVBoxLayout* column) {
   layout->addLayout(scannerRow);
 
   autoPrintSwitch_ = switchRow(QStringLiteral("autoPrint"));
-  bindText(autoPrintSwitch_, QStringLiteral("Auto print after billing"));
+  translated_.append({autoPrintSwitch_, QStringLiteral("Auto print after billing")});
   connect(autoPrintSwitch_, &QCheckBox::toggled, this, [this](bool on) {
     if (filling_) return;
     state_.autoPrint = on;
@@ -266,7 +269,7 @@ void HardwareWorkspace::buildQueueCard(QVBoxLayout* column) {
   layout->setSpacing(12);
 
   QLabel* title = textLabel(18, QFont::DemiBold, PosColors::heading);
-  bindText(title, QStringLiteral("Print queue"));
+  translated_.append({title, QStringLiteral("Print queue")});
   layout->addWidget(title);
 
   auto* chips = new QHBoxLayout;
@@ -280,7 +283,8 @@ void HardwareWorkspace::buildQueueCard(QVBoxLayout* column) {
   chips->addStretch(1);
   layout->addLayout(chips);
 
-  auto* buttons = new QHBoxLayout;
+  queueButtons_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  QBoxLayout* buttons = queueButtons_;
   buttons->setSpacing(8);
   sendButton_ = new SVButton(QStringLiteral("Send pending"), [this] { runDispatch(false); },
                              {.variant = SVButtonVariant::primary, .icon = QStringLiteral("print")});
@@ -288,9 +292,8 @@ void HardwareWorkspace::buildQueueCard(QVBoxLayout* column) {
   retryButton_ = new SVButton(QStringLiteral("Retry failed"), [this] { runDispatch(true); },
                               {.variant = SVButtonVariant::secondary, .icon = QStringLiteral("refresh")});
   retryButton_->setObjectName(QStringLiteral("retryFailed"));
-  buttons->addWidget(sendButton_);
-  buttons->addWidget(retryButton_);
-  buttons->addStretch(1);
+  buttons->addWidget(sendButton_, 1);
+  buttons->addWidget(retryButton_, 1);
   layout->addLayout(buttons);
 
   auto* rows = new QWidget;
@@ -299,7 +302,7 @@ void HardwareWorkspace::buildQueueCard(QVBoxLayout* column) {
   rowsLayout_->setSpacing(4);
   layout->addWidget(rows);
   emptyRows_ = textLabel(14, QFont::Normal, PosColors::mutedText, QStringLiteral("noPrintJobs"));
-  bindText(emptyRows_, QStringLiteral("No print jobs yet."));
+  translated_.append({emptyRows_, QStringLiteral("No print jobs yet.")});
   layout->addWidget(emptyRows_);
 
   queueCard_ = new SVCard(body);
@@ -386,6 +389,13 @@ void HardwareWorkspace::showSample(const HardwareSummary& summary,
   refresh();
 }
 
+void HardwareWorkspace::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Side by side the two queue buttons would cut their words on a narrow window.
+  queueButtons_->setDirection(width() < kStackButtonsBelow ? QBoxLayout::TopToBottom
+                                                           : QBoxLayout::LeftToRight);
+}
+
 // The text fields are filled from the stored profile after a load only: a save keeps
 // what was typed on screen.
 void HardwareWorkspace::refillFields() {
@@ -438,6 +448,15 @@ void HardwareWorkspace::rebuildQueueRows() {
 }
 
 void HardwareWorkspace::refresh() {
+  // Texts are looked up on every refresh: the screen may be built before it is placed
+  // under the shell's language, and a language change refreshes it.
+  for (const auto& [widget, english] : translated_) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      label->setText(svT(this, english));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      button->setText(svT(this, english));
+    }
+  }
   loadingCard_->setVisible(state_.loading);
   setupCard_->setVisible(!state_.loading);
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 #include "app/toolkit/guarded_task.h"
 #include "app/workspace_context.h"
 #include "features/hardware/hardware_workspace_state.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -31,6 +34,9 @@ class HardwareWorkspace : public QWidget {
   // For the screens tool: a summary shown as if loaded, with a status line.
   void showSample(const HardwareSummary& summary,
                   const std::optional<HardwareWorkspaceState::StatusLine>& status);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildSetupCard(QVBoxLayout* column);
@@ -65,5 +71,8 @@ class HardwareWorkspace : public QWidget {
   SVButton* retryButton_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
   QLabel* emptyRows_ = nullptr;
+  QBoxLayout* queueButtons_ = nullptr;
+  // Labels and switches with their English text, looked up at each refresh.
+  QList<std::pair<QWidget*, QString>> translated_;
   bool filling_ = false;
 };
