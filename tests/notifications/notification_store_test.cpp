@@ -254,4 +254,25 @@ TEST_F(NotificationStoreTest, RowsWithUnknownNamesOrDamagedMetadataStillRead) {
   EXPECT_EQ(list[0].metadata, Json::object());
 }
 
+TEST_F(NotificationStoreTest, UnreadCloudRowsAreFoundBeyondTheListedFifty) {
+  repo_.upsertNotification(cloudDraft("cloud:old", "cn-old"));
+  later(1);
+  const PosNotificationItem read = repo_.upsertNotification(cloudDraft("cloud:read", "cn-read"));
+  repo_.markRead(read.localId);
+  const PosNotificationItem gone = repo_.upsertNotification(cloudDraft("cloud:gone", "cn-gone"));
+  repo_.dismiss(gone.localId);
+  repo_.upsertNotification(draft("cloud:blank", "Blank id", Json{{"cloudNotificationId", ""}}));
+  repo_.upsertNotification(draft("cloud:number", "Number id", Json{{"cloudNotificationId", 7}}));
+  for (int i = 0; i < LocalNotificationRepository::listLimit; ++i) {
+    later(1);
+    repo_.upsertNotification(draft(QStringLiteral("low_stock:p") + QString::number(i)));
+  }
+  later(1);
+  repo_.upsertNotification(cloudDraft("cloud:new", "cn-new"));
+
+  QStringList ids;
+  for (const PosNotificationItem& item : repo_.unreadCloudNotifications()) ids.append(item.localId);
+  EXPECT_EQ(ids, (QStringList{"notif_cloud_new", "notif_cloud_old"}));
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/toolkit/snack_bar_host.h"
 #include "core/support/app_config.h"
 #include "core/sync/auto_sync_service.h"
+#include "features/notifications/notification_centre_sheet.h"
 #include "shell_world.h"
 
 namespace {
@@ -389,3 +390,34 @@ TEST(PosShellWidgetTest, TheMoreMenuShowsTheOwnersRowsToTheOwnerOnly) {
 }
 
 }  // namespace
+
+// The bell opens the notification centre; opening a row with a target closes it, marks
+// the row read and, after the pause, the shell shows the target's module.
+TEST(PosShellWidgetTest, TheBellOpensTheNotificationCentreWhoseRowsRouteThroughTheShell) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  const PosNotificationItem item =
+      world.notifications.upsertNotification({.type = PosNotificationType::lowStock,
+                                              .severity = PosNotificationSeverity::warning,
+                                              .title = QStringLiteral("Low stock"),
+                                              .message = QStringLiteral("Toor dal is running low."),
+                                              .actionTarget = QStringLiteral("stock"),
+                                              .source = QStringLiteral("local"),
+                                              .dedupeKey = QStringLiteral("low-stock:toor")});
+  auto shell = shownShell(world);
+  auto* bell = shell->findChild<QPushButton*>(QStringLiteral("notificationBell"));
+  ASSERT_NE(bell, nullptr);
+  QTest::mouseClick(bell, Qt::LeftButton);
+  ShellWorld::settle();
+  auto* sheet = shell->findChild<NotificationCentreSheet*>(QStringLiteral("notificationCenterSheet"));
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->isVisible());
+
+  sheet->openNotification(item);
+  ShellWorld::settle();
+  EXPECT_EQ(world.notifications.unreadCount(), 0);
+  world.scheduler.advance(PosShell::kNotificationActionPause);
+  ShellWorld::settle();
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::catalog);
+  EXPECT_EQ(shell->findChild<NotificationCentreSheet*>(), nullptr);
+}

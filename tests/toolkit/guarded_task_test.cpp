@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -228,5 +229,31 @@ TEST_F(GuardedTask, AScreenDeletedWithItsOpenQuestionHearsNothing) {
 }
 
 }  // namespace
+
+// A dialog accepted and then rejected (a shell closing whatever sheet is open) resumes its
+// waiting step once, with the first result, and a self-deleting one does not either.
+TEST(AwaitDialog, ADialogClosedTwiceResumesItsStepOnce) {
+  for (const bool deleteOnClose : {false, true}) {
+    auto* dialog = new QDialog;
+    if (deleteOnClose) dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QDialog> guard(dialog);
+    int resumed = 0;
+    std::optional<int> result;
+    auto asking = [&]() -> QCoro::Task<> {
+      QCoro::Task<int> answering = awaitDialog(dialog);
+      result = co_await answering;
+      ++resumed;
+    };
+    QCoro::Task<> running = asking();
+    dialog->accept();
+    dialog->reject();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(resumed, 1) << deleteOnClose;
+    EXPECT_EQ(result, QDialog::Accepted) << deleteOnClose;
+    delete guard.data();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(resumed, 1) << deleteOnClose;
+  }
+}
 
 #include "guarded_task_test.moc"

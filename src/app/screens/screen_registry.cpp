@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/i18n/language_scope.h"
@@ -15,12 +17,18 @@
 #include "app/screens/sample_workspace_host.h"
 #include "app/screens/stock_screens.h"
 #include "app/shell/pos_shell.h"
+#include "app/toolkit/file_dialogs.h"
+#include "app/workspace_context.h"
+#include "core/network/network_status_service.h"
 #include "core/security/in_memory_secure_storage.h"
+#include "core/support/timer_scheduler.h"
 #include "features/billing/billing_workspace.h"
 #include "features/billing/billing_workspace_state.h"
 #include "features/expenses/expense_form_dialog.h"
 #include "features/expenses/expenses_workspace.h"
 #include "features/gate/cloud_account_gate_screen.h"
+#include "features/hardware/hardware_workspace.h"
+#include "features/notifications/notification_centre_sheet.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "features/reports/reports_workspace.h"
 
@@ -28,6 +36,14 @@ namespace {
 
 // The gate needs the root's services to exist; drawing it sends nothing and touches no file.
 RootServices& sampleServices() {
+  // Screens that read the database read an empty one in a folder of their own, never
+  // the counter's data directory.
+  static QTemporaryDir dataDir;
+  static const bool pointed = [] {
+    qputenv("STORVELLA_POS_DATA_DIR", dataDir.path().toUtf8());
+    return true;
+  }();
+  Q_UNUSED(pointed);
   static InMemorySecureStorage storage;
   static RootServices services({.secureStorage = &storage});
   return services;
@@ -111,6 +127,132 @@ ExpenseRow sampleExpense() {
           QStringLiteral("Meter reading 4512"),
           LocalPaymentMethod::upi,
           DateTime::local(2025, 4, 5)};
+}
+
+// What the shell hands a workspace, over the sample services; the network is never probed.
+WorkspaceContext sampleWorkspaceContext(const QString& languageCode) {
+  RootServices& services = sampleServices();
+  static NetworkStatusService network(
+      TimerScheduler::system(), QUrl(QStringLiteral("http://127.0.0.1:9/")),
+      [](QUrl, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; });
+  static DesktopFileDialogs fileDialogs;
+  return WorkspaceContext{.repository = services.repository,
+                          .changes = services.repository.changes(),
+                          .cloudClient = nullptr,
+                          .sessionManager = services.sessionManager,
+                          .network = network,
+                          .crashLog = services.crashLog,
+                          .fileDialogs = fileDialogs,
+                          .profile = sampleAccountProfile(),
+                          .role = ShellRole::owner,
+                          .languageCode = languageCode};
+}
+
+// A workspace as the shell shows it: in the language's scope.
+QWidget* inLanguage(QWidget* screen, const QString& languageCode) {
+  new AppLanguageScope(screen, languageCode);
+  return screen;
+}
+
+HardwareSummary sampleHardwareSummary() {
+  HardwareSummary summary;
+  summary.profile.printerEnabled = true;
+  summary.profile.printerConnection = QStringLiteral("usb");
+  summary.profile.printerName = QStringLiteral("TVS RP3160 Gold");
+  summary.profile.printerAddress = QStringLiteral("usb://TVS/RP3160");
+  summary.profile.paperWidthChars = 40;
+  summary.profile.autoPrintAfterInvoice = true;
+  summary.pendingCount = 2;
+  summary.failedCount = 1;
+  summary.sentCount = 14;
+  const DateTime base = DateTime::local(2025, 4, 1, 18, 5, 0);
+  const struct {
+    const char* number;
+    LocalSyncStatus status;
+    int attempts;
+    int minutes;
+  } rows[] = {{"INV-25-A1-000142", LocalSyncStatus::pending, 0, 0},
+              {"INV-25-A1-000141", LocalSyncStatus::pending, 0, -4},
+              {"INV-25-A1-000140", LocalSyncStatus::failed, 2, -11},
+              {"INV-25-A1-000139", LocalSyncStatus::synced, 1, -26},
+              {"INV-25-A1-000138", LocalSyncStatus::synced, 1, -40}};
+  for (const auto& row : rows) {
+    const DateTime created = base.addSeconds(row.minutes * 60);
+    summary.recentJobs.append(
+        {QString::fromLatin1(row.number), summary.profile.printerName, row.status, row.attempts, created,
+         row.attempts > 0 ? std::optional<DateTime>(created.addSeconds(30)) : std::nullopt});
+  }
+  return summary;
+}
+
+ScreenEntry hardwareEntry(const QString& name, std::optional<HardwareWorkspaceState::StatusLine> status) {
+  return {name, [status](const QString& languageCode, const ScreenTranslate&) {
+            auto* screen = new HardwareWorkspace(sampleWorkspaceContext(languageCode));
+            screen->showSample(sampleHardwareSummary(), status);
+            return inLanguage(screen, languageCode);
+          }};
+}
+
+// The inbox the notification centre samples show, written once into the sample database.
+void fillSampleInbox() {
+  static const bool filled = [] {
+    LocalNotificationRepository& store = sampleServices().notificationStore;
+    const DateTime now = SystemClock::instance().now();
+    const struct {
+      const char* key;
+      PosNotificationType type;
+      PosNotificationSeverity severity;
+      const char* title;
+      const char* message;
+      const char* target;
+      int minutesAgo;
+      bool read;
+    } rows[] = {
+        {"sync_failed", PosNotificationType::syncFailed, PosNotificationSeverity::critical, "Sync failed",
+         "3 changes could not reach the cloud. Check the internet connection and retry from the sync panel.",
+         "sync", 0, false},
+        {"low_stock:rice", PosNotificationType::lowStock, PosNotificationSeverity::warning,
+         "Low stock: Basmati Rice 5 kg",
+         "Only 2 left, at or below the minimum of 5. Reorder before the weekend rush so the shelf does not "
+         "run empty, and check the other rice packs while you are at it.",
+         "stock", 42, false},
+        {"cloud:cn-1", PosNotificationType::announcement, PosNotificationSeverity::info,
+         "GST filing reminder", "GSTR-1 for March is due on the 11th.", "", 60 * 5, true},
+        {"update_available:1.4.0", PosNotificationType::updateAvailable, PosNotificationSeverity::info,
+         "Update available", "Version 1.4.0 is ready to install.", "update", 60 * 27, true},
+    };
+    for (const auto& row : rows) {
+      PosNotificationDraft draft;
+      draft.type = row.type;
+      draft.severity = row.severity;
+      draft.title = QString::fromUtf8(row.title);
+      draft.message = QString::fromUtf8(row.message);
+      if (*row.target) draft.actionTarget = QString::fromLatin1(row.target);
+      draft.source = QStringLiteral("sample");
+      draft.dedupeKey = QString::fromLatin1(row.key);
+      draft.createdAt = now.addSeconds(-60 * row.minutesAgo);
+      const PosNotificationItem item = store.upsertNotification(draft);
+      if (row.read) store.markRead(item.localId);
+    }
+    return true;
+  }();
+  Q_UNUSED(filled);
+}
+
+// The centre opened over an empty window, as the shell opens it from its bell.
+QWidget* notificationCentreSample(const QString& languageCode, const char* filter) {
+  auto* window = new QWidget;
+  window->setObjectName(QStringLiteral("notificationCentreHost"));
+  window->setStyleSheet(QStringLiteral("#notificationCentreHost { background: #F8FAFC; }"));
+  new AppLanguageScope(window, languageCode);
+  fillSampleInbox();
+  RootServices& services = sampleServices();
+  auto* sheet = new NotificationCentreSheet(
+      {services.notificationStore, services.repository, nullptr, services.sessionManager, services.crashLog},
+      [](const QString&) {}, window);
+  if (auto* segment = sheet->findChild<QAbstractButton*>(QString::fromLatin1(filter))) segment->click();
+  sheet->open();
+  return window;
 }
 
 }  // namespace
@@ -226,6 +368,18 @@ QList<ScreenEntry> screenRegistry() {
          press(screen, "periodToggle");
          press(screen, "reportPreset-4");
          return screen;
+       }},
+      hardwareEntry(QStringLiteral("hardware"), std::nullopt),
+      hardwareEntry(QStringLiteral("hardware-dispatch-mixed"),
+                    HardwareWorkspaceState::StatusLine{
+                        QStringLiteral("1 print job sent. 1 print job needs printer attention."), true}),
+      {QStringLiteral("notification-centre"),
+       [](const QString& languageCode, const ScreenTranslate&) {
+         return notificationCentreSample(languageCode, "filterAll");
+       }},
+      {QStringLiteral("notification-centre-unread"),
+       [](const QString& languageCode, const ScreenTranslate&) {
+         return notificationCentreSample(languageCode, "filterUnread");
        }},
   };
   entries << stockScreens();

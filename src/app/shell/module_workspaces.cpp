@@ -13,6 +13,7 @@
 #include "app/shell/more_menu.h"
 #include "features/customers/customers_workspace.h"
 #include "features/expenses/expenses_workspace.h"
+#include "features/hardware/hardware_workspace.h"
 #include "features/reports/reports_workspace.h"
 #include "features/stock/stock_workspace.h"
 
@@ -58,7 +59,7 @@ QWidget* staffWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return standIn(PosModule::staff, "Staff and roles page", context, parent);
 }
 QWidget* hardwareWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::hardware, "Hardware workspace", context, parent);
+  return new HardwareWorkspace(context, parent);
 }
 QWidget* settingsWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return standIn(PosModule::settings, "Business settings page", context, parent);

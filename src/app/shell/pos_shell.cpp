@@ -34,6 +34,7 @@
 #include "core/support/timer_scheduler.h"
 #include "core/support/user_message.h"
 #include "core/values/state_error.h"
+#include "features/notifications/notification_centre_sheet.h"
 
 namespace {
 
@@ -522,10 +523,23 @@ QCoro::Task<> PosShell::showSyncStatus() {
 }
 
 QCoro::Task<> PosShell::showNotificationCenter() {
-  return showStandInSheet(QStringLiteral("notificationCenterSheet"),
-                          svT(this, QStringLiteral("Notifications")),
-                          QStringLiteral("The notification centre will be here. Unread: %1")
-                              .arg(state_->unreadNotificationCount()));
+  QPointer<PosShell> self(this);
+  const PosShellServices& services = state_->services();
+  // Opening a row with a target closes the sheet; the shell then routes the target.
+  auto* sheet = new NotificationCentreSheet(
+      {services.notifications, services.repository, &services.cloudClient, services.sessionManager,
+       services.crashLog},
+      [self](const QString& target) {
+        if (self) self->start(self->openNotificationAction(target));
+      },
+      this);
+  sheet->setObjectName(QStringLiteral("notificationCenterSheet"));
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  openSheet_ = sheet;
+  QCoro::Task<int> waiting = awaitDialog(sheet);
+  co_await waiting;
+  if (!self) co_return;
+  state_->refreshShell();
 }
 
 QCoro::Task<> PosShell::openNotificationAction(QString actionKey) {

@@ -20,13 +20,24 @@ class DialogEnd final : public QObject {
 
  public:
   explicit DialogEnd(QDialog* dialog) {
-    connect(dialog, &QDialog::finished, this, &DialogEnd::ended);
+    connect(dialog, &QDialog::finished, this, &DialogEnd::end);
     connect(dialog, &QObject::destroyed, this,
-            [this] { QTimer::singleShot(0, this, [this] { emit ended(QDialog::Rejected); }); });
+            [this] { QTimer::singleShot(0, this, [this] { end(QDialog::Rejected); }); });
   }
 
  signals:
   void ended(int result);
+
+ private:
+  // A dialog closed twice (accepted, then rejected by whoever closes open sheets) must
+  // not resume its waiting step a second time.
+  void end(int result) {
+    if (done_) return;
+    done_ = true;
+    emit ended(result);
+  }
+
+  bool done_ = false;
 };
 
 }  // namespace

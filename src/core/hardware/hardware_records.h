@@ -52,9 +52,12 @@ struct CreatePrintJobResult {
   qint64 pendingPrintCount = 0;
 };
 
-// The one-line outcome of a dispatch run.
+// The one-line outcome of a dispatch run, with the counts behind it: the line names
+// only the printed jobs when some printed, so a screen reads the failures from here.
 struct PrintDispatchResult {
   QString message;
+  qint64 sentCount = 0;
+  qint64 failedCount = 0;
 };
 
 // A scanned text normalised for the look-up.

@@ -14,6 +14,11 @@ const std::string byKeySql = std::string(rowColumns) + "WHERE dedupe_key = ?";
 const std::string listSql = std::string(rowColumns) +
                             "WHERE read_state <> 'dismissed' ORDER BY created_at DESC, local_id DESC LIMIT ?";
 // The LIKE only narrows the rows; the decoded metadata decides.
+// Cloud rows still unread, over the whole table (not only the listed newest ones).
+const std::string unreadCloudSql = std::string(rowColumns) +
+                                   "WHERE read_state = 'unread' AND json_valid(metadata_json) "
+                                   "AND json_type(metadata_json, '$.cloudNotificationId') = 'text' "
+                                   "ORDER BY created_at DESC, local_id DESC";
 const std::string pendingSql =
     std::string(rowColumns) + "WHERE metadata_json LIKE ? ORDER BY created_at ASC, local_id ASC LIMIT ?";
 
@@ -230,6 +235,17 @@ void LocalNotificationRepository::markAllRead() {
   database_.executeUpdate(
       "UPDATE pos_notifications SET read_state = 'read', read_at = ? WHERE read_state = 'unread'",
       {clock_.now().secondsSinceEpoch()});
+}
+
+QList<PosNotificationItem> LocalNotificationRepository::unreadCloudNotifications() {
+  QList<PosNotificationItem> items;
+  database_.query(unreadCloudSql, {}, [&](const SQLite::Statement& row) {
+    PosNotificationItem item = StoredRow::read(row).item();
+    const auto cloudId = item.metadata.find(cloudNotificationIdKey);
+    if (cloudId != item.metadata.end() && cloudId->is_string() && !cloudId->get<std::string>().empty())
+      items.append(std::move(item));
+  });
+  return items;
 }
 
 void LocalNotificationRepository::dismiss(const QString& localId) {

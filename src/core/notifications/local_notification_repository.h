@@ -47,6 +47,9 @@ class LocalNotificationRepository {
   qint64 unreadCount();
   void markRead(const QString& localId);
   void markAllRead();
+  // Every unread row that came from the cloud (a non-empty cloud id), newest first, with
+  // no limit: marking all read owes each of them a receipt.
+  QList<PosNotificationItem> unreadCloudNotifications();
   void dismiss(const QString& localId);
   // Cloud rows only: the receipt (a read, or a dismissal) waits to be sent.
   void markCloudReceiptPending(const QString& localId, bool dismissed);

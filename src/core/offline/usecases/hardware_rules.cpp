@@ -118,5 +118,5 @@ QCoro::Task<PrintDispatchMutation> DispatchPrintJobsUseCase::execute(bool retry,
   }
   OfflineDatabaseState next = current;
   next.printJobs = std::move(jobs);
-  co_return PrintDispatchMutation{std::move(next), {dispatchMessage(sent, failed)}};
+  co_return PrintDispatchMutation{std::move(next), {dispatchMessage(sent, failed), sent, failed}};
 }
