@@ -12,10 +12,8 @@
 #include "app/screens/customers_screens.h"
 #include "app/screens/sample_shell.h"
 #include "app/screens/sample_shop.h"
-#include "app/screens/sample_workspace_host.h"
 #include "app/screens/stock_screens.h"
 #include "app/shell/pos_shell.h"
-#include "core/security/in_memory_secure_storage.h"
 #include "features/billing/billing_workspace.h"
 #include "features/billing/billing_workspace_state.h"
 #include "features/expenses/expense_form_dialog.h"
@@ -26,12 +24,8 @@
 
 namespace {
 
-// The gate needs the root's services to exist; drawing it sends nothing and touches no file.
-RootServices& sampleServices() {
-  static InMemorySecureStorage storage;
-  static RootServices services({.secureStorage = &storage});
-  return services;
-}
+// The gate needs the root's services to exist; drawing it sends nothing.
+RootServices& sampleServices() { return SampleShop::instance().services(); }
 
 ScreenEntry gateEntry(const QString& name, AuthGateStep step, std::optional<QString> error = std::nullopt) {
   return {name, [step, error](const QString&, const ScreenTranslate&) {
@@ -56,21 +50,8 @@ OnboardingProfile sampleAccountProfile() {
   return profile;
 }
 
-// The billing counter of the sample shop with three scans in its cart.
-QWidget* billingWithCart(const QString& languageCode) {
-  auto* host = new SampleWorkspaceHost();
-  new AppLanguageScope(host, languageCode);
-  auto* workspace = new BillingWorkspace(host->context(), host);
-  host->setWorkspace(workspace);
-  for (const char* code : {"89010001", "89010001", "89010005"})
-    workspace->state().scanAndAdd(QString::fromLatin1(code));
-  workspace->state().discountText = QStringLiteral("20");
-  workspace->state().selectPaymentMethod(LocalPaymentMethod::upi);
-  return host;
-}
-
-// A root in the language, holding the screen that `make` builds inside it (so the screen
-// finds its language while it is built).
+// A root in the language, holding the screen that `make` builds inside it (so
+// the screen finds its language while it is built).
 QWidget* inLanguage(const QString& languageCode, const std::function<QWidget*(QWidget* root)>& make) {
   auto* root = new QWidget;
   new AppLanguageScope(root, languageCode);
@@ -78,6 +59,20 @@ QWidget* inLanguage(const QString& languageCode, const std::function<QWidget*(QW
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(make(root));
   return root;
+}
+
+// The billing counter of the sample shop with three scans in its cart.
+QWidget* billingWithCart(const QString& languageCode) {
+  BillingWorkspace* workspace = nullptr;
+  QWidget* screen = inLanguage(languageCode, [&](QWidget* root) {
+    workspace = new BillingWorkspace(SampleShop::instance().context(languageCode), root);
+    return workspace;
+  });
+  for (const char* code : {"89010001", "89010001", "89010005"})
+    workspace->state().scanAndAdd(QString::fromLatin1(code));
+  workspace->state().discountText = QStringLiteral("20");
+  workspace->state().selectPaymentMethod(LocalPaymentMethod::upi);
+  return screen;
 }
 
 // A dialog drawn in place over a dimmed backdrop, as it shows over its screen.
@@ -119,7 +114,8 @@ QList<ScreenEntry> screenRegistry() {
   QList<ScreenEntry> entries{
       {QStringLiteral("kit-gallery"),
        [](const QString&, const ScreenTranslate& translate) { return buildKitGallery(translate); }},
-      // The start-up screens are always in English: no language scope is placed there.
+      // The start-up screens are always in English: no language scope is placed
+      // there.
       {QStringLiteral("app-loading"),
        [](const QString&, const ScreenTranslate&) {
          auto* screen = new AppLoadingScreen();
@@ -162,7 +158,8 @@ QList<ScreenEntry> screenRegistry() {
        }},
       {QStringLiteral("billing-workspace"),
        [](const QString& languageCode, const ScreenTranslate&) { return billingWithCart(languageCode); }},
-      // The signed-in shell as the owner and as a cashier sees it, and the owner's More page.
+      // The signed-in shell as the owner and as a cashier sees it, and the
+      // owner's More page.
       {QStringLiteral("shell-owner"),
        [](const QString& language, const ScreenTranslate&) {
          return buildSampleShell(QStringLiteral("owner"), language);
