@@ -14,6 +14,7 @@
 
 #include "bench_business.h"
 #include "features/billing/billing_workspace_state.h"
+#include "ui_step_watch.h"
 
 namespace {
 
@@ -53,15 +54,6 @@ qint64 nextProduct(const BusinessSize& size) {
   ++n;
   return (n * 7919) % size.products;
 }
-
-class LongestStep {
- public:
-  void add(qint64 nanoseconds) { longest_ = std::max(longest_, nanoseconds); }
-  double milliseconds() const { return double(longest_) / 1e6; }
-
- private:
-  qint64 longest_ = 0;
-};
 
 void BM_BillingOpen(benchmark::State& state) {
   BenchBusiness& business = warmedBusiness();

@@ -29,10 +29,9 @@
 #include "core/support/timer_scheduler.h"
 #include "features/expenses/expenses_workspace.h"
 #include "features/reports/reports_workspace.h"
+#include "ui_step_watch.h"
 
 namespace {
-
-double millisecondsOf(qint64 nanoseconds) { return double(nanoseconds) / 1e6; }
 
 QApplication& application() {
   static int argc = 1;
@@ -42,38 +41,6 @@ QApplication& application() {
   // Never destroyed: the GUI's devices must not outlive it during the exit handlers.
   static QApplication* app = new QApplication(argc, argv);
   return *app;
-}
-
-// Records the longest time the event loop went without a turn.
-class StepWatch {
- public:
-  StepWatch() {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-  }
-  void start() {
-    longest_ = 0;
-    clock_.start();
-    timer_.start();
-  }
-  void stop() {
-    tick();
-    timer_.stop();
-  }
-  double longestMilliseconds() const { return millisecondsOf(longest_); }
-
- private:
-  void tick() {
-    longest_ = std::max(longest_, clock_.nsecsElapsed());
-    clock_.restart();
-  }
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 longest_ = 0;
-};
-
-void spinUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // The large business with expenses, and what a screen needs around the data core.

@@ -41,10 +41,6 @@ class ImmediateScheduler final : public TimerScheduler {
   };
 };
 
-void spinUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 void BM_RootStartToFirstScreen(benchmark::State& state) {
   static int argc = 1;
   static char name[] = "bench_root_start";

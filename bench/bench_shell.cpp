@@ -25,42 +25,9 @@
 #include "app/shell/pos_shell.h"
 #include "bench_business.h"
 #include "core/network/network_status_service.h"
+#include "ui_step_watch.h"
 
 namespace {
-
-double millisecondsOf(qint64 nanoseconds) { return double(nanoseconds) / 1e6; }
-
-// Records the longest time the event loop went without a turn.
-class StepWatch {
- public:
-  StepWatch() {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-  }
-  void start() {
-    longest_ = 0;
-    clock_.start();
-    timer_.start();
-  }
-  void stop() {
-    tick();
-    timer_.stop();
-  }
-  double longestMilliseconds() const { return millisecondsOf(longest_); }
-
- private:
-  void tick() {
-    longest_ = std::max(longest_, clock_.nsecsElapsed());
-    clock_.restart();
-  }
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 longest_ = 0;
-};
-
-void spinUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 QApplication& application() {
   static int argc = 1;

@@ -21,10 +21,9 @@
 #include "core/network/network_status_service.h"
 #include "core/support/timer_scheduler.h"
 #include "features/stock/stock_workspace.h"
+#include "ui_step_watch.h"
 
 namespace {
-
-double millisecondsOf(qint64 nanoseconds) { return double(nanoseconds) / 1e6; }
 
 class NoFileDialogs final : public FileDialogs {
  public:
@@ -37,38 +36,6 @@ class NoFileDialogs final : public FileDialogs {
   QCoro::Task<std::optional<QString>> pickFolder(QWidget*, QString) override { co_return std::nullopt; }
   bool openUrl(const QUrl&) override { return false; }
 };
-
-// Records the longest time the event loop went without a turn.
-class StepWatch {
- public:
-  StepWatch() {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-  }
-  void start() {
-    longest_ = 0;
-    clock_.start();
-    timer_.start();
-  }
-  void stop() {
-    tick();
-    timer_.stop();
-  }
-  double longestMilliseconds() const { return millisecondsOf(longest_); }
-
- private:
-  void tick() {
-    longest_ = std::max(longest_, clock_.nsecsElapsed());
-    clock_.restart();
-  }
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 longest_ = 0;
-};
-
-void spinUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 struct Harness {
   Harness() {

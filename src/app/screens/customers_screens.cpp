@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/language_scope.h"
-#include "app/screens/screen_sample_business.h"
+#include "app/screens/sample_shop.h"
 #include "core/offline/offline_repository.h"
 #include "features/customers/customer_detail_sheet.h"
 #include "features/customers/customer_dialogs.h"
@@ -25,14 +25,14 @@ Host workspaceHost(const QString& languageCode, CustomersWorkspaceMode mode) {
   new AppLanguageScope(window, languageCode);
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* workspace = new CustomersWorkspace(sampleWorkspaceContext(languageCode), window, mode);
+  auto* workspace = new CustomersWorkspace(SampleShop::instance().context(languageCode), window, mode);
   layout->addWidget(workspace);
   workspace->load();
   return {window, workspace};
 }
 
-// A dialog drawn inside the window (a dialog is a window of its own otherwise), centred
-// over the workspace behind it, as it shows on screen.
+// A dialog drawn inside the window (a dialog is a window of its own otherwise),
+// centred over the workspace behind it, as it shows on screen.
 QWidget* withDialog(const Host& host, QDialog* dialog) {
   dialog->setWindowFlags(Qt::Widget);
   dialog->setAttribute(Qt::WA_StyledBackground);

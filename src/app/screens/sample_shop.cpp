@@ -1,6 +1,9 @@
 #include "app/screens/sample_shop.h"
 
+#include <QCoreApplication>
 #include <QUrl>
+
+#include <QCoroTask>
 
 #include "app/root/root_services.h"
 #include "core/support/timer_scheduler.h"
@@ -36,34 +39,62 @@ LocalExpense expenseOf(int number, const QString& category, double amount, std::
           at};
 }
 
+QString barcodeOf(int number) { return QStringLiteral("8901%1").arg(number, 4, 10, QLatin1Char('0')); }
+
+SampleShop* shop = nullptr;
+
 }  // namespace
 
 SampleShop& SampleShop::instance() {
-  static SampleShop shop;
-  return shop;
+  if (shop == nullptr) {
+    shop = new SampleShop;
+    // Gone with the application, before the objects its services rely on.
+    qAddPostRoutine([] {
+      delete shop;
+      shop = nullptr;
+    });
+  }
+  return *shop;
 }
 
-SampleShop::SampleShop() : clock_(april(16, 15, 30)) {
+SampleShop::SampleShop()
+    : clock_(april(1, 9)),
+      // Never online: the probe says no at once.
+      network_(TimerScheduler::system(), QUrl(QStringLiteral("http://127.0.0.1:9/")),
+               [](QUrl, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; }) {
   // The data core finds its directory through the environment on first use.
   qputenv("STORVELLA_POS_DATA_DIR", dir_.path().toUtf8());
-  services_ = std::make_unique<RootServices>(
-      RootServices::Options{.secureStorage = &secureStorage_, .clock = clock_});
-  // Built but never started: the screens drawn here do not watch the network.
-  network_ = std::make_unique<NetworkStatusService>(
-      TimerScheduler::system(), QUrl(QStringLiteral("http://127.0.0.1:9/")),
-      [](QUrl, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; });
+  services_ = std::make_unique<RootServices>(RootServices::Options{
+      .secureStorage = &secureStorage_,
+      .clock = clock_,
+      .network = &network_,
+      .checkForUpdate = []() -> QCoro::Task<UpdateCheckResult> {
+        co_return UpdateCheckResult::unavailable(QStringLiteral("No update check while drawing."));
+      }});
+  profile_.businessType = BusinessType::retail;
   profile_.businessName = QStringLiteral("Sharma Kirana");
   profile_.ownerName = QStringLiteral("Asha Sharma");
   profile_.categoryLabel = QStringLiteral("Kirana / Grocery");
   profile_.businessTemplate = BusinessTemplate::generalRetail;
-  store();
+  profile_.phone = QStringLiteral("9876543210");
+  profile_.city = QStringLiteral("Pune");
+  services_->onboardingStore.save(profile_);
+  storeSales();
+  addStock();
+  addCustomers();
+  clock_.set(april(16, 15, 30));
+  // Builds the report figures now, so the screens show them at once.
+  services_->repository.loadDashboardReport();
 }
 
 SampleShop::~SampleShop() = default;
 
 const CrashLogService& SampleShop::crashLog() const { return services_->crashLog; }
 
-void SampleShop::store() {
+void SampleShop::at(int month, int day) { clock_.set(DateTime::local(2025, month, day, 11, 0, 0)); }
+
+// Two weeks of sales over five products, written as the data core stores them.
+void SampleShop::storeSales() {
   OfflineDatabaseState state;
   state.deviceProfile = {QStringLiteral("device-1"), QStringLiteral("A1"), april(1)};
   state.businessProfile.businessName = profile_.businessName;
@@ -72,32 +103,35 @@ void SampleShop::store() {
   state.customers = {
       {.localId = "cust-1", .name = "Anil Traders", .phone = "9000000001", .outstandingBalance = 1850},
       {.localId = "cust-2", .name = "Bina Stores", .phone = "9000000002", .outstandingBalance = 420}};
-  const auto product = [](const char* id, const char* name, double sale, double purchase, double stock,
-                          double minimum) {
-    LocalProduct p;
-    p.localId = id;
-    p.name = name;
-    p.unit = QStringLiteral("piece");
-    p.salePrice = sale;
-    p.purchasePrice = purchase;
-    p.currentStock = stock;
-    p.minimumStock = minimum;
-    return p;
-  };
-  state.products = {product("prod-1", "Basmati Rice 5 kg", 640, 540, 3, 5),
-                    product("prod-2", "Sunflower Oil 1 L", 165, 140, 48, 10),
-                    product("prod-3", "Toor Dal 1 kg", 150, 126, 0, 4),
-                    product("prod-4", "Masala Tea 250 g", 120, 96, 30, 6),
-                    product("prod-5", "Detergent Powder 1 kg", 110, 88, 22, 5)};
   const struct {
     const char* id;
     const char* name;
+    const char* category;
     double price;
-  } items[] = {{"prod-1", "Basmati Rice 5 kg", 640},
-               {"prod-2", "Sunflower Oil 1 L", 165},
-               {"prod-3", "Toor Dal 1 kg", 150},
-               {"prod-4", "Masala Tea 250 g", 120},
-               {"prod-5", "Detergent Powder 1 kg", 110}};
+    double gstRate;
+    double stock;
+    double minimum;
+  } items[] = {{"prod-1", "Basmati Rice 5 kg", "Grocery", 640, 5, 3, 5},
+               {"prod-2", "Sunflower Oil 1 L", "Grocery", 165, 5, 48, 10},
+               {"prod-3", "Toor Dal 1 kg", "Grocery", 150, 5, 0, 4},
+               {"prod-4", "Masala Tea 250 g", "Food & Beverage", 120, 12, 30, 6},
+               {"prod-5", "Detergent Powder 1 kg", "Other", 110, 18, 22, 5}};
+  int code = 1;
+  for (const auto& item : items) {
+    LocalProduct p;
+    p.localId = item.id;
+    p.name = item.name;
+    p.category = item.category;
+    p.unit = QStringLiteral("piece");
+    p.salePrice = item.price;
+    p.purchasePrice = item.price * 0.84;
+    p.gstRate = item.gstRate;
+    p.currentStock = item.stock;
+    p.minimumStock = item.minimum;
+    p.barcode = barcodeOf(code++);
+    p.updatedAt = april(1);
+    state.products.append(p);
+  }
   int number = 1;
   for (int day = 1; day <= 16; ++day) {
     for (int sale = 0; sale < 1 + day % 3; ++sale) {
@@ -134,8 +168,82 @@ void SampleShop::store() {
   };
   services_->offlineStore.save(state);
   services_->dataCore.writer.replaceCoreState(state);
-  // Builds the report figures now, so the screens show them at once.
-  services_->repository.loadDashboardReport();
+}
+
+// Enough more products through the stock rules for a list that scrolls, a few
+// of them short, and a purchase and a damage on the first product of the list.
+void SampleShop::addStock() {
+  OfflineRepository& repository = services_->repository;
+  const QStringList names{"Aashirvaad Atta 5kg", "Amul Butter 500g",  "Bournvita 500g",  "Colgate Toothpaste",
+                          "Dettol Soap",         "Good Day Biscuits", "Haldiram Bhujia", "Lux Soap",
+                          "Maggi Noodles",       "Parle-G",           "Surf Excel 1kg",  "Tata Salt 1kg",
+                          "Tata Tea Gold 250g",  "Moong Dal 1kg",     "Poha 500g",       "Sugar 1kg",
+                          "Besan 500g",          "Rava 1kg",          "Jeera 100g",      "Haldi Powder 200g"};
+  const QStringList categories{"Grocery", "Food & Beverage", "Food & Beverage", "Other", "Other"};
+  // More than a page of the list, so that it shows its pages.
+  for (qsizetype index = 0; index < 52; ++index) {
+    clock_.advanceMicroseconds(1000);
+    AddProductInput input;
+    input.name = names.at(index % names.size()) +
+                 (index < names.size() ? QString() : QStringLiteral(" #%1").arg(index / names.size() + 1));
+    input.category = categories.at(index % categories.size());
+    input.unit = index % 5 == 0 ? QStringLiteral("kg") : QStringLiteral("piece");
+    input.sku = QStringLiteral("SKU-%1").arg(100 + index);
+    input.barcode = barcodeOf(int(index) + 6);
+    input.salePrice = 20 + (index * 37) % 480;
+    input.purchasePrice = input.salePrice * 0.8;
+    input.gstRate = index % 3 == 0 ? 5 : 18;
+    input.openingStock = (index * 7) % 40;
+    input.minimumStock = 5;
+    repository.addProduct(input);
+  }
+  const StockListItem first = firstStockItem();
+  clock_.set(april(10, 11));
+  repository.adjustStock({first.id, 12, QStringLiteral("purchase")});
+  clock_.set(april(14, 17));
+  repository.adjustStock({first.id, -2, QStringLiteral("damage: broken seal")});
+}
+
+// Credit of different ages: some more than 30 days overdue, one paid in part.
+void SampleShop::addCustomers() {
+  OfflineRepository& repository = services_->repository;
+  const auto add = [&](const QString& name, const QString& phone, const QString& city, double opening) {
+    CreateCustomerInput input;
+    input.name = name;
+    input.phone = phone;
+    input.city = city;
+    input.openingBalance = opening;
+    clock_.advanceMicroseconds(1000);
+    return repository.createCustomer(input).customerLocalId;
+  };
+  at(1, 10);
+  const QString ravi =
+      add(QStringLiteral("Ravi Kumar"), QStringLiteral("9876543210"), QStringLiteral("Pune"), 1250);
+  at(2, 20);
+  add(QStringLiteral("Sunita Devi"), QStringLiteral("9812345678"), QStringLiteral("Nashik"), 640);
+  at(3, 1);
+  repository.recordCustomerPayment({ravi, 250, LocalPaymentMethod::upi, QStringLiteral("Part payment")});
+  at(3, 25);
+  add(QStringLiteral("Arjun Mehta"), QStringLiteral("9988776655"), QString(), 300);
+  add(QStringLiteral("Priya Sharma"), QStringLiteral("9090909090"), QStringLiteral("Mumbai"), 0);
+  const QStringList more{"Anita Joshi",  "Bharat Patil", "Chetan Rao",   "Deepa Nair",     "Farhan Ali",
+                         "Geeta Iyer",   "Harish Gupta", "Imran Khan",   "Jaya Menon",     "Kavita Singh",
+                         "Lokesh Yadav", "Meera Pillai", "Naveen Reddy", "Omkar Kulkarni", "Pooja Desai",
+                         "Rahul Verma",  "Sneha Kapoor", "Tarun Bose",   "Usha Rani",      "Vikram Sethi"};
+  for (qsizetype i = 0; i < more.size(); ++i) {
+    add(more[i], QStringLiteral("70000000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Pune"),
+        i % 4 == 0 ? 150.0 * (i + 1) : 0.0);
+  }
+}
+
+StockListItem SampleShop::firstStockItem() { return services_->repository.searchStockItems().value(0); }
+
+void SampleShop::signIn(const QString& role) {
+  OfflineDatabaseState stored = *services_->offlineStore.load();
+  stored.cloudSession.isConnected = true;
+  stored.cloudSession.baseUrl = QStringLiteral("http://127.0.0.1:9");
+  stored.cloudSession.role = role;
+  services_->offlineStore.save(stored);
 }
 
 WorkspaceContext SampleShop::context(const QString& languageCode) {
@@ -144,7 +252,7 @@ WorkspaceContext SampleShop::context(const QString& languageCode) {
       .changes = services_->repository.changes(),
       .cloudClient = nullptr,
       .sessionManager = services_->sessionManager,
-      .network = *network_,
+      .network = network_,
       .crashLog = services_->crashLog,
       .fileDialogs = fileDialogs_,
       .profile = profile_,

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -14,13 +13,11 @@
 #include "app/screens/customers_screens.h"
 #include "app/screens/sample_shell.h"
 #include "app/screens/sample_shop.h"
-#include "app/screens/sample_workspace_host.h"
 #include "app/screens/stock_screens.h"
 #include "app/shell/pos_shell.h"
 #include "app/toolkit/file_dialogs.h"
 #include "app/workspace_context.h"
 #include "core/network/network_status_service.h"
-#include "core/security/in_memory_secure_storage.h"
 #include "core/support/timer_scheduler.h"
 #include "features/billing/billing_workspace.h"
 #include "features/billing/billing_workspace_state.h"
@@ -34,20 +31,8 @@
 
 namespace {
 
-// The gate needs the root's services to exist; drawing it sends nothing and touches no file.
-RootServices& sampleServices() {
-  // Screens that read the database read an empty one in a folder of their own, never
-  // the counter's data directory.
-  static QTemporaryDir dataDir;
-  static const bool pointed = [] {
-    qputenv("STORVELLA_POS_DATA_DIR", dataDir.path().toUtf8());
-    return true;
-  }();
-  Q_UNUSED(pointed);
-  static InMemorySecureStorage storage;
-  static RootServices services({.secureStorage = &storage});
-  return services;
-}
+// The gate needs the root's services to exist; drawing it sends nothing.
+RootServices& sampleServices() { return SampleShop::instance().services(); }
 
 ScreenEntry gateEntry(const QString& name, AuthGateStep step, std::optional<QString> error = std::nullopt) {
   return {name, [step, error](const QString&, const ScreenTranslate&) {
@@ -72,21 +57,8 @@ OnboardingProfile sampleAccountProfile() {
   return profile;
 }
 
-// The billing counter of the sample shop with three scans in its cart.
-QWidget* billingWithCart(const QString& languageCode) {
-  auto* host = new SampleWorkspaceHost();
-  new AppLanguageScope(host, languageCode);
-  auto* workspace = new BillingWorkspace(host->context(), host);
-  host->setWorkspace(workspace);
-  for (const char* code : {"89010001", "89010001", "89010005"})
-    workspace->state().scanAndAdd(QString::fromLatin1(code));
-  workspace->state().discountText = QStringLiteral("20");
-  workspace->state().selectPaymentMethod(LocalPaymentMethod::upi);
-  return host;
-}
-
-// A root in the language, holding the screen that `make` builds inside it (so the screen
-// finds its language while it is built).
+// A root in the language, holding the screen that `make` builds inside it (so
+// the screen finds its language while it is built).
 QWidget* inLanguage(const QString& languageCode, const std::function<QWidget*(QWidget* root)>& make) {
   auto* root = new QWidget;
   new AppLanguageScope(root, languageCode);
@@ -94,6 +66,20 @@ QWidget* inLanguage(const QString& languageCode, const std::function<QWidget*(QW
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(make(root));
   return root;
+}
+
+// The billing counter of the sample shop with three scans in its cart.
+QWidget* billingWithCart(const QString& languageCode) {
+  BillingWorkspace* workspace = nullptr;
+  QWidget* screen = inLanguage(languageCode, [&](QWidget* root) {
+    workspace = new BillingWorkspace(SampleShop::instance().context(languageCode), root);
+    return workspace;
+  });
+  for (const char* code : {"89010001", "89010001", "89010005"})
+    workspace->state().scanAndAdd(QString::fromLatin1(code));
+  workspace->state().discountText = QStringLiteral("20");
+  workspace->state().selectPaymentMethod(LocalPaymentMethod::upi);
+  return screen;
 }
 
 // A dialog drawn in place over a dimmed backdrop, as it shows over its screen.
@@ -261,7 +247,8 @@ QList<ScreenEntry> screenRegistry() {
   QList<ScreenEntry> entries{
       {QStringLiteral("kit-gallery"),
        [](const QString&, const ScreenTranslate& translate) { return buildKitGallery(translate); }},
-      // The start-up screens are always in English: no language scope is placed there.
+      // The start-up screens are always in English: no language scope is placed
+      // there.
       {QStringLiteral("app-loading"),
        [](const QString&, const ScreenTranslate&) {
          auto* screen = new AppLoadingScreen();
@@ -304,7 +291,8 @@ QList<ScreenEntry> screenRegistry() {
        }},
       {QStringLiteral("billing-workspace"),
        [](const QString& languageCode, const ScreenTranslate&) { return billingWithCart(languageCode); }},
-      // The signed-in shell as the owner and as a cashier sees it, and the owner's More page.
+      // The signed-in shell as the owner and as a cashier sees it, and the
+      // owner's More page.
       {QStringLiteral("shell-owner"),
        [](const QString& language, const ScreenTranslate&) {
          return buildSampleShell(QStringLiteral("owner"), language);

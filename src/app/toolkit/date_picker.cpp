@@ -9,6 +9,8 @@
 #include "app/i18n/language_scope.h"
 #include "app/kit/sv_button.h"
 #include "app/toolkit/await_dialog.h"
+#include "app/toolkit/guarded_task.h"
+#include "core/reports/report_ranges.h"
 
 namespace {
 
@@ -51,4 +53,15 @@ QCoro::Task<std::optional<DateTime>> pickDate(QWidget* parent, DateTime initial,
   dialog->deleteLater();
   if (result != QDialog::Accepted || !chosen.isValid()) co_return std::nullopt;
   co_return DateTime::local(chosen.year(), chosen.month(), chosen.day());
+}
+
+void pickCustomRangeDate(QWidget* parent, const CrashLogService& crashLog, const DateTime& now,
+                         const CustomDates& dates, bool start,
+                         std::function<void(const DateTime& day)> picked) {
+  const DatePickerBounds bounds = rangeDatePickerBounds(now);
+  runGuarded<std::optional<DateTime>>(
+      parent, crashLog, pickDate(parent, start ? dates.start : dates.end, bounds.first, bounds.last),
+      [picked = std::move(picked)](std::optional<DateTime> day) {
+        if (day) picked(*day);
+      });
 }

@@ -628,6 +628,22 @@ void CustomersWorkspace::showCreateCustomerDialog() { runFlow(createFlow()); }
 void CustomersWorkspace::showPaymentDialog(const CustomerCreditRow& row) { runFlow(paymentFlow(row)); }
 void CustomersWorkspace::showCustomerDetail(const CustomerCreditRow& row) { runFlow(detailFlow(row)); }
 
+namespace {
+
+// Runs `write` with `writing` set, so the write's own change signal is not taken for a
+// change from elsewhere: the flow that writes reloads itself.
+template <class Write>
+auto writeWith(bool& writing, Write write) {
+  writing = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{writing};
+  return write();
+}
+
+}  // namespace
+
 QCoro::Task<void> CustomersWorkspace::createFlow() {
   QPointer<CustomersWorkspace> self(this);
   QPointer<CreateCustomerDialog> dialog = new CreateCustomerDialog(state_.recordLabel(), this);
@@ -636,16 +652,8 @@ QCoro::Task<void> CustomersWorkspace::createFlow() {
   const std::optional<CreateCustomerInput> input = dialog->result();
   discard(dialog);
   if (!input) co_return;
-  // The write's own change signal is not a change from elsewhere: this flow reloads.
-  writing_ = true;
-  CreateCustomerResult result;
-  try {
-    result = context_.repository.createCustomer(*input);
-  } catch (...) {
-    writing_ = false;
-    throw;
-  }
-  writing_ = false;
+  const CreateCustomerResult result =
+      writeWith(writing_, [&] { return context_.repository.createCustomer(*input); });
   if (!load()) co_return;
   context_.notifyDataChanged();
   if (!self) co_return;
@@ -662,16 +670,8 @@ QCoro::Task<void> CustomersWorkspace::paymentFlow(CustomerCreditRow row) {
   const std::optional<RecordCustomerPaymentInput> input = dialog->result();
   discard(dialog);
   if (!input) co_return;
-  // The write's own change signal is not a change from elsewhere: this flow reloads.
-  writing_ = true;
-  RecordCustomerPaymentResult result;
-  try {
-    result = context_.repository.recordCustomerPayment(*input);
-  } catch (...) {
-    writing_ = false;
-    throw;
-  }
-  writing_ = false;
+  const RecordCustomerPaymentResult result =
+      writeWith(writing_, [&] { return context_.repository.recordCustomerPayment(*input); });
   if (!load()) co_return;
   context_.notifyDataChanged();
   if (!self) co_return;

@@ -517,18 +517,14 @@ void ExpensesWorkspace::setRange(RangePreset preset) {
 }
 
 void ExpensesWorkspace::pickCustomDate(bool start) {
-  const DatePickerBounds bounds = rangeDatePickerBounds(context_.repository.clock().now());
-  const DateTime initial = start ? state_.customDates().start : state_.customDates().end;
-  runGuarded<std::optional<DateTime>>(this, context_.crashLog,
-                                      pickDate(this, initial, bounds.first, bounds.last),
-                                      [this, start](std::optional<DateTime> picked) {
-                                        if (!picked) return;
-                                        if (start)
-                                          state_.pickCustomStart(*picked);
-                                        else
-                                          state_.pickCustomEnd(*picked);
-                                        load();
-                                      });
+  pickCustomRangeDate(this, context_.crashLog, context_.repository.clock().now(), state_.customDates(), start,
+                      [this, start](const DateTime& day) {
+                        if (start)
+                          state_.pickCustomStart(day);
+                        else
+                          state_.pickCustomEnd(day);
+                        load();
+                      });
 }
 
 void ExpensesWorkspace::openExpenseDialog(const std::optional<ExpenseRow>& row) {
