@@ -10,6 +10,7 @@
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
 #include "app/screens/customers_screens.h"
+#include "app/screens/inventory_files_screens.h"
 #include "app/screens/sample_shell.h"
 #include "app/screens/sample_shop.h"
 #include "app/screens/sample_workspace_host.h"
@@ -229,6 +230,7 @@ QList<ScreenEntry> screenRegistry() {
        }},
   };
   entries << stockScreens();
+  entries << inventoryFilesScreens();
   entries << customersScreens();
   return entries;
 }

@@ -1,6 +1,7 @@
 #include "features/stock/import_preview_dialog.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -50,6 +51,12 @@ QLabel* fixedLabel(const QString& text, int width, QWidget* parent, QRgb colour 
       QStringLiteral("color: %1; %2")
           .arg(QColor::fromRgba(colour).name(), bold ? QStringLiteral("font-weight: 600;") : QString()));
   return label;
+}
+
+// At most two lines: the text starts at the top so the cut falls between lines.
+void limitToTwoLines(QLabel* label) {
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2);
 }
 
 }  // namespace
@@ -119,15 +126,21 @@ void ImportPreviewDialog::rebuild() {
     delete item->layout();
     delete item;
   }
+  const bool mobile = StorvellaResponsive::isMobile(parentWidget() != nullptr ? parentWidget() : this);
+  // Five chips fit one line on wide layouts; a phone-width window takes three a line.
   auto* chips = new QWidget(body_);
-  auto* chipRow = new QHBoxLayout(chips);
-  chipRow->setContentsMargins(0, 0, 0, 0);
-  chipRow->addWidget(metricChip(QStringLiteral("Rows"), plan_.items.size(), chips));
-  chipRow->addWidget(metricChip(QStringLiteral("Create"), plan_.createRows(), chips));
-  chipRow->addWidget(metricChip(QStringLiteral("Update"), plan_.updateRows(), chips));
-  chipRow->addWidget(metricChip(QStringLiteral("Duplicates"), plan_.duplicateRows(), chips));
-  chipRow->addWidget(metricChip(QStringLiteral("Errors"), plan_.errorRows(), chips));
-  chipRow->addStretch();
+  auto* chipGrid = new QGridLayout(chips);
+  chipGrid->setContentsMargins(0, 0, 0, 0);
+  const int perLine = mobile ? 3 : 5;
+  const QList<std::pair<QString, qsizetype>> metrics{{QStringLiteral("Rows"), plan_.items.size()},
+                                                     {QStringLiteral("Create"), plan_.createRows()},
+                                                     {QStringLiteral("Update"), plan_.updateRows()},
+                                                     {QStringLiteral("Duplicates"), plan_.duplicateRows()},
+                                                     {QStringLiteral("Errors"), plan_.errorRows()}};
+  for (int i = 0; i < metrics.size(); ++i) {
+    chipGrid->addWidget(metricChip(metrics[i].first, metrics[i].second, chips), i / perLine, i % perLine);
+  }
+  chipGrid->setColumnStretch(perLine, 1);
   layout->addWidget(chips);
 
   if (plan_.items.size() > InventoryImportPlan::kPreviewLimit) {
@@ -142,7 +155,6 @@ void ImportPreviewDialog::rebuild() {
     layout->addWidget(note);
   }
 
-  const bool mobile = StorvellaResponsive::isMobile(parentWidget() != nullptr ? parentWidget() : this);
   auto* scroll = new QScrollArea(body_);
   scroll->setObjectName(QStringLiteral("importPreviewRows"));
   scroll->setWidgetResizable(true);
@@ -231,7 +243,7 @@ QWidget* ImportPreviewDialog::previewRow(qsizetype index, QWidget* parent) {
   layout->setContentsMargins(8, 6, 8, 6);
   layout->addWidget(fixedLabel(QStringLiteral("#%1").arg(item.rowNumber), 52, row, PosColors::mutedText));
   auto* name = fixedLabel(item.draft.name, 170, row, PosColors::heading, true, true);
-  name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
+  limitToTwoLines(name);
   layout->addWidget(name);
   QWidget* category = categorySelect(index, row);
   category->setFixedWidth(150);
@@ -246,7 +258,7 @@ QWidget* ImportPreviewDialog::previewRow(qsizetype index, QWidget* parent) {
   auto* status = fixedLabel(item.error.value_or(importStatusText(item)), 0, row,
                             item.error ? PosColors::error : PosColors::mutedText, false, true);
   status->setObjectName(QStringLiteral("importStatus-%1").arg(item.rowNumber));
-  status->setMaximumHeight(status->fontMetrics().lineSpacing() * 2 + 4);
+  limitToTwoLines(status);
   layout->addWidget(status, 1);
   return row;
 }
@@ -270,7 +282,7 @@ QWidget* ImportPreviewDialog::previewCard(qsizetype index, QWidget* parent) {
   auto* top = new QHBoxLayout();
   auto* names = new QVBoxLayout();
   auto* name = fixedLabel(item.draft.name, 0, card, PosColors::heading, true, true);
-  name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
+  limitToTwoLines(name);
   names->addWidget(name);
   names->addWidget(fixedLabel(QStringLiteral("#%1").arg(item.rowNumber), 0, card, PosColors::mutedText));
   top->addLayout(names, 1);
