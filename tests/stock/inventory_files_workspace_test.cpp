@@ -214,6 +214,7 @@ TEST_F(InventoryFilesWorkspaceTest, RefusedPlansAndFailingAppliesChangeNothing) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !errorLine().isEmpty(); }));
   EXPECT_EQ(errorLine(), "Barcode already exists for another product.");
   EXPECT_TRUE(idle());
+  EXPECT_FALSE(workspace->state().loading) << "the list comes back after a refused apply";
   EXPECT_EQ(products(), before);
   EXPECT_EQ(world.dataChangedCalls, 0);
 

@@ -783,6 +783,11 @@ QCoro::Task<void> StockWorkspace::importInventory() {
     co_return;
   }
   const InventoryImportPlan plan = dialog->plan();
+  // The apply writes through the facade's connection on this thread (about 0.3 s for
+  // 5,000 rows): the loading card is drawn first so the wait shows.
+  state_.loading = true;
+  refresh();
+  repaint();
   try {
     ownWrite_ = true;
     const InventoryImportApplyResult applied = context.repository.applyProductImport(plan);
@@ -801,6 +806,7 @@ QCoro::Task<void> StockWorkspace::importInventory() {
     if (self) {
       ownWrite_ = false;
       state_.fileOperationRunning = false;
+      state_.loading = false;
       showFailure(
           userMessageOf(std::current_exception(), context.crashLog, QStringLiteral("StockWorkspace")));
     }
