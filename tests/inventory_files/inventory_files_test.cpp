@@ -239,6 +239,7 @@ TEST(InventoryImportReaders, RefusedFilesSayWhy) {
       {"notzip.xlsx", QByteArray("Product Name\nRice\n")},
       {"broken.xlsx", zipOf({{"xl/worksheets/sheet1.xml", "<worksheet><row></worksheet>"}})},
       {"empty.csv", QByteArray("\n \n")},
+      {"huge.csv", QByteArray(Service::kMaxFileBytes + 1, '\n')},
   };
   const QStringList expected{"XLSX file does not contain sheet1.",
                              "The Excel file is too large to import.",
@@ -246,7 +247,8 @@ TEST(InventoryImportReaders, RefusedFilesSayWhy) {
                              "The Excel file holds a document type declaration and cannot be imported.",
                              "The file is not a valid Excel workbook.",
                              "",
-                             "Import file is empty."};
+                             "Import file is empty.",
+                             "The import file is too large."};
   for (size_t i = 0; i < cases.size(); ++i) {
     const QString path = writeFile(dir, cases[i].first, cases[i].second);
     const QString message = stateErrorOf([&] { Service().planImportFile(kCategories, {}, path); });

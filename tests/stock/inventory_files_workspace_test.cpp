@@ -235,3 +235,24 @@ TEST_F(InventoryFilesWorkspaceTest, RefusedPlansAndFailingAppliesChangeNothing) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }));
   EXPECT_EQ(products(), before);
 }
+
+TEST_F(InventoryFilesWorkspaceTest, ThePreviewListsTheFirstHundredRowsAndKeepsTheRest) {
+  QList<QStringList> rows{{"Product Name", "Sale Price"}};
+  for (int i = 0; i < 150; ++i) rows << QStringList{QString("Item %1").arg(i), "5"};
+  const QStringList categories{"Grocery", "Other"};
+  const InventoryImportPlan plan =
+      InventoryImportExportService().planImportRows(categories, {}, rows, "big.csv");
+  QWidget window;
+  window.resize(1280, 720);
+  ImportPreviewDialog dialog(plan, categories, &window);
+  EXPECT_EQ(dialog.findChild<QLabel*>("importPreviewNote")->text(),
+            "Showing first 100 of 150 rows. All valid rows will be saved.");
+  int shownRows = 0;
+  for (QWidget* row : dialog.findChildren<QWidget*>()) {
+    shownRows += row->objectName().startsWith("inventoryImportPreviewRow-") ? 1 : 0;
+  }
+  EXPECT_EQ(shownRows, 100);
+  EXPECT_EQ(dialog.findChild<QLabel*>("importMetricRows")->text(), "Rows  150");
+  EXPECT_EQ(dialog.plan().items.size(), 150) << "the rows beyond the preview are saved too";
+  EXPECT_TRUE(dialog.findChild<QWidget*>("saveImport")->isEnabled());
+}
