@@ -11,6 +11,7 @@
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
 #include "app/screens/customers_screens.h"
+#include "app/screens/inventory_files_screens.h"
 #include "app/screens/sample_shell.h"
 #include "app/screens/sample_shop.h"
 #include "app/screens/stock_screens.h"
@@ -371,6 +372,7 @@ QList<ScreenEntry> screenRegistry() {
        }},
   };
   entries << stockScreens();
+  entries << inventoryFilesScreens();
   entries << customersScreens();
   return entries;
 }

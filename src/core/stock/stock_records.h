@@ -84,9 +84,70 @@ struct InventoryImportItem {
   QList<InventoryDuplicateMatch> duplicates;
   InventoryImportAction action = InventoryImportAction::createNew;
   std::optional<QString> error;  // the row failed the plan's checks
+
+  // The stored product of the first match that names one.
+  const StockListItem* existingProduct() const {
+    for (const InventoryDuplicateMatch& match : duplicates) {
+      if (match.existingProduct) return &*match.existingProduct;
+    }
+    return nullptr;
+  }
+  // The error is kept as planned, not checked again.
+  InventoryImportItem withAction(InventoryImportAction newAction) const {
+    InventoryImportItem copy = *this;
+    copy.action = newAction;
+    return copy;
+  }
+  // A category chosen by hand counts as matched.
+  InventoryImportItem withCategory(const QString& category) const {
+    InventoryImportItem copy = *this;
+    copy.draft.category = category;
+    copy.draft.categoryMatched = true;
+    return copy;
+  }
 };
 
-// Rows in file order.
+// Rows in file order, with the figures the preview shows.
 struct InventoryImportPlan {
+  static constexpr qsizetype kPreviewLimit = 100;
+  static constexpr qsizetype kMaxRows = 5000;
+
   QList<InventoryImportItem> items;
+  QString fileName;
+
+  qsizetype createRows() const {
+    return countIf([](const InventoryImportItem& item) {
+      return !item.error && item.action == InventoryImportAction::createNew;
+    });
+  }
+  qsizetype updateRows() const {
+    return countIf([](const InventoryImportItem& item) {
+      return !item.error && item.action == InventoryImportAction::updateExisting &&
+             item.existingProduct() != nullptr;
+    });
+  }
+  qsizetype duplicateRows() const {
+    return countIf([](const InventoryImportItem& item) { return !item.duplicates.isEmpty(); });
+  }
+  qsizetype errorRows() const {
+    return countIf([](const InventoryImportItem& item) { return item.error.has_value(); });
+  }
+  // One row in error blocks the whole plan; so does a plan that would skip everything.
+  bool canApply() const {
+    return errorRows() == 0 && countIf([](const InventoryImportItem& item) {
+                                 return item.action != InventoryImportAction::skip;
+                               }) > 0;
+  }
+  QList<InventoryImportItem> previewItems() const { return items.mid(0, kPreviewLimit); }
+  InventoryImportPlan withItems(QList<InventoryImportItem> newItems) const {
+    return {std::move(newItems), fileName};
+  }
+
+ private:
+  template <typename Predicate>
+  qsizetype countIf(Predicate predicate) const {
+    qsizetype count = 0;
+    for (const InventoryImportItem& item : items) count += predicate(item) ? 1 : 0;
+    return count;
+  }
 };

@@ -1,11 +1,13 @@
 #include "features/stock/stock_workspace.h"
 
 #include <QCoroFuture>
+#include <QDate>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,13 +25,18 @@
 #include "app/kit/sv_pagination_bar.h"
 #include "app/kit/sv_select_input.h"
 #include "app/toolkit/await_dialog.h"
+#include "app/toolkit/bottom_sheet.h"
+#include "app/toolkit/file_dialogs.h"
 #include "app/toolkit/snack_bar_host.h"
 #include "core/offline/data_changes.h"
 #include "core/offline/offline_repository.h"
+#include "core/stock/inventory_import_export_service.h"
 #include "core/storage/image_asset_files.h"
 #include "core/support/user_message.h"
 #include "core/values/clock.h"
+#include "core/values/state_error.h"
 #include "features/stock/adjust_stock_dialog.h"
+#include "features/stock/import_preview_dialog.h"
 #include "features/stock/product_dialog.h"
 #include "features/stock/product_form_rules.h"
 #include "features/stock/stock_history_sheet.h"
@@ -175,10 +182,12 @@ QWidget* StockWorkspace::buildHeader() {
   title->setFont(posFont(PosTextStyle::titleLarge));
   wide->addWidget(title);
   wide->addStretch();
-  // The inventory file flows plug in here; until then the buttons stay disabled.
-  for (const QString& label :
-       {QStringLiteral("Template"), QStringLiteral("Import"), QStringLiteral("Export")}) {
-    auto* button = new SVButton(text(label), {}, {.variant = SVButtonVariant::secondary}, wideHeader_);
+  const QList<std::pair<QString, std::function<void()>>> fileActions{
+      {QStringLiteral("Template"), [this] { QCoro::Task<void> running = downloadImportTemplate(); }},
+      {QStringLiteral("Import"), [this] { QCoro::Task<void> running = importInventory(); }},
+      {QStringLiteral("Export"), [this] { QCoro::Task<void> running = chooseInventoryExport(); }}};
+  for (const auto& [label, action] : fileActions) {
+    auto* button = new SVButton(text(label), action, {.variant = SVButtonVariant::secondary}, wideHeader_);
     button->setObjectName(QStringLiteral("file") + label);
     fileButtons_ << button;
     wide->addWidget(button);
@@ -208,14 +217,15 @@ QWidget* StockWorkspace::buildHeader() {
       {.icon = QStringLiteral("add"), .fullWidth = true}, compactHeader_);
   compactAdd->setObjectName(QStringLiteral("addProductCompact"));
   buttons->addWidget(compactAdd, 1);
-  auto* more = new SVIconButton(QStringLiteral("more_horiz"), {},
-                                text(QStringLiteral("More inventory actions")), compactHeader_);
+  auto* more = new SVIconButton(
+      QStringLiteral("more_horiz"), [this] { QCoro::Task<void> running = showInventoryActionsSheet(); },
+      text(QStringLiteral("More inventory actions")), compactHeader_);
   more->setObjectName(QStringLiteral("moreInventoryActions"));
   fileButtons_ << more;
   buttons->addWidget(more);
   compact->addLayout(buttons);
   holderLayout->addWidget(compactHeader_);
-  for (QWidget* button : fileButtons_) button->setEnabled(false);
+  for (QWidget* button : fileButtons_) button->setEnabled(!state_.fileOperationRunning);
   const bool isWide = width() >= kWideFrom;
   wideHeader_->setVisible(isWide);
   compactHeader_->setVisible(!isWide);
@@ -297,7 +307,7 @@ void StockWorkspace::refresh() {
     return;
   }
   stack_->setCurrentWidget(main_);
-  for (QWidget* button : fileButtons_) button->setEnabled(false);
+  for (QWidget* button : fileButtons_) button->setEnabled(!state_.fileOperationRunning);
   error_->setVisible(state_.errorText.has_value());
   error_->setText(state_.errorText.value_or(QString()));
 
@@ -571,4 +581,234 @@ QCoro::Task<void> StockWorkspace::showStockHistory(StockListItem item) {
   QPointer<StockHistorySheet> sheet = new StockHistorySheet(item, rows, this);
   co_await awaitDialog(sheet);
   if (sheet) sheet->deleteLater();
+}
+
+// ---- inventory files ----
+
+namespace {
+
+const QString csvFilter = QStringLiteral("CSV file (*.csv)");
+const QString excelFilter = QStringLiteral("Excel workbook (*.xlsx)");
+const QString importFilter = QStringLiteral("Inventory import (*.xlsx *.csv)");
+
+// The outcome of a step run off the UI thread: its value, or the sentence to show.
+template <typename T>
+struct Apart {
+  std::optional<T> value;
+  QString error;
+};
+
+// A plain function, not a coroutine: the flows below await the future it returns.
+template <typename T, typename F>
+QFuture<Apart<T>> runApart(F work) {
+  return QtConcurrent::run([work = std::move(work)]() -> Apart<T> {
+    try {
+      return {work(), {}};
+    } catch (...) {
+      return {std::nullopt, userMessageOf(std::current_exception())};
+    }
+  });
+}
+
+void writeWholeFile(const QString& path, const QByteArray& bytes) {
+  // Written beside the target and renamed over it, so a failed save leaves any old file whole.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw StateError(QStringLiteral("The file could not be saved: ") + file.errorString());
+  }
+}
+
+}  // namespace
+
+void StockWorkspace::setFileOperationRunning(bool running) {
+  state_.fileOperationRunning = running;
+  if (running) state_.errorText.reset();
+  refresh();
+}
+
+QCoro::Task<int> StockWorkspace::chooseFromSheet(const QList<QStringList>& entries,
+                                                 const QString& objectName) {
+  QPointer<BottomSheet> sheet = new BottomSheet(this, 0.4);
+  sheet->setObjectName(objectName);
+  auto* layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(16, 20, 16, 16);
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const QStringList& entry = entries.at(i);
+    auto* button = new QToolButton(sheet);
+    button->setObjectName(entry.value(3));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(MaterialIcon::icon(entry.value(0), 24, PosColors::color(PosColors::primary)));
+    button->setIconSize(QSize(24, 24));
+    button->setText(text(entry.value(1)) + u'\n' + text(entry.value(2)));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumHeight(56);
+    button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 6px; }"));
+    connect(button, &QToolButton::clicked, sheet, [sheet, i] {
+      if (sheet) sheet->done(int(i) + 1);
+    });
+    layout->addWidget(button);
+  }
+  layout->addStretch();
+  const int result = co_await awaitDialog(sheet);
+  if (sheet) sheet->deleteLater();
+  co_return result - 1;
+}
+
+QCoro::Task<void> StockWorkspace::showInventoryActionsSheet() {
+  QPointer<StockWorkspace> self(this);
+  // Built before the await: a braced list inside a coroutine's call trips the compiler.
+  QList<QStringList> entries;
+  entries << QStringList{"description", "Download template", "Share or save the Excel sample file",
+                         "inventoryActionTemplate"}
+          << QStringList{"upload_file", "Import inventory", "Upload Excel or CSV file",
+                         "inventoryActionImport"}
+          << QStringList{"download", "Export inventory", "Share Excel or CSV export",
+                         "inventoryActionExport"};
+  const QString sheetName = QStringLiteral("inventoryActionsSheet");
+  const int chosen = co_await chooseFromSheet(entries, sheetName);
+  if (!self || chosen < 0 || state_.fileOperationRunning) co_return;
+  if (chosen == 0) co_await downloadImportTemplate();
+  if (chosen == 1) co_await importInventory();
+  if (chosen == 2) co_await chooseInventoryExport();
+}
+
+QCoro::Task<void> StockWorkspace::chooseInventoryExport() {
+  QPointer<StockWorkspace> self(this);
+  if (state_.fileOperationRunning) co_return;
+  QList<QStringList> entries;
+  entries << QStringList{"table_chart", "Excel workbook", "Export inventory as .xlsx", "exportXlsx"}
+          << QStringList{"text_snippet", "CSV file", "Export inventory as .csv", "exportCsv"};
+  const QString sheetName = QStringLiteral("inventoryExportSheet");
+  const int chosen = co_await chooseFromSheet(entries, sheetName);
+  if (!self || chosen < 0 || state_.fileOperationRunning) co_return;
+  if (chosen == 0) co_await exportInventoryXlsx();
+  if (chosen == 1) co_await exportInventoryCsv();
+}
+
+QCoro::Task<void> StockWorkspace::exportInventoryCsv() {
+  const QList<StockListItem> products = state_.catalog().items;
+  const std::function<QByteArray()> build = [products] {
+    return InventoryImportExportService().buildInventoryCsv(products).toUtf8();
+  };
+  const QString name =
+      InventoryImportExportService::proposedExportName(QDate::currentDate(), QStringLiteral("csv"));
+  const QString confirmation = QStringLiteral("Inventory CSV export saved.");
+  co_await saveInventoryFile(build, name, csvFilter, confirmation);
+}
+
+QCoro::Task<void> StockWorkspace::exportInventoryXlsx() {
+  const QList<StockListItem> products = state_.catalog().items;
+  const std::function<QByteArray()> build = [products] {
+    return InventoryImportExportService().buildInventoryXlsx(products);
+  };
+  const QString name =
+      InventoryImportExportService::proposedExportName(QDate::currentDate(), QStringLiteral("xlsx"));
+  const QString confirmation = QStringLiteral("Inventory Excel export saved.");
+  co_await saveInventoryFile(build, name, excelFilter, confirmation);
+}
+
+QCoro::Task<void> StockWorkspace::downloadImportTemplate() {
+  const std::function<QByteArray()> build = [] { return InventoryImportExportService().buildTemplateXlsx(); };
+  const QString name = QStringLiteral("storvella-inventory-template.xlsx");
+  const QString confirmation = QStringLiteral("Sample template saved.");
+  co_await saveInventoryFile(build, name, excelFilter, confirmation);
+}
+
+// The arguments are the caller's named values, which outlive this await: temporaries
+// in an awaited call are not safe with this compiler's coroutines.
+QCoro::Task<void> StockWorkspace::saveInventoryFile(const std::function<QByteArray()>& build,
+                                                    const QString& proposedName, const QString& filter,
+                                                    const QString& confirmation) {
+  QPointer<StockWorkspace> self(this);
+  if (state_.fileOperationRunning) co_return;
+  setFileOperationRunning(true);
+  FileDialogs& dialogs = context_.fileDialogs;
+  const QString caption = text(QStringLiteral("Export inventory"));
+  const std::optional<QString> path = co_await dialogs.saveFile(this, caption, proposedName, filter);
+  if (!self) co_return;
+  if (!path) {
+    setFileOperationRunning(false);
+    co_return;
+  }
+  // Building and writing 50,000 products takes long enough to freeze the window.
+  const QString target = *path;
+  QFuture<Apart<bool>> saving = runApart<bool>([build, target] {
+    writeWholeFile(target, build());
+    return true;
+  });
+  const Apart<bool> saved = co_await saving;
+  if (!self) co_return;
+  state_.fileOperationRunning = false;
+  if (saved.value) {
+    refresh();
+    showSnack(this, text(confirmation));
+  } else {
+    showFailure(saved.error);
+  }
+}
+
+QCoro::Task<void> StockWorkspace::importInventory() {
+  QPointer<StockWorkspace> self(this);
+  if (state_.fileOperationRunning) co_return;
+  setFileOperationRunning(true);
+  WorkspaceContext context = context_;
+  const QString caption = text(QStringLiteral("Import inventory"));
+  const std::optional<QString> path = co_await context.fileDialogs.openFile(this, caption, importFilter);
+  if (!self) co_return;
+  if (!path) {
+    setFileOperationRunning(false);
+    co_return;
+  }
+  const QStringList categories = product_form::categories();
+  const QList<StockListItem> products = state_.catalog().items;
+  const QString source = *path;
+  QFuture<Apart<InventoryImportPlan>> planning =
+      runApart<InventoryImportPlan>([categories, products, source] {
+        return InventoryImportExportService().planImportFile(categories, products, source);
+      });
+  const Apart<InventoryImportPlan> planned = co_await planning;
+  if (!self) co_return;
+  if (!planned.value) {
+    state_.fileOperationRunning = false;
+    showFailure(planned.error);
+    co_return;
+  }
+  QPointer<ImportPreviewDialog> dialog = new ImportPreviewDialog(*planned.value, categories, this);
+  const int result = co_await awaitDialog(dialog);
+  if (!self) co_return;
+  if (dialog) dialog->deleteLater();
+  if (result != QDialog::Accepted || !dialog) {
+    setFileOperationRunning(false);
+    co_return;
+  }
+  const InventoryImportPlan plan = dialog->plan();
+  // The apply writes through the facade's connection on this thread (about 0.3 s for
+  // 5,000 rows): the loading card is drawn first so the wait shows.
+  state_.loading = true;
+  refresh();
+  repaint();
+  try {
+    ownWrite_ = true;
+    const InventoryImportApplyResult applied = context.repository.applyProductImport(plan);
+    ownWrite_ = false;
+    co_await load(true);
+    context.notifyDataChanged();
+    if (!self) co_return;
+    state_.fileOperationRunning = false;
+    refresh();
+    showSnack(this, text(QStringLiteral("Import saved: %1 created, %2 updated, %3 skipped. Pending sync: %4")
+                             .arg(applied.created)
+                             .arg(applied.updated)
+                             .arg(applied.skipped)
+                             .arg(applied.pendingSyncCount)));
+  } catch (...) {
+    if (self) {
+      ownWrite_ = false;
+      state_.fileOperationRunning = false;
+      state_.loading = false;
+      showFailure(
+          userMessageOf(std::current_exception(), context.crashLog, QStringLiteral("StockWorkspace")));
+    }
+  }
 }

@@ -43,6 +43,14 @@ class StockWorkspace final : public QWidget {
   // Reads the products (off the UI thread) and shows them.
   QCoro::Task<void> load(bool showProgress = true);
 
+  // The inventory file flows: each runs only while no other file flow runs.
+  QCoro::Task<void> showInventoryActionsSheet();
+  QCoro::Task<void> chooseInventoryExport();
+  QCoro::Task<void> exportInventoryCsv();
+  QCoro::Task<void> exportInventoryXlsx();
+  QCoro::Task<void> downloadImportTemplate();
+  QCoro::Task<void> importInventory();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
@@ -56,6 +64,13 @@ class StockWorkspace final : public QWidget {
   void showFailure(const QString& message);
   void afterChange(const QString& snack);
   QString text(const QString& english) const;
+  // Asks where to save the file the builder makes (off the UI thread), writes it and
+  // confirms; a refusal goes to the error line.
+  QCoro::Task<void> saveInventoryFile(const std::function<QByteArray()>& build, const QString& proposedName,
+                                      const QString& filter, const QString& confirmation);
+  // A sheet of entries (icon, title, subtitle, object name); the chosen index, or -1.
+  QCoro::Task<int> chooseFromSheet(const QList<QStringList>& entries, const QString& objectName);
+  void setFileOperationRunning(bool running);
 
   WorkspaceContext context_;
   StockWorkspaceState state_;
