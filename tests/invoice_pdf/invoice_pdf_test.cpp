@@ -208,6 +208,13 @@ TEST_F(InvoicePdf, UndecodableLogoFailsCleanlyAndLeavesNoFile) {
   EXPECT_EQ(exportedFiles(), QStringList{QStringLiteral("INV-26-A1-000042.pdf")});
 }
 
+TEST_F(InvoicePdf, AFileThatCannotBeWrittenLeavesNothingBehind) {
+  // A folder stands where the file should go.
+  ASSERT_TRUE(QDir().mkpath(exportsPath(QStringLiteral("INV-26-A1-000042.pdf"))));
+  EXPECT_THROW(invoice_pdf::write(sampleInvoice(), documents.path()), InvoicePdfError);
+  EXPECT_EQ(exportedFiles(), QStringList());
+}
+
 TEST_F(InvoicePdf, ImagesComeOnlyFromLocalFiles) {
   const QString png = documents.filePath(QStringLiteral("sign.png"));
   QImage image(40, 20, QImage::Format_RGB32);

@@ -24,13 +24,15 @@ QWidget* hostWindow(const QString& languageCode) {
   return window;
 }
 
-// The newest credit sale still owed (banner, due date), else the newest sale.
+// The newest credit sale still owed (banner, due date), else the sale with most lines.
 InvoicePreview sampleInvoice(OfflineRepository& repository) {
   const QList<InvoicePreview> recent = repository.loadRecentInvoicePreviews();
+  InvoicePreview longest = recent.value(0);
   for (const InvoicePreview& preview : recent) {
-    if (preview.paymentStatus == QLatin1String("pending") && preview.lines.size() > 1) return preview;
+    if (preview.paymentStatus == QLatin1String("pending")) return preview;
+    if (preview.lines.size() > longest.lines.size()) longest = preview;
   }
-  return recent.value(0);
+  return longest;
 }
 
 QWidget* pdfPage(const QString& languageCode) {

@@ -205,6 +205,8 @@ void infoBlocks(Flow& flow, const InvoicePreview& preview) {
                     Qt::AlignLeft | Qt::AlignTop);
     }
     flow.advance(height);
+    // A little air between wrapped rows of blocks.
+    if (end < blocks.size()) flow.gap(6);
   }
 }
 

@@ -262,8 +262,8 @@ QWidget* InvoicePreviewSheet::buildTaxInvoiceCard(QWidget* parent) {
       textLabel(preview.businessName, 20, QFont::Medium, body, QStringLiteral("cardBusinessName")));
   names->addWidget(mutedLabel(state_->ownerLine(), 13, body, QStringLiteral("cardOwner")));
   top->addLayout(names, 1);
-  QLabel* kind =
-      textLabel(QStringLiteral("TAX INVOICE"), 13, QFont::Medium, body, QStringLiteral("cardKind"));
+  QLabel* kind = textLabel(svT(this, QStringLiteral("TAX INVOICE")), 13, QFont::Medium, body,
+                           QStringLiteral("cardKind"));
   QFont spaced = kind->font();
   spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   kind->setFont(spaced);
@@ -286,7 +286,7 @@ QWidget* InvoicePreviewSheet::buildTaxInvoiceCard(QWidget* parent) {
                               QStringLiteral("infoDueDate")));
   layout->addWidget(infoRow);
 
-  layout->addWidget(textLabel(QStringLiteral("Billed to"), 14, QFont::Medium, body));
+  layout->addWidget(textLabel(svT(this, QStringLiteral("Billed to")), 14, QFont::Medium, body));
   layout->addWidget(
       textLabel(svT(this, preview.customerName), 14, QFont::Normal, body, QStringLiteral("billedName")));
   if (const auto phone = state_->phoneLine())
@@ -299,9 +299,10 @@ QWidget* InvoicePreviewSheet::buildTaxInvoiceCard(QWidget* parent) {
   tableLayout->setContentsMargins(0, 4, 0, 0);
   tableLayout->setSpacing(0);
   tableLayout->addWidget(
-      lineRow({QStringLiteral("#"), QStringLiteral("Item"), QStringLiteral("HSN"), QStringLiteral("Qty"),
-               QStringLiteral("Rate"), QStringLiteral("GST"), QStringLiteral("Amount")},
-              true, table, QStringLiteral("lineHeader")));
+  QStringList headers;
+  for (const char* header : {"#", "Item", "HSN", "Qty", "Rate", "GST", "Amount"})
+    headers << svT(this, QString::fromLatin1(header));
+  tableLayout->addWidget(lineRow(headers, true, table, QStringLiteral("lineHeader")));
   int position = 0;
   for (const InvoicePreviewLine& line : preview.lines) {
     ++position;
