@@ -298,7 +298,6 @@ QWidget* InvoicePreviewSheet::buildTaxInvoiceCard(QWidget* parent) {
   auto* tableLayout = new QVBoxLayout(table);
   tableLayout->setContentsMargins(0, 4, 0, 0);
   tableLayout->setSpacing(0);
-  tableLayout->addWidget(
   QStringList headers;
   for (const char* header : {"#", "Item", "HSN", "Qty", "Rate", "GST", "Amount"})
     headers << svT(this, QString::fromLatin1(header));
