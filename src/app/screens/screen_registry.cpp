@@ -12,6 +12,7 @@
 #include "app/root/root_services.h"
 #include "app/screens/customers_screens.h"
 #include "app/screens/inventory_files_screens.h"
+#include "app/screens/invoice_screens.h"
 #include "app/screens/sample_shell.h"
 #include "app/screens/sample_shop.h"
 #include "app/screens/stock_screens.h"
@@ -374,5 +375,6 @@ QList<ScreenEntry> screenRegistry() {
   entries << stockScreens();
   entries << inventoryFilesScreens();
   entries << customersScreens();
+  entries << invoiceScreens();
   return entries;
 }

@@ -5,6 +5,5 @@
 class QWidget;
 struct WorkspaceContext;
 
-// Opens the preview of a saved invoice over `context`'s window, not awaited. Until the
-// preview sheet exists it is a small sheet that says so; the one place to change.
+// Opens the preview sheet of a saved invoice over `context`'s window, not awaited.
 void openInvoicePreview(QWidget* context, const WorkspaceContext& workspace, const QString& invoiceLocalId);
