@@ -10,6 +10,7 @@
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
 #include "app/screens/customers_screens.h"
+#include "app/screens/dashboard_screens.h"
 #include "app/screens/sample_shell.h"
 #include "app/screens/sample_shop.h"
 #include "app/screens/sample_workspace_host.h"
@@ -230,5 +231,6 @@ QList<ScreenEntry> screenRegistry() {
   };
   entries << stockScreens();
   entries << customersScreens();
+  entries << dashboardScreens();
   return entries;
 }

@@ -46,6 +46,8 @@ void ModuleHost::showModule(PosModule module, const WorkspaceContext& context,
   QWidget* workspace = restricted ? static_cast<QWidget*>(new RoleRestrictedPanel(module, context.role))
                                   : moduleWorkspaceBuilder(module)(context, nullptr);
   ++builds_;
+  // Every hosted screen names its module, whichever screen it is.
+  workspace->setProperty("moduleKey", moduleKey(module));
   workspace_ = workspace;
   if (auto* receiver = dynamic_cast<ModuleInputsReceiver*>(workspace)) receiver->receiveShellInputs(inputs);
   frame_ = framed(restricted ? PosModule::settings : module, workspace);

@@ -48,6 +48,9 @@ struct PosShellServices {
   TimerScheduler& scheduler;
   // The shell's one update check; empty: the real check against the manifest address.
   std::function<QCoro::Task<UpdateCheckResult>()> checkForUpdate;
+  // Downloads, verifies and starts an offered installer; empty: the real download from
+  // the release's address.
+  std::function<QCoro::Task<UpdateInstallResult>(UpdateCheckResult, UpdateService::Progress)> downloadUpdate;
 };
 
 // How the billing workspace is to open: a new bill, or its history with a date filter
