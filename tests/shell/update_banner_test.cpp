@@ -140,7 +140,7 @@ TEST_F(UpdateBannerTest, DetailsThenAnInstallerThatOpensThenOneThatFails) {
   EXPECT_EQ(launcher.started.size(), 1);
 }
 
-TEST_F(UpdateBannerTest, AnUnknownSizeGivesABarWithoutEnd) {
+TEST_F(UpdateBannerTest, AnUnknownSizeGivesABarWithoutEndAndARunningDownloadStays) {
   UpdateCheckResult result = UpdateCheckResult::unavailable(QString());
   result.sizeBytes = 0;
   UpdateProgressDialog dialog(result, nullptr);
@@ -150,6 +150,14 @@ TEST_F(UpdateBannerTest, AnUnknownSizeGivesABarWithoutEnd) {
   EXPECT_EQ(dialog.findChild<QLabel*>("updateProgressSizes")->text(), QStringLiteral("300 B of 0 B"));
   dialog.setProgress(4096, 2048);
   EXPECT_EQ(bar->value(), bar->maximum());
+  // While it runs neither Escape nor a close takes it away.
+  dialog.show();
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  dialog.close();
+  EXPECT_TRUE(dialog.isVisible());
+  dialog.finishFailed(QStringLiteral("Bad state: Update download failed."));
+  dialog.close();
+  EXPECT_FALSE(dialog.isVisible());
 }
 
 }  // namespace

@@ -112,6 +112,31 @@ TEST_F(SyncStatusPanelTest, ConnectedWithEachActionsResult) {
   EXPECT_EQ(text(panel.get(), "lastError"), QStringLiteral("Bad state: Cloud health check failed."));
 }
 
+TEST_F(SyncStatusPanelTest, EachActionDisablesOnlyItsOwnButtonWhileItRuns) {
+  world.connect(QStringLiteral("owner"));
+  world.queue(QStringLiteral("q-1"));
+  auto panel = open();
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(1, 0, R"([{"localId":"q-1","status":"synced"}])"));
+  bool sawWhileRunning = false;
+  // The push's reply is in, the data core has not seen it yet: the backup still runs.
+  world.cloud.whileRequestOut = [&] {
+    sawWhileRunning = true;
+    auto* backUp = panel->findChild<SVButton*>("backUpNow");
+    auto* latest = panel->findChild<SVButton*>("getLatest");
+    auto* health = panel->findChild<SVButton*>("healthCheck");
+    EXPECT_TRUE(panel->controller().isBusy(SyncStatusController::Action::backUp));
+    EXPECT_FALSE(backUp->isEnabled());
+    EXPECT_TRUE(latest->isEnabled());
+    EXPECT_TRUE(health->isEnabled());
+    EXPECT_FALSE(panel->controller().message().has_value());
+  };
+  press(*panel, "backUpNow");
+  EXPECT_TRUE(sawWhileRunning);
+  EXPECT_EQ(text(panel.get(), "syncMessage"), QStringLiteral("Backed up 1, needs attention 0."));
+  EXPECT_TRUE(panel->findChild<SVButton*>("backUpNow")->isEnabled());
+}
+
 TEST_F(SyncStatusPanelTest, OfflineGuardKeepsEveryActionFromTheCloud) {
   world.connect();
   world.queue(QStringLiteral("q-1"));

@@ -83,9 +83,13 @@ void DashboardHome::setOpeners(std::function<void()> newBill,
 QCoro::Task<DashboardFigures> DashboardHome::loadFigures(OfflineRepository& repository, DateTime now) {
   const DateRange month = dashboardMonthRange(now);
   const DateRange today = dashboardTodayRange(now);
+  // Both start at once: before the warm-up has built the connection's report cache each
+  // is computed on a connection of its own, and the two then run side by side.
+  QCoro::Task<DashboardReport> monthReport = repository.loadDashboardReportApart(month.start, month.end);
+  QCoro::Task<DashboardReport> todayReport = repository.loadDashboardReportApart(today.start, today.end);
   DashboardFigures figures;
-  figures.month = co_await repository.loadDashboardReportApart(month.start, month.end);
-  figures.today = co_await repository.loadDashboardReportApart(today.start, today.end);
+  figures.month = co_await monthReport;
+  figures.today = co_await todayReport;
   co_return figures;
 }
 
@@ -274,12 +278,12 @@ void DashboardHome::buildDesktop() {
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(roundIcon(QString::fromLatin1(quick.icon), quick.color, 28, 16));
+    row->addWidget(roundIcon(QString::fromLatin1(quick.icon), quick.color, 26, 16));
     row->addWidget(line(this, QString::fromLatin1(quick.label), 14, QFont::Medium, PosColors::text), 1);
     const QString target = QString::fromLatin1(quick.target);
     SVCardOptions options;
     options.variant = SVCardVariant::elevated;
-    options.padding = 10;
+    options.padding = 8;
     options.width = 170;
     options.height = 48;
     options.onTap = [this, target] { runAction(target); };

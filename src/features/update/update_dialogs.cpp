@@ -1,5 +1,6 @@
 #include "features/update/update_dialogs.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -131,6 +132,14 @@ void UpdateProgressDialog::keyPressEvent(QKeyEvent* event) {
   // Escape does not close it while it runs; the download cannot be left half seen.
   if (event->key() == Qt::Key_Escape && phase_ == Phase::running) return;
   QDialog::keyPressEvent(event);
+}
+
+void UpdateProgressDialog::closeEvent(QCloseEvent* event) {
+  if (phase_ == Phase::running) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void UpdateProgressDialog::setProgress(qint64 received, std::optional<qint64> total) {
@@ -284,8 +293,14 @@ UpdateDetailsDialog::UpdateDetailsDialog(const UpdateCheckResult& result, Update
   details->addWidget(wrapped(svT(this, QStringLiteral("Size: ") + fileSizeText(result.sizeBytes)),
                              QStringLiteral("updateSizeLine")));
   if (!result.sha256.isEmpty()) {
-    auto* sha = wrapped(svT(this, QStringLiteral("SHA-256: ") + result.sha256),
-                        QStringLiteral("updateShaLine"), QStringLiteral("font-size: 11px;"));
+    // A break may fall after every 16 digits, so the hash fits a narrow window.
+    QString breakable;
+    for (qsizetype at = 0; at < result.sha256.size(); at += 16) {
+      if (at > 0) breakable += QChar(0x200B);
+      breakable += result.sha256.mid(at, 16);
+    }
+    auto* sha = wrapped(svT(this, QStringLiteral("SHA-256: ") + breakable), QStringLiteral("updateShaLine"),
+                        QStringLiteral("font-size: 11px;"));
     sha->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->addWidget(sha);
   }

@@ -60,6 +60,7 @@ class UpdateProgressDialog : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void rebuild();
