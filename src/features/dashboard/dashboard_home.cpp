@@ -3,10 +3,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <QCoroTimer>
 
 #include "app/i18n/language_scope.h"
 #include "app/kit/elided_label.h"
@@ -52,6 +56,30 @@ ElidedLabel* line(QWidget* context, const QString& text, int pixels, QFont::Weig
   return label;
 }
 
+// A plain area that reacts to a tap: the rows and metrics of the mobile home, which sit
+// inside a card of their own and draw at most a grey line under themselves.
+class TapArea final : public QWidget {
+ public:
+  TapArea(std::function<void()> onTap, bool underline) : onTap_(std::move(onTap)), underline_(underline) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (!underline_) return;
+    QPainter painter(this);
+    painter.setPen(PosColors::color(PosColors::border));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+  }
+
+ private:
+  std::function<void()> onTap_;
+  bool underline_;
+};
+
 }  // namespace
 
 DashboardHome::DashboardHome(const WorkspaceContext& context, QWidget* parent)
@@ -83,11 +111,19 @@ void DashboardHome::setOpeners(std::function<void()> newBill,
 QCoro::Task<DashboardFigures> DashboardHome::loadFigures(OfflineRepository& repository, DateTime now) {
   const DateRange month = dashboardMonthRange(now);
   const DateRange today = dashboardTodayRange(now);
-  // Both start at once: before the warm-up has built the connection's report cache each
-  // is computed on a connection of its own, and the two then run side by side.
-  QCoro::Task<DashboardReport> monthReport = repository.loadDashboardReportApart(month.start, month.end);
-  QCoro::Task<DashboardReport> todayReport = repository.loadDashboardReportApart(today.start, today.end);
   DashboardFigures figures;
+  QCoro::Task<DashboardReport> monthReport = repository.loadDashboardReportApart(month.start, month.end);
+  if (monthReport.isReady()) {
+    // Read at once from a ready cache: today's at the next turn, so neither step holds
+    // the counter for both.
+    figures.month = co_await monthReport;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    figures.today = co_await repository.loadDashboardReportApart(today.start, today.end);
+    co_return figures;
+  }
+  // Computed on a connection of its own while the cache is still to build: today's runs
+  // beside it.
+  QCoro::Task<DashboardReport> todayReport = repository.loadDashboardReportApart(today.start, today.end);
   figures.month = co_await monthReport;
   figures.today = co_await todayReport;
   co_return figures;
@@ -410,14 +446,12 @@ void DashboardHome::buildMobile() {
                          QStringLiteral("mobileMetricValue_") + QLatin1String(entry.key));
       value->setAlignment(Qt::AlignHCenter);
       metricColumn->addWidget(value);
-      SVCardOptions options;
-      options.variant = SVCardVariant::compact;
-      options.padding = 4;
       const QString action = QString::fromLatin1(entry.action);
-      options.onTap = [this, action] { runAction(action); };
-      auto* tap = new SVCard(metricBody, options);
+      auto* tap = new TapArea([this, action] { runAction(action); }, false);
+      auto* tapLayout = new QVBoxLayout(tap);
+      tapLayout->setContentsMargins(2, 4, 2, 4);
+      tapLayout->addWidget(metricBody);
       tap->setObjectName(QStringLiteral("mobileMetric_") + QLatin1String(entry.key));
-      tap->setStyleSheet(QStringLiteral("border: none;"));
       metrics->addWidget(tap, 1);
     }
     card->addLayout(metrics);
@@ -463,12 +497,11 @@ void DashboardHome::buildMobile() {
     row->addWidget(trailing);
     row->addWidget(
         MaterialIcon::label(QStringLiteral("chevron_right"), 18, PosColors::color(PosColors::icon)));
-    SVCardOptions options;
-    options.variant = SVCardVariant::compact;
-    options.padding = 8;
     const QString action = activity.action;
-    options.onTap = [this, action] { runAction(action); };
-    auto* tap = new SVCard(rowBody, options);
+    auto* tap = new TapArea([this, action] { runAction(action); }, true);
+    auto* tapLayout = new QVBoxLayout(tap);
+    tapLayout->setContentsMargins(8, 2, 8, 2);
+    tapLayout->addWidget(rowBody);
     tap->setObjectName(QStringLiteral("activity_%1_%2").arg(activity.key).arg(rowIndex++));
     tap->setMinimumHeight(60);
     rows->addWidget(tap);
