@@ -10,6 +10,7 @@
 #include "app/kit/elided_label.h"
 #include "app/kit/sv_bottom_navigation.h"
 #include "app/kit/sv_button.h"
+#include "app/kit/sv_card.h"
 #include "app/kit/sv_sidebar_item.h"
 #include "app/kit/sv_top_bar.h"
 #include "app/shell/more_menu.h"
@@ -161,7 +162,14 @@ TEST(PosShellWidgetTest, ACashierIsRefusedExpensesReportsAndOwnerPagesByEveryRoa
   for (const char* road : {"expenses", "reports"}) {
     shell->state().selectModule(PosModule::dashboard);
     ShellWorld::settle();
-    click(shell->findChild<SVButton*>(QStringLiteral("dashboardShortcut_") + QLatin1String(road)));
+    // The home's quick actions appear once its figures are loaded.
+    const QString name = QStringLiteral("dashboardShortcut_") + QLatin1String(road);
+    QElapsedTimer waited;
+    waited.start();
+    while (shell->findChild<SVCard*>(name) == nullptr && waited.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    click(shell->findChild<SVCard*>(name));
     EXPECT_EQ(shell->state().selectedModule(), *moduleFromKey(QLatin1String(road)));
     EXPECT_TRUE(restricted(*shell)) << road;
   }

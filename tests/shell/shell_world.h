@@ -51,6 +51,8 @@ struct ShellWorld {
   OnboardingProfile profile = onboardingOf(consistentBusiness());
 
   UpdateCheckResult update = UpdateCheckResult::unavailable(QStringLiteral("No update here."));
+  // Empty: the real download.
+  std::function<QCoro::Task<UpdateInstallResult>(UpdateCheckResult, UpdateService::Progress)> downloadUpdate;
   int resets = 0;
   bool resetFails = false;
   int loginsRequired = 0;
@@ -69,6 +71,7 @@ struct ShellWorld {
         .fileDialogs = fileDialogs,
         .scheduler = scheduler,
         .checkForUpdate = [this]() -> QCoro::Task<UpdateCheckResult> { co_return update; },
+        .downloadUpdate = downloadUpdate,
     };
   }
 

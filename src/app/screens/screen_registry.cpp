@@ -11,6 +11,7 @@
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
 #include "app/screens/customers_screens.h"
+#include "app/screens/dashboard_screens.h"
 #include "app/screens/inventory_files_screens.h"
 #include "app/screens/invoice_screens.h"
 #include "app/screens/sample_shell.h"
@@ -376,5 +377,6 @@ QList<ScreenEntry> screenRegistry() {
   entries << inventoryFilesScreens();
   entries << customersScreens();
   entries << invoiceScreens();
+  entries << dashboardScreens();
   return entries;
 }

@@ -12,6 +12,7 @@
 #include "app/kit/sv_card.h"
 #include "app/shell/more_menu.h"
 #include "features/customers/customers_workspace.h"
+#include "features/dashboard/dashboard_home.h"
 #include "features/expenses/expenses_workspace.h"
 #include "features/hardware/hardware_workspace.h"
 #include "features/reports/reports_workspace.h"
@@ -25,8 +26,17 @@ QWidget* standIn(PosModule module, const char* screenName, const WorkspaceContex
 
 // ---- One builder per module. Each stand-in gives way to the real screen as it lands. ----
 
+// The home screen with the shell's openers of a new bill and of the invoice history.
+class HostedDashboard final : public DashboardHome, public ModuleInputsReceiver {
+ public:
+  using DashboardHome::DashboardHome;
+  void receiveShellInputs(const ModuleShellInputs& inputs) override {
+    setOpeners(inputs.openNewBill, inputs.openInvoiceHistory);
+  }
+};
+
 QWidget* dashboardWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::dashboard, "Dashboard home", context, parent);
+  return new HostedDashboard(context, parent);
 }
 QWidget* billingWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return standIn(PosModule::billing, "Billing workspace", context, parent);
@@ -148,16 +158,7 @@ ModuleFrame moduleFrame(PosModule module) {
   return ModuleFrame::list;
 }
 
-namespace {
-
-struct Shortcut {
-  const char* name;
-  const char* label;
-};
-
-}  // namespace
-
-ModuleStandIn::ModuleStandIn(PosModule module, const QString& screenName, const WorkspaceContext& context,
+ModuleStandIn::ModuleStandIn(PosModule module, const QString& screenName, const WorkspaceContext& /*context*/,
                              QWidget* parent)
     : QWidget(parent), module_(module) {
   setObjectName(QStringLiteral("moduleStandIn"));
@@ -180,33 +181,6 @@ ModuleStandIn::ModuleStandIn(PosModule module, const QString& screenName, const 
   bindText(detail, QStringLiteral("This screen is being built."));
   column->addWidget(title);
   column->addWidget(detail);
-
-  // The dashboard's roads to other modules, as the real home offers them.
-  if (module == PosModule::dashboard) {
-    // Three to a row, so they fit the narrow layout too.
-    auto* row = new QGridLayout;
-    row->setSpacing(8);
-    int placed = 0;
-    const auto add = [&](const QString& name, const QString& label, std::function<void()> action) {
-      auto* button = new SVButton(label, std::move(action), {SVButtonVariant::secondary}, body);
-      button->setObjectName(QStringLiteral("dashboardShortcut_") + name);
-      row->addWidget(button, placed / 3, placed % 3, Qt::AlignLeft);
-      ++placed;
-    };
-    add(QStringLiteral("newBill"), QStringLiteral("New bill"), [this] {
-      if (inputs_.openNewBill) inputs_.openNewBill();
-    });
-    add(QStringLiteral("invoiceHistory"), QStringLiteral("Invoice history"), [this] {
-      if (inputs_.openInvoiceHistory) inputs_.openInvoiceHistory(QStringLiteral("today"));
-    });
-    for (const char* key : {"catalog", "expenses", "reports", "credit"}) {
-      const QString target = QString::fromLatin1(key);
-      add(target, moduleEnglishLabel(*moduleFromKey(target)),
-          [context, target] { context.requestModule(target); });
-    }
-    row->setColumnStretch(3, 1);
-    column->addLayout(row);
-  }
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -35,6 +35,8 @@
 #include "core/support/user_message.h"
 #include "core/values/state_error.h"
 #include "features/notifications/notification_centre_sheet.h"
+#include "features/sync/sync_status_panel.h"
+#include "features/update/update_dialogs.h"
 
 namespace {
 
@@ -182,6 +184,7 @@ PosShell::PosShell(PosShellServices services, OnboardingProfile profile,
   column_->addWidget(host_, 1);
   row_->addLayout(column_, 1);
   connect(state_, &PosShellState::changed, this, &PosShell::rebuild);
+  connect(state_, &PosShellState::updateCheckFinished, this, &PosShell::refreshUpdateBanner);
   connect(state_, &PosShellState::languageChanged, this, [this](const QString& code) {
     scope_->setLanguageCode(code);
     rebuild();
@@ -306,6 +309,38 @@ void PosShell::rebuild() {
   column_->insertWidget(0, chrome_.top);
   if (chrome_.bottom) column_->addWidget(chrome_.bottom);
   host_->showModule(current.module, contextFor(current.module), shellInputs());
+  refreshUpdateBanner();
+}
+
+void PosShell::refreshUpdateBanner() {
+  const std::optional<UpdateCheckResult>& result = state_->updateCheckResult();
+  const bool offered = !state_->updateBannerDismissed() && result && result->isUpdateAvailable();
+  if (updateBanner_) {
+    // Later: its close button may be the sender.
+    updateBanner_->hide();
+    updateBanner_->deleteLater();
+    updateBanner_ = nullptr;
+  }
+  if (!offered) return;
+  QPointer<PosShell> self(this);
+  const UpdateCheckResult shown = *result;
+  updateBanner_ = new UpdateAvailableBanner(
+      shown,
+      [self] {
+        if (self) self->state_->dismissUpdateBanner();
+      },
+      [self, shown] {
+        if (self) self->start(self->showUpdateDownloadDialog(shown));
+      },
+      this);
+  column_->insertWidget(column_->indexOf(host_), updateBanner_);
+}
+
+QCoro::Task<> PosShell::showUpdateDownloadDialog(UpdateCheckResult result) {
+  UpdateDownloader downloader = state_->services().downloadUpdate
+                                    ? UpdateDownloader(state_->services().downloadUpdate)
+                                    : systemUpdateDownloader();
+  return ::showUpdateDownloadDialog(this, std::move(result), std::move(downloader));
 }
 
 PosShell::ChromePieces PosShell::buildDesktopChrome(const QList<PosDestination>& destinations,
@@ -518,8 +553,20 @@ QCoro::Task<> PosShell::showStandInSheet(QString objectName, QString title, QStr
 }
 
 QCoro::Task<> PosShell::showSyncStatus() {
-  return showStandInSheet(QStringLiteral("syncStatusSheet"), QStringLiteral("Sync status"),
-                          QStringLiteral("The sync status panel will be here."));
+  QPointer<PosShell> self(this);
+  auto* sheet = new BottomSheet(this);
+  sheet->setObjectName(QStringLiteral("syncStatusSheet"));
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  auto* column = new QVBoxLayout(sheet);
+  column->setContentsMargins(0, 8, 0, 0);
+  auto* panel = new SyncStatusPanel(state_->services().repository, state_->services().network, sheet);
+  connect(panel, &SyncStatusPanel::closeRequested, sheet, &QDialog::reject);
+  column->addWidget(panel);
+  openSheet_ = sheet;
+  QCoro::Task<int> waiting = awaitDialog(sheet);
+  co_await waiting;
+  if (!self) co_return;
+  state_->refreshShell();
 }
 
 QCoro::Task<> PosShell::showNotificationCenter() {

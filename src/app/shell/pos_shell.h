@@ -50,6 +50,8 @@ class PosShell final : public QWidget {
   WorkspaceContext contextFor(PosModule module);
 
   QCoro::Task<> showSyncStatus();
+  // The details of the offered release, from which its installer is downloaded.
+  QCoro::Task<> showUpdateDownloadDialog(UpdateCheckResult result);
   QCoro::Task<> showNotificationCenter();
   QCoro::Task<> openNotificationAction(QString actionKey);
   QCoro::Task<> syncCloudNotificationReceipt(PosNotificationItem item, bool dismissed);
@@ -72,6 +74,8 @@ class PosShell final : public QWidget {
   };
 
   void rebuild();
+  // The banner above the module while an update is offered and not dismissed.
+  void refreshUpdateBanner();
   ChromePieces buildDesktopChrome(const QList<PosDestination>& destinations, const PosDestination& selected);
   ChromePieces buildNarrowChrome(const QList<PosDestination>& destinations, const PosDestination& selected);
   ModuleShellInputs shellInputs();
@@ -85,6 +89,7 @@ class PosShell final : public QWidget {
   QHBoxLayout* row_;
   QVBoxLayout* column_;
   ChromePieces chrome_;
+  QPointer<QWidget> updateBanner_;
   QPointer<BottomSheet> openSheet_;
   bool desktop_ = true;
   std::optional<PosModule> groupsFollow_;

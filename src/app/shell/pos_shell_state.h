@@ -51,6 +51,9 @@ struct PosShellServices {
   std::function<QCoro::Task<UpdateCheckResult>()> checkForUpdate;
   // The host's channels, handed to the workspaces (the billing beep); may be null.
   ChannelMessenger* hostChannels = nullptr;
+  // Downloads, verifies and starts an offered installer; empty: the real download from
+  // the release's address.
+  std::function<QCoro::Task<UpdateInstallResult>(UpdateCheckResult, UpdateService::Progress)> downloadUpdate;
 };
 
 // How the billing workspace is to open: a new bill, or its history with a date filter
