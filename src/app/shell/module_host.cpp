@@ -45,6 +45,8 @@ void ModuleHost::showModule(PosModule module, const WorkspaceContext& context,
   restricted_ = restricted;
   QWidget* workspace = restricted ? static_cast<QWidget*>(new RoleRestrictedPanel(module, context.role))
                                   : moduleWorkspaceBuilder(module)(context, nullptr);
+  // Every hosted screen names its module, the real ones as the stand-ins did.
+  workspace->setProperty("moduleKey", moduleKey(module));
   ++builds_;
   // Which module a workspace is, for whoever looks at the host (tests, the screens tool).
   if (!restricted) workspace->setProperty("moduleKey", moduleKey(module));

@@ -16,6 +16,7 @@
 #include "features/expenses/expenses_workspace.h"
 #include "features/hardware/hardware_workspace.h"
 #include "features/reports/reports_workspace.h"
+#include "features/settings/settings_pages.h"
 #include "features/stock/stock_workspace.h"
 
 namespace {
@@ -72,22 +73,22 @@ QWidget* hardwareWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return new HardwareWorkspace(context, parent);
 }
 QWidget* settingsWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::settings, "Business settings page", context, parent);
+  return new BusinessSettingsPage(context, parent);
 }
 QWidget* languageSettingsWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::languageSettings, "Language page", context, parent);
+  return new LanguageSettingsPage(context, parent);
 }
 QWidget* invoicePaymentSettingsWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::invoicePaymentSettings, "Invoices and payments page", context, parent);
+  return new InvoicePaymentSettingsPage(context, parent);
 }
 QWidget* reminderSettingsWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::reminderSettings, "Credit reminders page", context, parent);
+  return new CreditReminderSettingsPage(context, parent);
 }
 QWidget* notificationSettingsWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::notificationSettings, "Notification preferences page", context, parent);
+  return new NotificationSettingsPage(context, parent);
 }
 QWidget* dataBackupSettingsWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::dataBackupSettings, "Data and backup page", context, parent);
+  return new DataBackupSettingsPage(context, parent);
 }
 QWidget* referWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return standIn(PosModule::refer, "Refer and earn page", context, parent);
@@ -191,87 +192,4 @@ ModuleStandIn::ModuleStandIn(PosModule module, const QString& screenName, const 
 void ModuleStandIn::receiveShellInputs(const ModuleShellInputs& inputs) {
   inputs_ = inputs;
   ++inputsReceived_;
-}
-
-QString RoleRestrictedPanel::messageFor(PosModule module) {
-  switch (module) {
-    case PosModule::invoicePaymentSettings:
-      return QStringLiteral(
-          "Invoice branding, signature, and payment details are available for the owner only.");
-    case PosModule::reminderSettings:
-      return QStringLiteral(
-          "Credit reminder timing and templates are managed by the owner because they affect customer "
-          "communication.");
-    case PosModule::languageSettings:
-      return QStringLiteral(
-          "Language preference is managed by the business owner because it affects shared reports and AI "
-          "copy.");
-    case PosModule::staff:
-      return QStringLiteral("Only the owner can add staff, change roles, or deactivate users.");
-    case PosModule::refer:
-      return QStringLiteral(
-          "Refer & Earn is available for the business owner only because rewards connect to wallet payouts.");
-    case PosModule::wallet:
-      return QStringLiteral("Only the owner can view reward balance, payout requests, and ledger details.");
-    case PosModule::notificationSettings:
-      return QStringLiteral("Notification controls are available for owner and manager roles.");
-    case PosModule::dataBackupSettings:
-      return QStringLiteral(
-          "Backup, sync, and device data controls are available for owner or manager roles.");
-    case PosModule::marketing:
-      return QStringLiteral("Marketing tools are available for owner and manager roles only.");
-    case PosModule::aiInsights:
-      return QStringLiteral("AI action suggestions are available for owner and manager roles only.");
-    default: break;
-  }
-  return QStringLiteral(
-      "This module is not part of your role's navigation. Ask the business owner for access.");
-}
-
-RoleRestrictedPanel::RoleRestrictedPanel(PosModule module, ShellRole role, QWidget* parent)
-    : QWidget(parent), module_(module) {
-  setObjectName(QStringLiteral("roleRestrictedPanel"));
-  setProperty("moduleKey", moduleKey(module));
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  auto* title = new QLabel(moduleEnglishLabel(module), body);
-  title->setObjectName(QStringLiteral("restrictedTitle"));
-  QFont font = title->font();
-  font.setPixelSize(16);
-  font.setWeight(QFont::Medium);
-  title->setFont(font);
-  auto* subtitle = new QLabel(QStringLiteral("Owner-only module"), body);
-  subtitle->setObjectName(QStringLiteral("restrictedSubtitle"));
-  subtitle->setStyleSheet(QStringLiteral("color: #475569;"));
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  auto* badge = MaterialIcon::label(moduleIcon(module), 22, QColor(0xB4, 0x53, 0x09), body);
-  badge->setFixedSize(44, 44);
-  badge->setAlignment(Qt::AlignCenter);
-  badge->setStyleSheet(QStringLiteral("background: #FEF3C7; border-radius: 22px;"));
-  auto* texts = new QVBoxLayout;
-  auto* message = new QLabel(messageFor(module), body);
-  message->setObjectName(QStringLiteral("restrictedMessage"));
-  message->setWordWrap(true);
-  QFont messageFont = message->font();
-  messageFont.setWeight(QFont::Medium);
-  message->setFont(messageFont);
-  auto* roleLine = new QLabel(body);
-  roleLine->setObjectName(QStringLiteral("restrictedRole"));
-  roleLine->setStyleSheet(QStringLiteral("color: #64748B;"));
-  bindText(roleLine, QStringLiteral("Current role: ") + roleDisplayName(role));
-  texts->addWidget(message);
-  texts->addWidget(roleLine);
-  row->addWidget(badge, 0, Qt::AlignTop);
-  row->addLayout(texts, 1);
-  column->addWidget(title);
-  column->addWidget(subtitle);
-  column->addLayout(row);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new SVCard(body, {}, this));
-  layout->addStretch();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/settings_kit/settings_kit.h"
 #include "app/shell/pos_module.h"
 #include "app/shell/pos_shell_state.h"
 #include "app/workspace_context.h"
@@ -60,20 +61,4 @@ class ModuleStandIn : public QWidget, public ModuleInputsReceiver {
   PosModule module_;
   ModuleShellInputs inputs_;
   int inputsReceived_ = 0;
-};
-
-// The card a module shows instead of itself to a role its navigation does not offer it
-// to: titled with the page, "Owner-only module", and the role in use.
-class RoleRestrictedPanel final : public QWidget {
-  Q_OBJECT
-
- public:
-  RoleRestrictedPanel(PosModule module, ShellRole role, QWidget* parent = nullptr);
-
-  PosModule module() const { return module_; }
-  // The page's refusal, or the general one for a module without its own.
-  static QString messageFor(PosModule module);
-
- private:
-  PosModule module_;
 };

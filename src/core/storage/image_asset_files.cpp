@@ -78,4 +78,21 @@ QString copyPickedImage(const QString& pickedPath, const QString& folder, const 
   return target;
 }
 
+std::optional<QByteArray> readCheckedLocalImage(const QString& path) {
+  const QString trimmed = path.trimmed();
+  if (trimmed.isEmpty() || trimmed.contains(QStringLiteral("://"))) return std::nullopt;
+  const QFileInfo info(trimmed);
+  if (!info.isFile() || info.size() > kMaxImageBytes) return std::nullopt;
+  QFile file(trimmed);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  // Read at most one byte past the limit: the file may have grown since it was asked.
+  const QByteArray bytes = file.read(kMaxImageBytes + 1);
+  if (bytes.size() > kMaxImageBytes || !hasValidMagicBytes(bytes)) return std::nullopt;
+  return bytes;
+}
+
+bool isFetchableImageAddress(const QString& text) {
+  return text.trimmed().startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+}
+
 }  // namespace image_assets

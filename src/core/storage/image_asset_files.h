@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 
 class Clock;
 
@@ -67,5 +68,15 @@ QString documentsFolder(const QString& name);
 // Throws ImagePickRefused (nothing written, folder untouched) or ImageFileError.
 QString copyPickedImage(const QString& pickedPath, const QString& folder, const QString& prefix,
                         const Clock& clock);
+
+// Reads a business image that is to be drawn (a settings preview, the invoice
+// document) from a local path. A path or address may have been typed by hand, so the
+// same rules as a pick apply before the bytes are used: none for an address (any
+// "scheme://" text), a missing file, a file over kMaxImageBytes (its size is asked
+// first, nothing read) or bytes that are not a JPEG, PNG or WebP image.
+std::optional<QByteArray> readCheckedLocalImage(const QString& path);
+
+// True only for an https address: previews never fetch over plain http or other schemes.
+bool isFetchableImageAddress(const QString& text);
 
 }  // namespace image_assets
