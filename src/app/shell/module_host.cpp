@@ -48,8 +48,6 @@ void ModuleHost::showModule(PosModule module, const WorkspaceContext& context,
   // Every hosted screen names its module, the real ones as the stand-ins did.
   workspace->setProperty("moduleKey", moduleKey(module));
   ++builds_;
-  // Which module a workspace is, for whoever looks at the host (tests, the screens tool).
-  if (!restricted) workspace->setProperty("moduleKey", moduleKey(module));
   workspace_ = workspace;
   if (auto* receiver = dynamic_cast<ModuleInputsReceiver*>(workspace)) receiver->receiveShellInputs(inputs);
   frame_ = framed(restricted ? PosModule::settings : module, workspace);
