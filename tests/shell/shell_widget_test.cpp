@@ -17,6 +17,7 @@
 #include "app/toolkit/snack_bar_host.h"
 #include "core/support/app_config.h"
 #include "core/sync/auto_sync_service.h"
+#include "features/billing/billing_workspace.h"
 #include "shell_world.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST(PosShellWidgetTest, ASwitchBuildsTheNewWorkspaceWhileARefreshKeepsTheShownO
   shell->state().openInvoiceHistory(QStringLiteral("week"));
   ShellWorld::settle();
   EXPECT_EQ(shell->moduleHost().currentWorkspace(), billing.data());
-  EXPECT_EQ(qobject_cast<ModuleStandIn*>(billing.data())->inputs().billing,
+  EXPECT_EQ(qobject_cast<BillingWorkspace*>(billing.data())->shellInputs().billing,
             (BillingOpening{true, QStringLiteral("week")}));
 
   shell->state().selectModule(PosModule::catalog);
@@ -143,7 +144,7 @@ TEST(PosShellWidgetTest, ASwitchBuildsTheNewWorkspaceWhileARefreshKeepsTheShownO
   EXPECT_TRUE(billing.isNull());
   shell->state().selectModule(PosModule::billing);
   ShellWorld::settle();
-  EXPECT_EQ(hostedKey(*shell), QStringLiteral("billing"));
+  EXPECT_NE(qobject_cast<BillingWorkspace*>(shell->moduleHost().currentWorkspace()), nullptr);
   EXPECT_EQ(shell->moduleHost().builds(), builds + 2);
 }
 

@@ -55,6 +55,13 @@ void SVButton::setLabel(const QString& label) {
   update();
 }
 
+void SVButton::setVariant(SVButtonVariant variant) {
+  if (options_.variant == variant) return;
+  options_.variant = variant;
+  updateState();
+  update();
+}
+
 QString SVButton::variantName() const {
   switch (options_.variant) {
     case SVButtonVariant::primary: return QStringLiteral("primary");

@@ -9,6 +9,7 @@
 #include "app/root/app_loading_screen.h"
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
+#include "app/screens/billing_screens.h"
 #include "app/screens/customers_screens.h"
 #include "app/screens/sample_shell.h"
 #include "app/screens/sample_shop.h"
@@ -230,5 +231,6 @@ QList<ScreenEntry> screenRegistry() {
   };
   entries << stockScreens();
   entries << customersScreens();
+  entries << billingScreens();
   return entries;
 }

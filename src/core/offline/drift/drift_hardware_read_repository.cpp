@@ -26,6 +26,14 @@ constexpr const char* linesSql =
 constexpr const char* recentInvoiceIdsSql =
     "SELECT local_id FROM pos_invoices ORDER BY created_at DESC, local_id DESC LIMIT ?";
 
+// One query for the whole history list: the line count comes from the items' invoice
+// index, the order from the invoices' creation index.
+constexpr const char* recentInvoiceHistorySql =
+    "SELECT i.local_id, i.invoice_number, c.name, i.payment_method, i.payment_status, i.created_at, "
+    "(SELECT COUNT(*) FROM pos_invoice_items l WHERE l.invoice_local_id = i.local_id), i.total_amount "
+    "FROM pos_invoices i LEFT JOIN pos_customers c ON c.local_id = i.customer_local_id "
+    "ORDER BY i.created_at DESC, i.local_id DESC LIMIT ?";
+
 std::optional<QString> optionalText(const SQLite::Statement& row, int index) {
   const SQLite::Column column = row.getColumn(index);
   if (column.isNull()) return std::nullopt;
@@ -111,6 +119,18 @@ QList<InvoicePreview> DriftHardwareReadRepository::loadRecentInvoicePreviews(
   previews.reserve(ids.size());
   for (const QString& id : ids) previews.append(loadInvoicePreview(id, state));
   return previews;
+}
+
+QList<InvoiceHistoryEntry> DriftHardwareReadRepository::loadRecentInvoiceHistory() {
+  QList<InvoiceHistoryEntry> entries;
+  database_.query(recentInvoiceHistorySql, {qint64{recentPreviewLimit}}, [&](const SQLite::Statement& row) {
+    entries.append({readSqlText(row.getColumn(0)), readSqlText(row.getColumn(1)),
+                    optionalText(row, 2).value_or(QStringLiteral("Walk-in")),
+                    drift_mapping::readPaymentMethod(readSqlText(row.getColumn(3))),
+                    readSqlText(row.getColumn(4)), DateTime::fromSeconds(row.getColumn(5).getInt64()),
+                    row.getColumn(6).getInt(), row.getColumn(7).getDouble()});
+  });
+  return entries;
 }
 
 std::optional<BillingCatalogItem> DriftHardwareReadRepository::findCatalogItemByScan(
