@@ -18,6 +18,7 @@
 #include "core/support/app_config.h"
 #include "core/sync/auto_sync_service.h"
 #include "features/billing/billing_workspace.h"
+#include "features/customers/customers_workspace.h"
 #include "shell_world.h"
 
 namespace {
@@ -36,11 +37,6 @@ std::unique_ptr<PosShell> shownShell(ShellWorld& world, int width = 1280, int he
   shell->show();
   waitForLoads(*shell);
   return shell;
-}
-
-QString hostedKey(PosShell& shell) {
-  QWidget* workspace = shell.moduleHost().currentWorkspace();
-  return workspace != nullptr ? workspace->property("moduleKey").toString() : QString();
 }
 
 bool restricted(PosShell& shell) { return shell.moduleHost().showsRestrictedPanel(); }
@@ -190,7 +186,7 @@ TEST(PosShellWidgetTest, ACashierIsRefusedExpensesReportsAndOwnerPagesByEveryRoa
   shell->state().selectModule(PosModule::credit);
   ShellWorld::settle();
   EXPECT_FALSE(restricted(*shell));
-  EXPECT_EQ(hostedKey(*shell), QStringLiteral("credit"));
+  EXPECT_NE(qobject_cast<CustomersWorkspace*>(shell->moduleHost().currentWorkspace()), nullptr);
 }
 
 TEST(PosShellWidgetTest, AManagerIsRefusedOnlyTheOwnersPages) {

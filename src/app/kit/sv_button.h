@@ -20,7 +20,7 @@ struct SVButtonOptions {
 // shows a progress ring where the icon would be.
 class SVButton : public QPushButton {
   Q_OBJECT
-  Q_PROPERTY(QString variant READ variantName CONSTANT)
+  Q_PROPERTY(QString variant READ variantName)
 
  public:
   enum class Leading { none, icon, ring };

@@ -5,6 +5,7 @@
 
 #include "app/i18n/language_scope.h"
 #include "app/screens/sample_shop.h"
+#include "features/billing/add_item_toast.h"
 #include "features/billing/billing_workspace.h"
 #include "features/billing/billing_workspace_state.h"
 
@@ -42,6 +43,12 @@ void fillCart(BillingWorkspaceState& state) {
   }
 }
 
+// The toast of the last add would hide the view switch in a still picture.
+QWidget* withoutToast(const Host& host) {
+  if (QWidget* toast = host.workspace->toaster().current()) toast->hide();
+  return host.window;
+}
+
 }  // namespace
 
 QList<ScreenEntry> billingScreens() {
@@ -52,17 +59,16 @@ QList<ScreenEntry> billingScreens() {
        [](const QString& language, const ScreenTranslate&) {
          const Host host = billingHost(language);
          fillCart(host.workspace->state());
-         return host.window;
+         return withoutToast(host);
        }},
       {QStringLiteral("billing-credit"),
        [](const QString& language, const ScreenTranslate&) {
          const Host host = billingHost(language);
          BillingWorkspaceState& state = host.workspace->state();
          fillCart(state);
-         state.selectPaymentMethod(LocalPaymentMethod::credit);
          state.dueDateText = QStringLiteral("2025-04-30");
          state.selectPaymentMethod(LocalPaymentMethod::credit);
-         return host.window;
+         return withoutToast(host);
        }},
       {QStringLiteral("billing-history"),
        [](const QString& language, const ScreenTranslate&) { return billingHost(language, true).window; }},

@@ -150,7 +150,9 @@ BillingCatalogTile::BillingCatalogTile(const BillingCatalogItem& item, double in
     nameRow->addWidget(qty);
   }
   text->addLayout(nameRow);
-  QStringList pieces{svT(this, item.category)};
+  // An item without a category starts with its summary or stock, not a dangling " - ".
+  QStringList pieces;
+  if (!item.category.trimmed().isEmpty()) pieces << svT(this, item.category);
   const QString summary = billingCatalogSummary(item);
   if (!summary.isEmpty()) pieces << summary;
   pieces << catalogStockText(item);
@@ -245,7 +247,9 @@ BillingCartLineTile::BillingCartLineTile(BillingWorkspaceState& state, int index
   name->setWordWrap(true);
   name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
   names->addWidget(name);
-  QString detailText = line.item.category + QStringLiteral(" • ") + line.item.unit;
+  QString detailText = line.item.category.trimmed().isEmpty()
+                           ? line.item.unit
+                           : line.item.category + QStringLiteral(" • ") + line.item.unit;
   if (line.item.gstRate > 0)
     detailText += QStringLiteral(" • GST ") + quantityText(line.item.gstRate) + QLatin1Char('%');
   auto* detail = new ElidedLabel(detailText, font(), PosColors::color(PosColors::mutedText), 1, this);
