@@ -1,6 +1,9 @@
 #include "app/screens/billing_screens.h"
 
+#include <QFrame>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/i18n/language_scope.h"
@@ -68,6 +71,14 @@ QList<ScreenEntry> billingScreens() {
          fillCart(state);
          state.dueDateText = QStringLiteral("2025-04-30");
          state.selectPaymentMethod(LocalPaymentMethod::credit);
+         // Scrolled down to the credit fields once laid out.
+         QTimer::singleShot(0, host.workspace, [workspace = host.workspace] {
+           QWidget* credit = workspace->findChild<QWidget*>(QStringLiteral("creditFields"));
+           for (QScrollArea* scroll : workspace->findChildren<QScrollArea*>()) {
+             if (scroll->isVisible() && credit != nullptr && scroll->isAncestorOf(credit))
+               scroll->ensureWidgetVisible(credit);
+           }
+         });
          return withoutToast(host);
        }},
       {QStringLiteral("billing-history"),
