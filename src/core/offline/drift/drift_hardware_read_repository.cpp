@@ -26,13 +26,15 @@ constexpr const char* linesSql =
 constexpr const char* recentInvoiceIdsSql =
     "SELECT local_id FROM pos_invoices ORDER BY created_at DESC, local_id DESC LIMIT ?";
 
-// One query for the whole history list: the line count comes from the items' invoice
-// index, the order from the invoices' creation index.
+// One query for the whole history list. The newest invoices come from the creation
+// index first; only those few are joined to their customer and have their lines counted.
 constexpr const char* recentInvoiceHistorySql =
     "SELECT i.local_id, i.invoice_number, c.name, i.payment_method, i.payment_status, i.created_at, "
     "(SELECT COUNT(*) FROM pos_invoice_items l WHERE l.invoice_local_id = i.local_id), i.total_amount "
-    "FROM pos_invoices i LEFT JOIN pos_customers c ON c.local_id = i.customer_local_id "
-    "ORDER BY i.created_at DESC, i.local_id DESC LIMIT ?";
+    "FROM (SELECT local_id, invoice_number, customer_local_id, payment_method, payment_status, created_at, "
+    "total_amount FROM pos_invoices ORDER BY created_at DESC, local_id DESC LIMIT ?) i "
+    "LEFT JOIN pos_customers c ON c.local_id = i.customer_local_id "
+    "ORDER BY i.created_at DESC, i.local_id DESC";
 
 std::optional<QString> optionalText(const SQLite::Statement& row, int index) {
   const SQLite::Column column = row.getColumn(index);

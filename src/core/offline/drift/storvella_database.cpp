@@ -94,6 +94,8 @@ const std::vector<const char*>& readIndexStatements() {
   static const std::vector<const char*> statements = {
       // The sync screen's newest rows, read in creation order without sorting the queue.
       "CREATE INDEX IF NOT EXISTS idx_pos_sync_queue_created ON pos_sync_queue(created_at)",
+      // The invoice history's newest invoices, read in its order without sorting the table.
+      "CREATE INDEX IF NOT EXISTS idx_pos_invoices_created ON pos_invoices(created_at, local_id)",
   };
   return statements;
 }
