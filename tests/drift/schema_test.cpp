@@ -82,7 +82,7 @@ TEST_F(SchemaTest, FreshDirectoryGetsVersionSixWithEveryTableIndexAndPragma) {
   SQLite::Database file(
       StorvellaDatabase::pathIn(dir_.filePath(QStringLiteral("nested/deeper"))).toStdString());
   EXPECT_EQ(names(file, "table"), tablesOnFile());
-  EXPECT_EQ(names(file, "index").size(), 24u);
+  EXPECT_EQ(names(file, "index").size(), 25u);
   EXPECT_EQ(names(file, "index"), expectedIndexNames());
 }
 
