@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -65,13 +66,59 @@ QLabel* cell(const QString& text, bool strong, QWidget* parent, int pixelSize = 
   font.setPixelSize(pixelSize);
   font.setWeight(QFont::Medium);
   label->setFont(font);
-  label->setStyleSheet(strong ? QStringLiteral("color: #0F172A;") : QStringLiteral("color: #475569;"));
+  // Colours through the palette: a style sheet per cell costs a polish each, and a page
+  // has hundreds of cells.
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, strong ? QColor(0x0F, 0x17, 0x2A) : QColor(0x47, 0x55, 0x69));
+  label->setPalette(palette);
   label->setMinimumWidth(0);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   label->setText(text);
   label->setToolTip(text);
   return label;
 }
+
+}  // namespace
+
+namespace {
+
+// A fully rounded label painted by hand: a table page holds one per row.
+class StatusPill final : public QWidget {
+ public:
+  StatusPill(const QString& text, const QColor& colour, QWidget* parent)
+      : QWidget(parent), text_(text), colour_(colour) {
+    QFont pillFont = font();
+    pillFont.setPixelSize(12);
+    pillFont.setWeight(QFont::Medium);
+    setFont(pillFont);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text_) + 16 + 2, metrics.height() + 8 + 2};
+  }
+  QString text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = colour_;
+    fill.setAlphaF(0.10);
+    QColor border = colour_;
+    border.setAlphaF(0.24);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setPen(colour_);
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+  }
+
+ private:
+  QString text_;
+  QColor colour_;
+};
 
 }  // namespace
 
@@ -87,20 +134,10 @@ QWidget* invoiceStatusPill(const QString& status, QWidget* parent) {
   } else if (status == QLatin1String("pending")) {
     text = svT(parent, QStringLiteral("Pending"));
   }
-  auto* pill = new QLabel(text, parent);
+  auto* pill = new StatusPill(text, colour, parent);
   pill->setObjectName(QStringLiteral("statusPill"));
   pill->setProperty("status", status);
-  const auto rgba = [&](double alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(alpha);
-  };
-  pill->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 11px; "
-                                     "padding: 4px 8px; color: %3; font-size: 12px; font-weight: 500; }")
-                          .arg(rgba(0.10), rgba(0.24), colour.name()));
-  pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  pill->setToolTip(text);
   return pill;
 }
 
@@ -400,7 +437,10 @@ QWidget* InvoiceHistoryPanel::tableOf(const QList<InvoiceHistoryEntry>& rows) {
   column->setSpacing(0);
   const auto addRow = [&](TapRow* row, const QList<QWidget*>& cells, const QString& background) {
     row->setFixedHeight(44);
-    row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; }").arg(row->objectName(), background));
+    row->setAutoFillBackground(true);
+    QPalette palette = row->palette();
+    palette.setColor(QPalette::Window, QColor(background));
+    row->setPalette(palette);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 0, 10, 0);
     for (int i = 0; i < cells.size(); ++i) line->addWidget(cells[i], shares[i]);
@@ -457,7 +497,10 @@ QWidget* InvoiceHistoryPanel::listOf(const QList<InvoiceHistoryEntry>& rows) {
     if (index > 0) {
       auto* divider = new QFrame(content);
       divider->setFixedHeight(1);
-      divider->setStyleSheet(QStringLiteral("background: #E5E7EB;"));
+      divider->setAutoFillBackground(true);
+      QPalette line = divider->palette();
+      line.setColor(QPalette::Window, QColor(0xE5, 0xE7, 0xEB));
+      divider->setPalette(line);
       column->addWidget(divider);
     }
     const QString id = entry.invoiceLocalId;
@@ -478,7 +521,6 @@ QWidget* InvoiceHistoryPanel::listOf(const QList<InvoiceHistoryEntry>& rows) {
                  QStringLiteral(" - %1 ").arg(entry.lineCount) + svT(this, QStringLiteral("items")),
              false, row);
     detail->setObjectName(QStringLiteral("historyRowDetail"));
-    detail->setStyleSheet(QStringLiteral("color: #64748B;"));
     left->addWidget(detail);
     line->addLayout(left, 1);
     auto* right = new QVBoxLayout;
