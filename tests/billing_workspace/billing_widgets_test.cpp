@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,11 +17,15 @@
 #include "app/kit/sv_input.h"
 #include "app/toolkit/snack_bar_host.h"
 #include "billing_test_support.h"
+#include "core/offline/offline_repository.h"
 #include "features/billing/add_item_toast.h"
+#include "features/billing/billing_panels.h"
 #include "features/billing/billing_scan_field.h"
 #include "features/billing/billing_workspace.h"
 #include "features/billing/inline_customer_dialog.h"
+#include "features/billing/invoice_history_panel.h"
 #include "features/billing/scanner_capture_dialog.h"
+#include "support/run_task.h"
 
 using namespace std::chrono_literals;
 
@@ -207,10 +213,19 @@ class BillingWorkspaceTest : public ::testing::Test {
     window.show();
     return workspace;
   }
+  // Each cart tile as "name x quantity @ rate = gross".
   static QStringList cartLines(BillingWorkspace& workspace) {
     QStringList lines;
-    for (QLabel* line : workspace.findChildren<QLabel*>("cartLine")) lines << line->text();
+    for (QFrame* line : workspace.findChildren<QFrame*>("cartLine")) {
+      lines << line->findChild<QLabel*>("cartLineName")->text() + " x " +
+                   line->findChild<SVInput*>("cartLineQuantity")->text() + " @ " +
+                   line->findChild<SVInput*>("cartLineRate")->text() + " = " +
+                   line->findChild<QLabel*>("cartLineTotal")->text();
+    }
     return lines;
+  }
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
   static void scan(BillingWorkspace& workspace, const QString& code) {
     QTest::keyClicks(scanEditor(*workspace.scanField()), code);
@@ -244,7 +259,7 @@ TEST_F(BillingWorkspaceTest, ANewToastReplacesTheOneOnShowAndGoesAfter1500ms) {
   const QList<QFrame*> toasts = workspace->findChildren<QFrame*>("addItemToast");
   ASSERT_EQ(toasts.size(), 1);
   EXPECT_EQ(toasts[0]->findChild<ElidedLabel*>("addItemToastDetail")->text(), "Rice • Qty 2");
-  EXPECT_EQ(cartLines(*workspace), QStringList{"1. Rice  x 2  @ ₹55  =  ₹116"});
+  EXPECT_EQ(cartLines(*workspace), QStringList{"Rice x 2 @ 55 = ₹116"});
 
   scheduler.advance(1000ms);  // the first toast's time is up, not the second's
   EXPECT_NE(workspace->toaster().current(), nullptr);
@@ -296,7 +311,211 @@ TEST_F(BillingWorkspaceTest, TheQuickCustomerDialogSavesSelectsAndConfirms) {
   EXPECT_EQ(world.dataChangedCalls, 1);
   EXPECT_TRUE(
       SnackBarHost::find(workspace)->lastMessage().startsWith("Customer saved offline. Pending sync: "));
-  EXPECT_EQ(workspace->findChild<QLabel*>("selectedCustomer")->text(), "Customer: Zeenat");
+  QStringList selected;
+  for (QPushButton* chip : workspace->findChildren<QPushButton*>("customerChip")) {
+    if (chip->isChecked()) selected << chip->text();
+  }
+  EXPECT_EQ(selected, QStringList{"Zeenat"});
+}
+
+TEST_F(BillingWorkspaceTest, PickerAndCheckoutSideBySideFrom900AndStackedBelow) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  for (const auto& [width, sideBySide] :
+       {std::pair{899, false}, std::pair{900, true}, std::pair{420, false}}) {
+    SCOPED_TRACE(width);
+    workspace->resize(width, 700);
+    settle();
+    EXPECT_EQ(workspace->isSideBySide(), sideBySide);
+    const QWidget* picker = workspace->findChild<QWidget*>("catalogPickerCard");
+    const QWidget* checkout = workspace->findChild<QWidget*>("checkoutCard");
+    const QPoint pickerAt = picker->mapTo(workspace, QPoint());
+    const QPoint checkoutAt = checkout->mapTo(workspace, QPoint());
+    if (sideBySide) {
+      EXPECT_EQ(pickerAt.y(), checkoutAt.y());
+      EXPECT_GT(checkoutAt.x(), pickerAt.x() + picker->width());
+    } else {
+      EXPECT_EQ(pickerAt.x(), checkoutAt.x());
+      EXPECT_GE(checkoutAt.y(), pickerAt.y() + picker->height() + 12);
+    }
+  }
+}
+
+TEST_F(BillingWorkspaceTest, ACartTileKeepsItsControlsInOneRowFrom390) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  workspace->state().addItem(productItem("p-9", "Soap", 12.5, 0, 10));
+  for (const auto& [controls, oneRow] : {std::pair{389, false}, std::pair{390, true}}) {
+    SCOPED_TRACE(controls);
+    BillingCartLineTile tile(workspace->state(), 0);
+    tile.resize(controls + 2 * BillingCartLineTile::kPadding, 200);
+    tile.show();
+    settle();
+    EXPECT_EQ(tile.controlsInOneRow(), oneRow);
+    const QWidget* stepper = tile.findChild<QWidget*>("cartLineStepper");
+    const QWidget* rate = tile.findChild<QWidget*>("cartLineRate");
+    EXPECT_EQ(rate->geometry().top() < stepper->geometry().bottom(), oneRow);
+  }
+}
+
+// The rate field used to show the price rounded to rupees, so Enter without an edit
+// stored the rounded price.
+TEST_F(BillingWorkspaceTest, EnterInAnUntouchedRateFieldKeepsThePaise) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  workspace->state().addItem(productItem("p-9", "Soap", 12.5, 0, 10));
+  auto* rate = workspace->findChild<SVInput*>("cartLineRate");
+  EXPECT_EQ(rate->text(), "12.5");
+  QTest::keyClick(rate->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(workspace->state().cart().at(0).unitPrice, 12.5);
+  EXPECT_EQ(workspace->findChild<QLabel*>("cartLineTotal")->text(), "₹13");  // money rounds only the display
+  EXPECT_FALSE(workspace->state().errorText());
+}
+
+TEST_F(BillingWorkspaceTest, ShownTextsOfTilesChipsAndTheCartHeader) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  QFrame* rice = nullptr;
+  for (QFrame* tile : workspace->findChildren<QFrame*>("catalogTile")) {
+    if (tile->property("itemId") == "prod-1") rice = tile;
+  }
+  ASSERT_NE(rice, nullptr);
+  EXPECT_EQ(rice->findChild<ElidedLabel*>("catalogTileDetail")->text(),
+            "Grocery - Exp 2025-12-31 - Stock 40 kg");
+  EXPECT_EQ(rice->findChild<QLabel*>("selectedQtyChip"), nullptr);
+  EXPECT_EQ(workspace->findChild<QLabel*>("cartCount")->text(), "No product selected yet");
+  QTest::mouseClick(rice->findChild<SVButton*>("catalogAddButton"), Qt::LeftButton);
+  for (QFrame* tile : workspace->findChildren<QFrame*>("catalogTile")) {
+    if (tile->property("itemId") == "prod-1")
+      EXPECT_EQ(tile->findChild<QLabel*>("selectedQtyChip")->text(), "In bill x1");
+  }
+  EXPECT_EQ(workspace->findChild<QLabel*>("cartCount")->text(), "1 line • 1 item");
+  EXPECT_EQ(workspace->findChild<QLabel*>("cartTotal")->text(), "₹58");
+  QStringList chips;
+  for (QPushButton* chip : workspace->findChildren<QPushButton*>("customerChip")) chips << chip->text();
+  EXPECT_EQ(chips, (QStringList{"Anil", "Bina - ₹121 due"}));
+
+  BillingCatalogItem item = productItem("p-1", "Shirt", 100, 0, 12.5);
+  item.unit = "kg";
+  item.templateFields = StringMap{{"size", "XL"}, {"color", " Red "}, {"batchNumber", " "}};
+  EXPECT_EQ(billingCatalogSummary(item), "XL / Red / Batch");
+  EXPECT_EQ(catalogStockText(item), "Stock 12.50 kg");
+  EXPECT_EQ(catalogStockText(serviceItem("s-1", "Repair", 300)), "service");
+  EXPECT_EQ(billingCatalogSummary(serviceItem("s-1", "Repair", 300)), "");
+  item.templateFields = StringMap{{"warrantyMonths", "12"}, {"cartonQuantity", "24"}, {"mrp", ""}};
+  EXPECT_EQ(billingCatalogSummary(item), "MRP / 12m warranty / 24 per carton");
+}
+
+TEST_F(BillingWorkspaceTest, BackFromTheHistoryReturnsToTheNewBillWithTheScanFieldFocused) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  QApplication::setActiveWindow(&window);
+  std::optional<bool> bar;
+  PosShellState::BackHandler handler;
+  ModuleShellInputs inputs;
+  inputs.billing = {true, QStringLiteral("today")};
+  inputs.setBottomBarVisible = [&](bool visible) { bar = visible; };
+  inputs.setBackHandler = [&](PosShellState::BackHandler h) { handler = std::move(h); };
+  workspace->receiveShellInputs(inputs);
+  EXPECT_EQ(workspace->view(), BillingView::history);
+  settle();
+  EXPECT_EQ(bar, false);
+  ASSERT_TRUE(handler);
+  ASSERT_NE(workspace->historyPanel(), nullptr);
+  EXPECT_EQ(workspace->historyPanel()->model().dateFilter(), InvoiceDateFilter::today);
+
+  EXPECT_EQ(runTask(handler()), true);
+  settle();
+  EXPECT_EQ(workspace->view(), BillingView::newBill);
+  EXPECT_EQ(bar, true);
+  EXPECT_TRUE(scanEditor(*workspace->scanField())->hasFocus());
+  EXPECT_EQ(runTask(handler()), false);  // the shell goes on
+
+  // The same mode again changes nothing; the shell asking for a new bill and then for
+  // the week's history on the same screen does. Then the module goes.
+  workspace->receiveShellInputs(inputs);
+  settle();
+  EXPECT_EQ(workspace->view(), BillingView::newBill);
+  inputs.billing = {false, QStringLiteral("today")};
+  workspace->receiveShellInputs(inputs);
+  inputs.billing = {true, QStringLiteral("week")};
+  workspace->receiveShellInputs(inputs);
+  settle();
+  EXPECT_EQ(workspace->view(), BillingView::history);
+  EXPECT_EQ(bar, false);
+  EXPECT_EQ(workspace->historyPanel()->model().dateFilter(), InvoiceDateFilter::week);
+  delete workspace;
+  EXPECT_EQ(bar, true);
+  EXPECT_FALSE(handler);
+}
+
+TEST_F(BillingWorkspaceTest, AFullCreditSaleByKeyboardOnly) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  QApplication::setActiveWindow(&window);
+  settle();
+  ASSERT_TRUE(scanEditor(*workspace->scanField())->hasFocus());
+  // A wedge scanner types into the focused field.
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClicks(QApplication::focusWidget(), "8901");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  }
+  EXPECT_EQ(cartLines(*workspace), QStringList{"Rice x 2 @ 55 = ₹116"});
+
+  const auto press = [](QWidget* widget, Qt::Key key) {
+    widget->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget, key);
+  };
+  QLineEdit* quantity = workspace->findChild<SVInput*>("cartLineQuantity")->lineEdit();
+  quantity->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(quantity, "3");
+  QTest::keyClick(quantity, Qt::Key_Return);
+  EXPECT_EQ(cartLines(*workspace), QStringList{"Rice x 3 @ 55 = ₹173"});
+
+  for (QPushButton* chip : workspace->findChildren<QPushButton*>("customerChip")) {
+    if (chip->property("customerId") == "cust-2") press(chip, Qt::Key_Space);
+  }
+  EXPECT_EQ(workspace->state().selectedCustomerId(), "cust-2");
+  press(workspace->findChild<QPushButton*>("paymentChip_credit"), Qt::Key_Space);
+  ASSERT_TRUE(workspace->findChild<QWidget*>("creditFields")->isVisibleTo(workspace));
+  QLineEdit* due = workspace->findChild<SVInput*>("dueDateField")->lineEdit();
+  due->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(due, "2026-04-30");
+  press(workspace->findChild<SVButton*>("saveInvoiceButton"), Qt::Key_Space);
+  settle();
+
+  EXPECT_TRUE(SnackBarHost::find(workspace)->lastMessage().contains(" saved offline. Pending sync: "));
+  EXPECT_TRUE(cartLines(*workspace).isEmpty());
+  const QList<InvoiceHistoryEntry> stored = world.offline.repository.loadRecentInvoiceHistory();
+  ASSERT_EQ(stored.size(), 3);
+  EXPECT_EQ(stored.first().customerName, "Bina");
+  EXPECT_EQ(stored.first().paymentMethod, LocalPaymentMethod::credit);
+  EXPECT_EQ(stored.first().lineCount, 1);
+  EXPECT_DOUBLE_EQ(stored.first().totalAmount, 173.25);
+  EXPECT_EQ(world.offline.repository.loadInvoicePreview(stored.first().invoiceLocalId).dueDate,
+            DateTime::local(2026, 4, 30));
+  window.findChild<QDialog*>("invoicePreviewSheet")->close();
+  settle();
+  EXPECT_TRUE(scanEditor(*workspace->scanField())->hasFocus());
+}
+
+TEST_F(BillingWorkspaceTest, TheHistoryOpensAPreviewOfTheTappedInvoice) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  workspace->resize(1000, 700);
+  QTest::mouseClick(workspace->findChild<SVButton*>("historyViewButton"), Qt::LeftButton);
+  ASSERT_EQ(workspace->view(), BillingView::history);
+  auto* all = workspace->findChild<QComboBox*>("historyDateFilter");
+  all->setCurrentIndex(static_cast<int>(InvoiceDateFilter::all));
+  emit all->activated(all->currentIndex());
+  settle();
+  const QList<QFrame*> rows = workspace->findChildren<QFrame*>("historyRow");
+  ASSERT_EQ(rows.size(), 2);
+  QTest::mouseClick(rows.last(), Qt::LeftButton);
+  auto* sheet = window.findChild<QDialog*>("invoicePreviewSheet");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->property("invoiceLocalId").toString(), "inv-1");
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "app/toolkit/snack_bar_host.h"
 #include "core/support/app_config.h"
 #include "core/sync/auto_sync_service.h"
+#include "features/billing/billing_workspace.h"
+#include "features/customers/customers_workspace.h"
 #include "features/notifications/notification_centre_sheet.h"
 #include "shell_world.h"
 
@@ -37,11 +39,6 @@ std::unique_ptr<PosShell> shownShell(ShellWorld& world, int width = 1280, int he
   shell->show();
   waitForLoads(*shell);
   return shell;
-}
-
-QString hostedKey(PosShell& shell) {
-  QWidget* workspace = shell.moduleHost().currentWorkspace();
-  return workspace != nullptr ? workspace->property("moduleKey").toString() : QString();
 }
 
 bool restricted(PosShell& shell) { return shell.moduleHost().showsRestrictedPanel(); }
@@ -137,7 +134,7 @@ TEST(PosShellWidgetTest, ASwitchBuildsTheNewWorkspaceWhileARefreshKeepsTheShownO
   shell->state().openInvoiceHistory(QStringLiteral("week"));
   ShellWorld::settle();
   EXPECT_EQ(shell->moduleHost().currentWorkspace(), billing.data());
-  EXPECT_EQ(qobject_cast<ModuleStandIn*>(billing.data())->inputs().billing,
+  EXPECT_EQ(qobject_cast<BillingWorkspace*>(billing.data())->shellInputs().billing,
             (BillingOpening{true, QStringLiteral("week")}));
 
   shell->state().selectModule(PosModule::catalog);
@@ -145,7 +142,7 @@ TEST(PosShellWidgetTest, ASwitchBuildsTheNewWorkspaceWhileARefreshKeepsTheShownO
   EXPECT_TRUE(billing.isNull());
   shell->state().selectModule(PosModule::billing);
   ShellWorld::settle();
-  EXPECT_EQ(hostedKey(*shell), QStringLiteral("billing"));
+  EXPECT_NE(qobject_cast<BillingWorkspace*>(shell->moduleHost().currentWorkspace()), nullptr);
   EXPECT_EQ(shell->moduleHost().builds(), builds + 2);
 }
 
@@ -198,7 +195,7 @@ TEST(PosShellWidgetTest, ACashierIsRefusedExpensesReportsAndOwnerPagesByEveryRoa
   shell->state().selectModule(PosModule::credit);
   ShellWorld::settle();
   EXPECT_FALSE(restricted(*shell));
-  EXPECT_EQ(hostedKey(*shell), QStringLiteral("credit"));
+  EXPECT_NE(qobject_cast<CustomersWorkspace*>(shell->moduleHost().currentWorkspace()), nullptr);
 }
 
 TEST(PosShellWidgetTest, AManagerIsRefusedOnlyTheOwnersPages) {

@@ -1,6 +1,7 @@
 #include "app/kit/sv_button.h"
 
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
 
@@ -52,6 +53,16 @@ void SVButton::setLabel(const QString& label) {
   label_ = label;
   setAccessibleName(label);
   updateGeometry();
+  update();
+}
+
+void SVButton::setVariant(SVButtonVariant variant) {
+  if (options_.variant == variant) return;
+  options_.variant = variant;
+  // The theme's rules select on the variant: polish again so they follow.
+  style()->unpolish(this);
+  style()->polish(this);
+  updateState();
   update();
 }
 

@@ -20,7 +20,7 @@ struct SVButtonOptions {
 // shows a progress ring where the icon would be.
 class SVButton : public QPushButton {
   Q_OBJECT
-  Q_PROPERTY(QString variant READ variantName CONSTANT)
+  Q_PROPERTY(QString variant READ variantName)
 
  public:
   enum class Leading { none, icon, ring };
@@ -39,6 +39,8 @@ class SVButton : public QPushButton {
   // A screen flips these while its action runs instead of building a new button.
   void setLoading(bool loading);
   void setLabel(const QString& label);
+  // A switch between views marks the current one by its variant.
+  void setVariant(SVButtonVariant variant);
 
   bool isLoading() const { return options_.loading; }
   SVButtonVariant buttonVariant() const { return options_.variant; }

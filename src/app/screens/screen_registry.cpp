@@ -10,6 +10,7 @@
 #include "app/root/app_loading_screen.h"
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
+#include "app/screens/billing_screens.h"
 #include "app/screens/customers_screens.h"
 #include "app/screens/dashboard_screens.h"
 #include "app/screens/inventory_files_screens.h"
@@ -378,5 +379,6 @@ QList<ScreenEntry> screenRegistry() {
   entries << customersScreens();
   entries << invoiceScreens();
   entries << dashboardScreens();
+  entries << billingScreens();
   return entries;
 }

@@ -11,6 +11,7 @@
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_card.h"
 #include "app/shell/more_menu.h"
+#include "features/billing/billing_workspace.h"
 #include "features/customers/customers_workspace.h"
 #include "features/dashboard/dashboard_home.h"
 #include "features/expenses/expenses_workspace.h"
@@ -40,7 +41,7 @@ QWidget* dashboardWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return new HostedDashboard(context, parent);
 }
 QWidget* billingWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::billing, "Billing workspace", context, parent);
+  return new BillingWorkspace(context, parent);
 }
 QWidget* catalogWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return new StockWorkspace(context, parent);

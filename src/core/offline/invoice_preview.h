@@ -69,3 +69,18 @@ struct InvoicePreview {
 
   friend bool operator==(const InvoicePreview&, const InvoicePreview&) = default;
 };
+
+// What the invoice history lists of one invoice: the columns of its table, without the
+// lines, the receipt or the print history a preview carries.
+struct InvoiceHistoryEntry {
+  QString invoiceLocalId;
+  QString invoiceNumber;
+  QString customerName;  // "Walk-in" without a customer
+  LocalPaymentMethod paymentMethod = LocalPaymentMethod::cash;
+  QString paymentStatus;
+  DateTime createdAt;
+  int lineCount = 0;
+  double totalAmount = 0;
+
+  friend bool operator==(const InvoiceHistoryEntry&, const InvoiceHistoryEntry&) = default;
+};

@@ -188,6 +188,7 @@ class OfflineRepository final : public AutoSyncTarget {
   QCoro::Task<PrintDispatchResult> retryFailedPrintJobs();
   InvoicePreview loadInvoicePreview(const QString& invoiceLocalId);
   QList<InvoicePreview> loadRecentInvoicePreviews();
+  QList<InvoiceHistoryEntry> loadRecentInvoiceHistory();
   std::optional<BillingCatalogItem> findCatalogItemByScan(const QString& scannedText);
 
  private:

@@ -31,6 +31,9 @@ InvoicePreview OfflineRepository::loadInvoicePreview(const QString& invoiceLocal
 QList<InvoicePreview> OfflineRepository::loadRecentInvoicePreviews() {
   return hardwareRepository_.loadRecentInvoicePreviews();
 }
+QList<InvoiceHistoryEntry> OfflineRepository::loadRecentInvoiceHistory() {
+  return hardwareRepository_.loadRecentInvoiceHistory();
+}
 
 std::optional<BillingCatalogItem> OfflineRepository::findCatalogItemByScan(const QString& scannedText) {
   return hardwareRepository_.findCatalogItemByScan(scannedText);

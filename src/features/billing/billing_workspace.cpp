@@ -1,25 +1,29 @@
 #include "features/billing/billing_workspace.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 #include "app/i18n/language_scope.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_card.h"
+#include "app/toolkit/busy_indicator.h"
+#include "app/toolkit/flow_layout.h"
 #include "app/toolkit/guarded_task.h"
 #include "app/toolkit/snack_bar_host.h"
-#include "core/support/format_routines.h"
 #include "core/support/timer_scheduler.h"
 #include "features/billing/add_item_toast.h"
 #include "features/billing/billing_beep.h"
+#include "features/billing/billing_panels.h"
 #include "features/billing/billing_scan_field.h"
 #include "features/billing/billing_workspace_state.h"
 #include "features/billing/inline_customer_dialog.h"
+#include "features/billing/invoice_history_panel.h"
 #include "features/billing/invoice_preview_opener.h"
 #include "features/billing/scanner_capture_dialog.h"
 
@@ -27,8 +31,13 @@ namespace {
 
 constexpr std::chrono::milliseconds kScanSnackDuration{2000};
 
-QString gstRateText(double rate) {
-  return rate == std::floor(rate) ? QString::number(rate, 'f', 0) : QString::number(rate, 'f', 2);
+QScrollArea* scrollOf(const QString& name, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setObjectName(name);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return scroll;
 }
 
 }  // namespace
@@ -52,55 +61,82 @@ BillingWorkspace::BillingWorkspace(const WorkspaceContext& context, QWidget* par
                                      this);
   toaster_ = new AddItemToaster(this, scheduler_);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 16);
-  layout->setSpacing(12);
+  pages_ = new QStackedLayout(this);
+  // While loading: only a card with a turning ring.
+  auto* ringHost = new QWidget;
+  auto* ringColumn = new QVBoxLayout(ringHost);
+  ringColumn->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
+  loadingCard_ = new SVCard(ringHost, {}, this);
+  loadingCard_->setObjectName(QStringLiteral("billingLoading"));
+  pages_->addWidget(loadingCard_);
 
-  scanField_ = new BillingScanField(scheduler_, this);
-  layout->addWidget(scanField_);
-  scanStatus_ = new QLabel(this);
-  scanStatus_->setObjectName(QStringLiteral("scanStatus"));
-  layout->addWidget(scanStatus_);
+  content_ = new QWidget(this);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  auto* switcher = new QWidget(content_);
+  switcher->setObjectName(QStringLiteral("billingViewSwitcher"));
+  auto* flow = new FlowLayout(switcher);
+  newBillButton_ = new SVButton(
+      svT(this, QStringLiteral("New Bill")), [this] { setBillingView(BillingView::newBill); },
+      {.icon = QStringLiteral("done")}, switcher);
+  newBillButton_->setObjectName(QStringLiteral("newBillViewButton"));
+  historyButton_ = new SVButton(
+      svT(this, QStringLiteral("Invoice History")), [this] { setBillingView(BillingView::history); },
+      {.variant = SVButtonVariant::secondary, .icon = QStringLiteral("receipt_long")}, switcher);
+  historyButton_->setObjectName(QStringLiteral("historyViewButton"));
+  flow->addWidget(newBillButton_);
+  flow->addWidget(historyButton_);
+  column->addWidget(switcher);
 
-  auto* customerRow = new QHBoxLayout;
-  customer_ = new QLabel(this);
-  customer_->setObjectName(QStringLiteral("selectedCustomer"));
-  customerRow->addWidget(customer_, 1);
-  auto* addCustomer = new SVButton(
-      svT(this, QStringLiteral("Add ") + state_->partyLabel()), [this] { openCustomerDialog(); },
-      {.variant = SVButtonVariant::ghost, .icon = QStringLiteral("person_add")}, this);
-  addCustomer->setObjectName(QStringLiteral("addCustomerButton"));
-  customerRow->addWidget(addCustomer);
-  layout->addLayout(customerRow);
+  auto* viewsHost = new QWidget(content_);
+  views_ = new QStackedLayout(viewsHost);
+  column->addWidget(viewsHost, 1);
 
-  auto* cartHost = new QWidget;
-  cartRows_ = new QVBoxLayout(cartHost);
-  cartRows_->setContentsMargins(0, 0, 0, 0);
-  cartRows_->setSpacing(6);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("cartList"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(cartHost);
-  layout->addWidget(scroll, 1);
+  // New bill: the two cards either in two scrolling halves or in one scrolling column.
+  newBillView_ = new QWidget;
+  newBillView_->setObjectName(QStringLiteral("newBillView"));
+  arrangements_ = new QStackedLayout(newBillView_);
+  auto* sideBySide = new QWidget;
+  auto* halves = new QHBoxLayout(sideBySide);
+  halves->setContentsMargins(0, 0, 0, 0);
+  halves->setSpacing(12);
+  pickerScroll_ = scrollOf(QStringLiteral("pickerScroll"), sideBySide);
+  checkoutScroll_ = scrollOf(QStringLiteral("checkoutScroll"), sideBySide);
+  halves->addWidget(pickerScroll_, 1);
+  halves->addWidget(checkoutScroll_, 1);
+  arrangements_->addWidget(sideBySide);
+  stackedScroll_ = scrollOf(QStringLiteral("stackedScroll"), newBillView_);
+  auto* stacked = new QWidget;
+  stackedColumn_ = new QVBoxLayout(stacked);
+  stackedColumn_->setContentsMargins(0, 0, 0, 0);
+  stackedColumn_->setSpacing(12);
+  stackedScroll_->setWidget(stacked);
+  arrangements_->addWidget(stackedScroll_);
 
-  totals_ = new QLabel(this);
-  totals_->setObjectName(QStringLiteral("billTotals"));
-  totals_->setTextFormat(Qt::PlainText);
-  layout->addWidget(totals_);
-  error_ = new QLabel(this);
-  error_->setObjectName(QStringLiteral("billingError"));
-  error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: #EF4444;"));
-  layout->addWidget(error_);
-  saveButton_ = new SVButton(
-      svT(this, QStringLiteral("Save offline invoice")), [this] { save(); },
-      {.icon = QStringLiteral("receipt_long"), .fullWidth = true}, this);
-  saveButton_->setObjectName(QStringLiteral("saveInvoiceButton"));
-  layout->addWidget(saveButton_);
+  picker_ = new BillingCatalogPicker(*state_, scheduler_);
+  checkout_ = new BillingCheckoutPanel(
+      *state_, [this] { openCustomerDialog(); }, [this] { save(); });
+  auto* pickerCard = new SVCard(picker_, {});
+  pickerCard->setObjectName(QStringLiteral("catalogPickerCard"));
+  auto* checkoutCard = new SVCard(checkout_, {});
+  checkoutCard->setObjectName(QStringLiteral("checkoutCard"));
+  stackedColumn_->addWidget(pickerCard);
+  stackedColumn_->addWidget(checkoutCard);
+  stackedColumn_->addStretch(1);
+  views_->addWidget(newBillView_);
+  newBillView_->installEventFilter(this);
 
-  connect(scanField_, &BillingScanField::submitted, this, &BillingWorkspace::submitScan);
-  connect(scanField_, &BillingScanField::scannerRequested, this, &BillingWorkspace::openScannerCapture);
+  historyHost_ = new QWidget;
+  historyHost_->setObjectName(QStringLiteral("historyView"));
+  auto* historyLayout = new QVBoxLayout(historyHost_);
+  historyLayout->setContentsMargins(0, 0, 0, 0);
+  views_->addWidget(historyHost_);
+  pages_->addWidget(content_);
+
+  BillingScanField* scan = picker_->scanField();
+  connect(scan, &BillingScanField::submitted, this, &BillingWorkspace::submitScan);
+  connect(scan, &BillingScanField::scannerRequested, this, &BillingWorkspace::openScannerCapture);
   connect(state_, &BillingWorkspaceState::changed, this, &BillingWorkspace::refresh);
   connect(state_, &BillingWorkspaceState::itemAdded, this,
           [this](const BillingCatalogItem& item, double quantity) { toaster_->show(item.name, quantity); });
@@ -111,31 +147,140 @@ BillingWorkspace::BillingWorkspace(const WorkspaceContext& context, QWidget* par
   connect(state_, &BillingWorkspaceState::previewRequested, this,
           [this](const QString& invoiceLocalId) { openInvoicePreview(this, context_, invoiceLocalId); });
 
+  arrangeNewBill();
   state_->loadBillingData();
-  scanField_->focusField();
+  showView();
+  scanField()->focusField();
+  // After the first frame: the bar, the back handler and the focus, once the shell's
+  // inputs have arrived.
+  QTimer::singleShot(0, this, [this] {
+    notifyBottomBar();
+    if (inputs_.setBackHandler) {
+      QPointer<BillingWorkspace> self(this);
+      inputs_.setBackHandler([self]() -> QCoro::Task<std::optional<bool>> {
+        if (self.isNull()) co_return std::nullopt;
+        co_return self->handleBack();
+      });
+    }
+    if (view_ == BillingView::newBill) scanField()->focusField();
+  });
 }
 
 BillingWorkspace::~BillingWorkspace() {
+  if (inputs_.setBottomBarVisible) inputs_.setBottomBarVisible(true);
+  if (inputs_.setBackHandler) inputs_.setBackHandler(nullptr);
   // The state's signals reach widgets that are going; it goes first.
+  disconnect(state_, nullptr, this, nullptr);
   delete state_;
+}
+
+BillingScanField* BillingWorkspace::scanField() const { return picker_->scanField(); }
+
+void BillingWorkspace::receiveShellInputs(const ModuleShellInputs& inputs) {
+  const bool first = !receivedInputs_;
+  const bool modeChanged = first || inputs.billing.history != inputs_.billing.history;
+  inputs_ = inputs;
+  receivedInputs_ = true;
+  if (history_) history_->setInitialDateFilter(invoiceDateFilterFromName(inputs_.billing.dateFilter));
+  if (!modeChanged) return;
+  view_ = inputs_.billing.history ? BillingView::history : BillingView::newBill;
+  showView();
+  if (!first) {
+    QTimer::singleShot(0, this, [this] { notifyBottomBar(); });
+  }
+}
+
+void BillingWorkspace::setBillingView(BillingView view) {
+  view_ = view;
+  showView();
+  notifyBottomBar();
+  if (view == BillingView::newBill) focusScanLater();
+}
+
+bool BillingWorkspace::handleBack() {
+  if (view_ != BillingView::history) return false;
+  view_ = BillingView::newBill;
+  showView();
+  notifyBottomBar();
+  focusScanLater();
+  return true;
+}
+
+void BillingWorkspace::notifyBottomBar() {
+  if (inputs_.setBottomBarVisible) inputs_.setBottomBarVisible(view_ == BillingView::newBill);
+}
+
+void BillingWorkspace::focusScanLater() {
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible() && view_ == BillingView::newBill) scanField()->focusField();
+  });
+}
+
+void BillingWorkspace::showView() {
+  newBillButton_->setVariant(view_ == BillingView::newBill ? SVButtonVariant::primary
+                                                           : SVButtonVariant::secondary);
+  historyButton_->setVariant(view_ == BillingView::history ? SVButtonVariant::primary
+                                                           : SVButtonVariant::secondary);
+  if (view_ == BillingView::history) {
+    if (!history_) {
+      history_ = new InvoiceHistoryPanel(
+          {.repository = context_.repository,
+           .query = &historyQuery_,
+           .dateFilter = invoiceDateFilterFromName(inputs_.billing.dateFilter),
+           .openInvoice = [this](const QString& id) { openInvoicePreview(this, context_, id); }},
+          historyHost_);
+      historyHost_->layout()->addWidget(history_);
+    }
+    views_->setCurrentWidget(historyHost_);
+  } else {
+    views_->setCurrentWidget(newBillView_);
+  }
+}
+
+void BillingWorkspace::arrangeNewBill() {
+  const bool wide = newBillView_->width() >= kSideBySideWidth;
+  if (arranged_ && wide == sideBySide_) return;
+  arranged_ = true;
+  sideBySide_ = wide;
+  QWidget* pickerCard = picker_->parentWidget();
+  QWidget* checkoutCard = checkout_->parentWidget();
+  if (wide) {
+    pickerScroll_->setWidget(pickerCard);
+    checkoutScroll_->setWidget(checkoutCard);
+    arrangements_->setCurrentIndex(0);
+  } else {
+    if (pickerScroll_->widget() == pickerCard) pickerScroll_->takeWidget();
+    if (checkoutScroll_->widget() == checkoutCard) checkoutScroll_->takeWidget();
+    stackedColumn_->insertWidget(0, pickerCard);
+    stackedColumn_->insertWidget(1, checkoutCard);
+    pickerCard->show();
+    checkoutCard->show();
+    arrangements_->setCurrentIndex(1);
+  }
+}
+
+bool BillingWorkspace::eventFilter(QObject* watched, QEvent* event) {
+  // The width that counts is the view's own.
+  if (watched == newBillView_ && event->type() == QEvent::Resize) arrangeNewBill();
+  return QWidget::eventFilter(watched, event);
 }
 
 void BillingWorkspace::submitScan(const QString& code) {
   // A lookup still running keeps the field's text for the next try.
   if (state_->isScanning()) return;
   state_->scanAndAdd(code);
-  scanField_->clear();
-  scanField_->focusField();
+  scanField()->clear();
+  scanField()->focusField();
 }
 
 void BillingWorkspace::openScannerCapture() {
-  scanField_->cancelPendingSubmit();
-  scanField_->clearFocus();
+  scanField()->cancelPendingSubmit();
+  scanField()->clearFocus();
   auto* dialog = new ScannerCaptureDialog([this](const QString& code) { return state_->scanAndAdd(code); },
                                           scheduler_, this);
   connect(dialog, &QDialog::finished, this, [this, dialog] {
     dialog->deleteLater();
-    scanField_->focusField();
+    scanField()->focusField();
   });
   dialog->open();
 }
@@ -153,60 +298,15 @@ void BillingWorkspace::openCustomerDialog() {
 
 void BillingWorkspace::save() {
   if (state_->isSaving()) return;
-  runGuarded<void>(this, context_.crashLog, state_->saveInvoice(), {});
+  runGuarded<void>(this, context_.crashLog, state_->saveInvoice(), [this] {
+    if (view_ == BillingView::newBill) scanField()->focusField();
+  });
 }
 
 void BillingWorkspace::refresh() {
-  const BillingWorkspaceState& s = *state_;
-  const std::optional<QString> status = s.scanStatusText();
-  scanStatus_->setVisible(status.has_value());
-  scanStatus_->setText(status ? svT(this, *status) : QString());
-  scanStatus_->setStyleSheet(s.scanStatusIsSuccess() ? QStringLiteral("color: #10B981;")
-                                                     : QStringLiteral("color: #EF4444;"));
-
-  QString customerName;
-  for (const LocalCustomer& customer : s.customers()) {
-    if (s.selectedCustomerId() == customer.localId) customerName = customer.name;
-  }
-  customer_->setText(
-      s.partyLabel() + QStringLiteral(": ") +
-      (customerName.isEmpty() ? s.selectedCustomerId().value_or(QStringLiteral("-")) : customerName));
-
-  while (QLayoutItem* item = cartRows_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  if (s.cart().isEmpty()) {
-    auto* empty = new QLabel(svT(this, QStringLiteral("Cart is empty.")));
-    empty->setObjectName(QStringLiteral("emptyCart"));
-    cartRows_->addWidget(empty);
-  }
-  for (int index = 0; index < s.cart().size(); ++index) {
-    const BillingCartLine& line = s.cart().at(index);
-    auto* row = new QLabel(QStringLiteral("%1. %2  x %3  @ %4  =  %5")
-                               .arg(index + 1)
-                               .arg(line.item.name, quantityText(line.quantity), money(line.unitPrice),
-                                    money(line.grossTotal())));
-    row->setObjectName(QStringLiteral("cartLine"));
-    row->setTextFormat(Qt::PlainText);
-    cartRows_->addWidget(row);
-  }
-  cartRows_->addStretch(1);
-
-  QStringList amounts{QStringLiteral("Subtotal  ") + money(s.subtotal()),
-                      QStringLiteral("GST  ") + money(s.gstAmount())};
-  for (const GstBreakdownEntry& entry : s.gstBreakdown()) {
-    amounts << svT(this, QStringLiteral("GST ") + gstRateText(entry.rate) + QStringLiteral("% (") +
-                             money(entry.taxable) + QStringLiteral(")")) +
-                   QStringLiteral("  ") + money(entry.tax);
-  }
-  amounts << QStringLiteral("Discount  ") + money(s.discount())
-          << QStringLiteral("Total  ") + money(s.total());
-  totals_->setText(amounts.join(QLatin1Char('\n')));
-
-  error_->setVisible(s.errorText().has_value());
-  error_->setText(s.errorText().value_or(QString()));
-  saveButton_->setLoading(s.isSaving());
-  saveButton_->setLabel(
-      svT(this, s.isSaving() ? QStringLiteral("Saving") : QStringLiteral("Save offline invoice")));
+  const bool loading = state_->isLoading();
+  pages_->setCurrentWidget(loading ? loadingCard_ : content_);
+  if (loading) return;
+  picker_->refresh();
+  checkout_->refresh();
 }

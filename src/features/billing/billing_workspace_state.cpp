@@ -61,6 +61,62 @@ QString billingFailureText(const std::exception_ptr& error, const CrashLogServic
   }
 }
 
+QString billingCatalogSummary(const BillingCatalogItem& item) {
+  struct Piece {
+    const char* key;
+    const char* prefix;
+    const char* suffix;
+  };
+  static constexpr Piece pieces[] = {{"size", "", ""},
+                                     {"color", "", ""},
+                                     {"brand", "", ""},
+                                     {"batchNumber", "Batch ", ""},
+                                     {"expiryDate", "Exp ", ""},
+                                     {"mrp", "MRP ", ""},
+                                     {"model", "", ""},
+                                     {"serialNumber", "", ""},
+                                     {"warrantyMonths", "", "m warranty"},
+                                     {"cartonQuantity", "", " per carton"},
+                                     {"packSize", "", ""}};
+  QStringList kept;
+  for (const Piece& piece : pieces) {
+    const QString key = QString::fromLatin1(piece.key);
+    if (!item.templateFields.contains(key)) continue;
+    const QString text = (QString::fromLatin1(piece.prefix) + item.templateFields.value(key) +
+                          QString::fromLatin1(piece.suffix))
+                             .trimmed();
+    if (!text.isEmpty()) kept << text;
+  }
+  return kept.join(QStringLiteral(" / "));
+}
+
+QString catalogStockText(const BillingCatalogItem& item) {
+  if (!item.stock) return item.unit;
+  return QStringLiteral("Stock ") + quantityText(*item.stock) + QLatin1Char(' ') + item.unit;
+}
+
+QString rateFieldText(double price) {
+  if (!std::isfinite(price)) return QStringLiteral("0");
+  // Shortest text that reads back as the same number: 12.5 stays 12.5, 55 stays 55.
+  return QString::number(price, 'g', 15);
+}
+
+QString customerChipText(const LocalCustomer& customer) {
+  if (customer.outstandingBalance > 0)
+    return customer.name + QStringLiteral(" - ") + money(customer.outstandingBalance) +
+           QStringLiteral(" due");
+  return customer.name;
+}
+
+QString cartCountText(const QList<BillingCartLine>& cart) {
+  double items = 0;
+  for (const BillingCartLine& line : cart) items += line.quantity;
+  const qsizetype lines = cart.size();
+  return QString::number(lines) + QStringLiteral(" line") + (lines == 1 ? QString() : QStringLiteral("s")) +
+         QStringLiteral(" • ") + quantityText(items) + QStringLiteral(" item") +
+         (items == 1 ? QString() : QStringLiteral("s"));
+}
+
 BillingWorkspaceState::BillingWorkspaceState(const OnboardingProfile& profile, Services services,
                                              QObject* parent)
     : QObject(parent), profile_(profile), services_(std::move(services)) {}

@@ -59,6 +59,18 @@ std::optional<DateTime> readDueDate(const QString& text);
 // its message; anything unexpected is recorded and shown as one plain sentence.
 QString billingFailureText(const std::exception_ptr& error, const CrashLogService* crashLog);
 
+// The grey summary of a catalogue tile: the template fields the counter cares about,
+// " / " between them; a prefixed or suffixed field counts even when blank.
+QString billingCatalogSummary(const BillingCatalogItem& item);
+// "Stock 12.50 kg", or the unit alone for an item without stock.
+QString catalogStockText(const BillingCatalogItem& item);
+// The rate field's text: the price with its decimals, so Enter without an edit keeps it.
+QString rateFieldText(double price);
+// A customer chip: the name, with " - ₹N due" while the customer owes.
+QString customerChipText(const LocalCustomer& customer);
+// The cart header's line: "2 lines • 3 items", singular at exactly one.
+QString cartCountText(const QList<BillingCartLine>& cart);
+
 // The billing counter's state and rules, without widgets: catalogue and customer
 // lists, the cart and its totals, scanning, and checkout with the steps after a sale.
 // The screen shows what it holds and redraws on changed(); feedback that needs the

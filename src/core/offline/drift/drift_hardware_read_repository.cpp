@@ -26,6 +26,16 @@ constexpr const char* linesSql =
 constexpr const char* recentInvoiceIdsSql =
     "SELECT local_id FROM pos_invoices ORDER BY created_at DESC, local_id DESC LIMIT ?";
 
+// One query for the whole history list. The newest invoices come from the creation
+// index first; only those few are joined to their customer and have their lines counted.
+constexpr const char* recentInvoiceHistorySql =
+    "SELECT i.local_id, i.invoice_number, c.name, i.payment_method, i.payment_status, i.created_at, "
+    "(SELECT COUNT(*) FROM pos_invoice_items l WHERE l.invoice_local_id = i.local_id), i.total_amount "
+    "FROM (SELECT local_id, invoice_number, customer_local_id, payment_method, payment_status, created_at, "
+    "total_amount FROM pos_invoices ORDER BY created_at DESC, local_id DESC LIMIT ?) i "
+    "LEFT JOIN pos_customers c ON c.local_id = i.customer_local_id "
+    "ORDER BY i.created_at DESC, i.local_id DESC";
+
 std::optional<QString> optionalText(const SQLite::Statement& row, int index) {
   const SQLite::Column column = row.getColumn(index);
   if (column.isNull()) return std::nullopt;
@@ -111,6 +121,18 @@ QList<InvoicePreview> DriftHardwareReadRepository::loadRecentInvoicePreviews(
   previews.reserve(ids.size());
   for (const QString& id : ids) previews.append(loadInvoicePreview(id, state));
   return previews;
+}
+
+QList<InvoiceHistoryEntry> DriftHardwareReadRepository::loadRecentInvoiceHistory() {
+  QList<InvoiceHistoryEntry> entries;
+  database_.query(recentInvoiceHistorySql, {qint64{recentPreviewLimit}}, [&](const SQLite::Statement& row) {
+    entries.append({readSqlText(row.getColumn(0)), readSqlText(row.getColumn(1)),
+                    optionalText(row, 2).value_or(QStringLiteral("Walk-in")),
+                    drift_mapping::readPaymentMethod(readSqlText(row.getColumn(3))),
+                    readSqlText(row.getColumn(4)), DateTime::fromSeconds(row.getColumn(5).getInt64()),
+                    row.getColumn(6).getInt(), row.getColumn(7).getDouble()});
+  });
+  return entries;
 }
 
 std::optional<BillingCatalogItem> DriftHardwareReadRepository::findCatalogItemByScan(

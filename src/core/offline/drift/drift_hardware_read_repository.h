@@ -24,6 +24,8 @@ class DriftHardwareReadRepository {
   InvoicePreview loadInvoicePreview(const QString& invoiceLocalId, const OfflineDatabaseState& state);
   // The previews of the 500 newest invoices, newest first (same second: local id descending).
   QList<InvoicePreview> loadRecentInvoicePreviews(const OfflineDatabaseState& state);
+  // The same invoices in the same order as the previews above, read in one query.
+  QList<InvoiceHistoryEntry> loadRecentInvoiceHistory();
   // `code` is a decoded scan (upper case, no white space). A business of the service
   // template finds a service of the state by local id or name, ignoring case; any other
   // finds a product by barcode, ignoring the case of A to Z.

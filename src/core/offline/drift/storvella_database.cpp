@@ -95,8 +95,9 @@ const std::vector<const char*>& readIndexStatements() {
       // The sync screen's newest rows, read in creation order without sorting the queue.
       "CREATE INDEX IF NOT EXISTS idx_pos_sync_queue_created ON pos_sync_queue(created_at)",
       // A report of a short range (today, a week, this month) reads its invoices and
-      // payments without a pass over every sale.
-      "CREATE INDEX IF NOT EXISTS idx_pos_invoices_created ON pos_invoices(created_at)",
+      // payments without a pass over every sale; the invoice history reads its newest
+      // invoices in its own order without sorting the table.
+      "CREATE INDEX IF NOT EXISTS idx_pos_invoices_created ON pos_invoices(created_at, local_id)",
       "CREATE INDEX IF NOT EXISTS idx_pos_payments_created ON pos_payments(created_at)",
   };
   return statements;

@@ -89,6 +89,11 @@ QList<InvoicePreview> HardwareRepository::loadRecentInvoicePreviews() {
   return withDriftPrintJobs(hardwareRead_.loadRecentInvoicePreviews(state));
 }
 
+QList<InvoiceHistoryEntry> HardwareRepository::loadRecentInvoiceHistory() {
+  requireProfiles(store_);
+  return hardwareRead_.loadRecentInvoiceHistory();
+}
+
 QList<InvoicePreview> HardwareRepository::withDriftPrintJobs(QList<InvoicePreview> previews) {
   for (InvoicePreview& preview : previews) {
     QList<PrintJobRow> rows;

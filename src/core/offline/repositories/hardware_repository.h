@@ -56,6 +56,8 @@ class HardwareRepository {
   // With the print history read from the table.
   InvoicePreview loadInvoicePreview(const QString& invoiceLocalId);
   QList<InvoicePreview> loadRecentInvoicePreviews();
+  // The history list of the same invoices, without building their previews.
+  QList<InvoiceHistoryEntry> loadRecentInvoiceHistory();
   std::optional<BillingCatalogItem> findCatalogItemByScan(const QString& scannedText);
 
   // Trimmed, without any run of CR, LF, tab or space, upper-cased; valid at 4..64
