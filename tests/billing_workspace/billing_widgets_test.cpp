@@ -432,7 +432,7 @@ TEST_F(BillingWorkspaceTest, BackFromTheHistoryReturnsToTheNewBillWithTheScanFie
   EXPECT_EQ(runTask(handler()), false);  // the shell goes on
 
   // The same mode again changes nothing; the shell asking for a new bill and then for
-  // the week's history on the same screen does. Then the module goes.
+  // the week's history on the same screen does.
   workspace->receiveShellInputs(inputs);
   settle();
   EXPECT_EQ(workspace->view(), BillingView::newBill);
@@ -444,9 +444,9 @@ TEST_F(BillingWorkspaceTest, BackFromTheHistoryReturnsToTheNewBillWithTheScanFie
   EXPECT_EQ(workspace->view(), BillingView::history);
   EXPECT_EQ(bar, false);
   EXPECT_EQ(workspace->historyPanel()->model().dateFilter(), InvoiceDateFilter::week);
+  // A handler outliving its screen answers nothing.
   delete workspace;
-  EXPECT_EQ(bar, true);
-  EXPECT_FALSE(handler);
+  EXPECT_EQ(runTask(handler()), std::nullopt);
 }
 
 TEST_F(BillingWorkspaceTest, AFullCreditSaleByKeyboardOnly) {

@@ -167,8 +167,9 @@ BillingWorkspace::BillingWorkspace(const WorkspaceContext& context, QWidget* par
 }
 
 BillingWorkspace::~BillingWorkspace() {
-  if (inputs_.setBottomBarVisible) inputs_.setBottomBarVisible(true);
-  if (inputs_.setBackHandler) inputs_.setBackHandler(nullptr);
+  // The shell's hooks are not called from here: the shell shows the bar again and drops
+  // the back handler itself on every module switch, and when the shell itself goes its
+  // state is already gone by the time its children are deleted.
   // The state's signals reach widgets that are going; it goes first.
   disconnect(state_, nullptr, this, nullptr);
   delete state_;
