@@ -608,33 +608,33 @@ QWidget* CloudAccountGateScreen::createAccountStep() {
   auto* layout = page->layout();
   layout->addWidget(title(QStringLiteral("Create Account")));
   layout->addWidget(subtitle(QStringLiteral("Create the owner account first. Business setup opens next.")));
-  struct Spec {
+  struct FieldLine {
     const char* name;
     const char* label;
     QString AuthGateFields::*field;
     const char* icon;
     bool obscured;
   };
-  const Spec before[] = {
+  const FieldLine before[] = {
       {"businessNameField", "Business Name", &AuthGateFields::businessName, "storefront", false},
       {"ownerNameField", "Owner Name", &AuthGateFields::ownerName, "person", false},
       {"phoneField", "Phone", &AuthGateFields::phone, "phone", false},
       {"cityField", "City", &AuthGateFields::city, "location_city", false},
       {"stateField", "State", &AuthGateFields::state, "map", false},
   };
-  const Spec after[] = {
+  const FieldLine after[] = {
       {"registerEmailField", "Email", &AuthGateFields::registerEmail, "mail", false},
       {"registerPasswordField", "Password", &AuthGateFields::registerPassword, "lock", true},
       {"confirmPasswordField", "Confirm Password", &AuthGateFields::confirmPassword, "lock_reset", true},
   };
   QList<SVInput*> inputs;
-  const auto add = [&](const Spec& spec, bool last) {
+  const auto add = [&](const FieldLine& entry, bool last) {
     std::function<void()> submit;
     if (last) submit = [this] { run(state_->registerOwner()); };
-    inputs.append(gateTextField(QString::fromLatin1(spec.name), QString::fromLatin1(spec.label), spec.field,
-                                spec.obscured, submit, page, QString::fromLatin1(spec.icon)));
+    inputs.append(gateTextField(QString::fromLatin1(entry.name), QString::fromLatin1(entry.label),
+                                entry.field, entry.obscured, submit, page, QString::fromLatin1(entry.icon)));
   };
-  for (const Spec& spec : before) add(spec, false);
+  for (const FieldLine& entry : before) add(entry, false);
   layout->addWidget(textLabel(QStringLiteral("Business Type"), 13, QFont::DemiBold, 0xFF334155));
   auto* type = SVSelectInput::create<QString>(
       CloudAccountGateState::kBusinessTypeChoices, state_->businessTypeChoice(),

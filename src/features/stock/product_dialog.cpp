@@ -190,11 +190,11 @@ QWidget* ProductDialog::buildBasicSection() {
 QWidget* ProductDialog::buildTemplateSection() {
   if (form_.templateFields().isEmpty()) return nullptr;
   QList<QWidget*> fields;
-  for (const TemplateFieldSpec& spec : form_.templateFields()) {
-    QString* target = &form_.templateValues[spec.key];
-    const QString objectName = QStringLiteral("template_") + spec.key;
-    fields << (spec.numeric ? numberField(objectName, spec.label, target, spec.helper)
-                            : textField(objectName, spec.label, target, spec.lines, spec.helper));
+  for (const ProductTemplateField& field : form_.templateFields()) {
+    QString* target = &form_.templateValues[field.key];
+    const QString objectName = QStringLiteral("template_") + field.key;
+    fields << (field.numeric ? numberField(objectName, field.label, target, field.helper)
+                             : textField(objectName, field.label, target, field.lines, field.helper));
   }
   return new SVFormSection(svT(parentWidget(), product_form::templateSectionTitle(form_.businessTemplate())),
                            {new SVFormGrid(fields)});

@@ -21,7 +21,7 @@ QList<double> gstRates() { return {0, 5, 12, 18, 28}; }
 
 QString gstRateLabel(double rate) { return numberText(rate) + QLatin1Char('%'); }
 
-QList<TemplateFieldSpec> templateFieldSpecs(BusinessTemplate businessTemplate) {
+QList<ProductTemplateField> productTemplateFields(BusinessTemplate businessTemplate) {
   switch (businessTemplate) {
     case BusinessTemplate::garmentSizeColor:
       return {{"size", "Size"}, {"color", "Color"}, {"brand", "Brand"}, {"design", "Design"}};
@@ -107,11 +107,11 @@ MarginBanner marginBanner(const QString& purchaseText, const QString& saleText) 
 ProductFormState::ProductFormState(BusinessTemplate businessTemplate, std::optional<StockListItem> product)
     : template_(businessTemplate),
       product_(std::move(product)),
-      specs_(product_form::templateFieldSpecs(businessTemplate)) {
+      fields_(product_form::productTemplateFields(businessTemplate)) {
   category = product_form::categories().constFirst();
   unit = product_form::units().constFirst();
   minimumStock = QStringLiteral("0");
-  for (const TemplateFieldSpec& spec : specs_) templateValues[spec.key] = QString();
+  for (const ProductTemplateField& field : fields_) templateValues[field.key] = QString();
   if (!product_) return;
   const StockListItem& item = *product_;
   name = item.name;
@@ -128,7 +128,8 @@ ProductFormState::ProductFormState(BusinessTemplate businessTemplate, std::optio
   unit = item.unit;
   gstRate = item.gstRate;
   imagePath = item.imagePath;
-  for (const TemplateFieldSpec& spec : specs_) templateValues[spec.key] = item.templateFields.value(spec.key);
+  for (const ProductTemplateField& field : fields_)
+    templateValues[field.key] = item.templateFields.value(field.key);
 }
 
 QStringList ProductFormState::categoryChoices() const {
@@ -167,27 +168,27 @@ std::optional<QString> ProductFormState::validate() const {
   if (readNumber(purchasePrice) < 0) return negative;
   if (!isEdit() && readNumber(openingStock) < 0) return negative;
   if (readNumber(minimumStock) < 0) return negative;
-  for (const TemplateFieldSpec& spec : specs_) {
-    const QString value = templateValue(spec.key).trimmed();
-    if (value.size() > 120) return spec.label + QStringLiteral(" cannot be more than 120 characters.");
-    if (spec.numeric && !value.isEmpty() && readNumber(value) < 0)
-      return spec.label + QStringLiteral(" cannot be negative.");
+  for (const ProductTemplateField& field : fields_) {
+    const QString value = templateValue(field.key).trimmed();
+    if (value.size() > 120) return field.label + QStringLiteral(" cannot be more than 120 characters.");
+    if (field.numeric && !value.isEmpty() && readNumber(value) < 0)
+      return field.label + QStringLiteral(" cannot be negative.");
   }
   return std::nullopt;
 }
 
 StringMap ProductFormState::templateFieldsMap() const {
   StringMap map;
-  for (const TemplateFieldSpec& spec : specs_) {
-    const QString value = templateValue(spec.key).trimmed();
-    if (!value.isEmpty()) map.insert(spec.key, value);
+  for (const ProductTemplateField& field : fields_) {
+    const QString value = templateValue(field.key).trimmed();
+    if (!value.isEmpty()) map.insert(field.key, value);
   }
   if (!product_) return map;
   // Keys this template does not show (another template's, the cloud's, an import's)
   // are not the form's to drop.
   for (const auto& [key, value] : product_->templateFields) {
-    const bool shown = std::any_of(specs_.cbegin(), specs_.cend(),
-                                   [&](const TemplateFieldSpec& spec) { return spec.key == key; });
+    const bool shown = std::any_of(fields_.cbegin(), fields_.cend(),
+                                   [&](const ProductTemplateField& field) { return field.key == key; });
     if (!shown) map.insert(key, value);
   }
   return map;

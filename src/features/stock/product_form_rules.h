@@ -12,7 +12,7 @@
 #include "core/offline/usecases/product_rules.h"
 
 // One extra field a business template adds to the product dialog.
-struct TemplateFieldSpec {
+struct ProductTemplateField {
   QString key;  // under this key in the product's template fields
   QString label;
   QString helper;
@@ -36,7 +36,7 @@ QList<double> gstRates();
 // "5%": the rate without needless decimals.
 QString gstRateLabel(double rate);
 
-QList<TemplateFieldSpec> templateFieldSpecs(BusinessTemplate businessTemplate);
+QList<ProductTemplateField> productTemplateFields(BusinessTemplate businessTemplate);
 QString templateSectionTitle(BusinessTemplate businessTemplate);
 
 // The text trimmed and read as a decimal number; 0 when empty or not a number.
@@ -62,7 +62,7 @@ class ProductFormState {
   bool isEdit() const { return product_.has_value(); }
   const std::optional<StockListItem>& product() const { return product_; }
   BusinessTemplate businessTemplate() const { return template_; }
-  const QList<TemplateFieldSpec>& templateFields() const { return specs_; }
+  const QList<ProductTemplateField>& templateFields() const { return fields_; }
 
   // The fixed lists, with a stored value outside them offered as one more choice.
   QStringList categoryChoices() const;
@@ -91,5 +91,5 @@ class ProductFormState {
  private:
   BusinessTemplate template_;
   std::optional<StockListItem> product_;
-  QList<TemplateFieldSpec> specs_;
+  QList<ProductTemplateField> fields_;
 };
