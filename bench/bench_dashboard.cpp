@@ -31,10 +31,6 @@ QApplication& application() {
   return *app;
 }
 
-void spinUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 struct DashboardBusiness {
   BenchBusiness& business = BenchBusiness::instance();
   FixedClock clock;
