@@ -125,4 +125,71 @@ TEST(DateTime, CalendarFieldsFollowTheValuesZone) {
   EXPECT_NE(instant, instant.toLocal());
 }
 
+// The instant and the zone flag are held together: every value keeps both exactly, in
+// either zone, before 1970 and far ahead, and compares and orders by its instant alone.
+TEST(DateTime, KeepsItsInstantAndZoneAcrossTheRange) {
+  const qint64 farthest = DateTime::maxMicroseconds;
+  const qint64 instants[] = {0,
+                             1,
+                             -1,
+                             999999,
+                             -1000001,
+                             DateTime::utc(1969, 12, 31, 23, 59, 59, 999999).microsecondsSinceEpoch(),
+                             DateTime::utc(1, 1, 1).microsecondsSinceEpoch(),
+                             DateTime::utc(9999, 12, 31, 23, 59, 59, 999999).microsecondsSinceEpoch(),
+                             farthest,
+                             -farthest,
+                             -farthest - 1};
+  for (const qint64 micros : instants) {
+    for (const bool utc : {false, true}) {
+      const DateTime value(micros, utc);
+      EXPECT_EQ(value.microsecondsSinceEpoch(), micros) << micros << utc;
+      EXPECT_EQ(value.isUtc(), utc) << micros;
+      EXPECT_EQ(value.toUtc().microsecondsSinceEpoch(), micros) << micros;
+      EXPECT_TRUE(value.toUtc().isUtc());
+      EXPECT_FALSE(value.toLocal().isUtc());
+      EXPECT_TRUE(value.isAtSameMomentAs(value.toLocal()));
+      EXPECT_EQ(value.toLocal() <=> value.toUtc(), std::strong_ordering::equal);
+      EXPECT_EQ(value == DateTime(micros, !utc), false) << micros;
+    }
+  }
+  for (std::size_t i = 0; i < std::size(instants); ++i) {
+    for (std::size_t j = 0; j < std::size(instants); ++j) {
+      const DateTime a(instants[i], i % 2 == 0);
+      const DateTime b(instants[j], j % 3 == 0);
+      EXPECT_EQ(a <=> b, instants[i] <=> instants[j]) << instants[i] << " " << instants[j];
+      EXPECT_EQ(a == b, instants[i] == instants[j] && a.isUtc() == b.isUtc());
+    }
+  }
+  EXPECT_EQ(DateTime(-1, true).addMicroseconds(1), DateTime(0, true));
+  EXPECT_EQ(DateTime(0, false).addSeconds(-1), DateTime::fromSeconds(-1));
+  EXPECT_EQ(DateTime().microsecondsSinceEpoch(), 0);
+  EXPECT_FALSE(DateTime().isUtc());
+}
+
+// Dates written out and read back come back the same in both zones, before 1970 and far
+// ahead, with and without microseconds.
+TEST(DateTimeIso, RoundTripsAcrossZonesAndYears) {
+  const DateTime values[] = {
+      DateTime::utc(1969, 12, 31, 23, 59, 59, 999999),
+      DateTime::local(1969, 12, 31, 23, 59, 59, 999999),
+      DateTime::utc(1900, 3, 1, 12, 0, 0, 500),
+      DateTime::local(1947, 8, 15, 0, 0, 0),
+      DateTime::utc(1, 1, 1),
+      DateTime::utc(9999, 12, 31, 23, 59, 59, 999999),
+      DateTime::local(9999, 12, 31, 23, 59, 59, 1),
+      DateTime::local(2038, 1, 19, 3, 14, 8, 123000),
+      DateTime::fromSeconds(-86400 * 365, true),
+      DateTime::fromMilliseconds(-1),
+  };
+  for (const DateTime& value : values) {
+    const auto parsed = DateTime::parseIso8601(value.toIso8601());
+    ASSERT_TRUE(parsed.has_value()) << value.toIso8601().toStdString();
+    EXPECT_EQ(*parsed, value) << value.toIso8601().toStdString();
+    EXPECT_EQ(parsed->isUtc(), value.isUtc());
+    EXPECT_EQ(DateTime::fromSeconds(value.secondsSinceEpoch(), value.isUtc()).toIso8601().left(19),
+              value.toIso8601().left(19));
+  }
+}
+
 }  // namespace

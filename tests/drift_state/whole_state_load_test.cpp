@@ -204,6 +204,74 @@ TEST_F(WholeStateLoadTest, IdsReadAndChangeAsTextsOfTheirOwn) {
   EXPECT_EQ(first, QStringLiteral("stock-000012-a"));
 }
 
+// Lines and payments hold their invoice's own id text, not a copy of it, and lines and
+// stock entries their product's id and name; an id of no invoice, one that only starts
+// like another, one that differs in case and one outside ASCII still read exactly as their
+// rows hold them.
+TEST_F(WholeStateLoadTest, RowsShareTheTextsOfTheRowsTheyPointAt) {
+  const char* invoiceSql =
+      "INSERT INTO pos_invoices (local_id, invoice_number, customer_local_id, subtotal, gst_amount, "
+      "discount_amount, total_amount, payment_method, payment_status, sync_status, created_at) "
+      "VALUES (?, ?, 'cust-1', 10, 0, 0, 10, 'cash', 'paid', 'synced', ?)";
+  const char* invoiceIds[] = {"inv-a", "inv-ab", "INV-A", "inv-\xC3\xA9", ""};
+  qint64 at = 1600000000;
+  for (const char* id : invoiceIds)
+    run(invoiceSql, {QString::fromUtf8(id), QString::fromUtf8(id) + "-N", at++});
+  const char* itemSql =
+      "INSERT INTO pos_invoice_items (local_id, invoice_local_id, item_local_id, item_name, quantity, "
+      "unit_price, gst_rate, gst_amount, discount, total_price) "
+      "VALUES (?, ?, 'prod-1', 'Rice', 1, 10, 0, 0, 0, 10)";
+  const char* paymentSql =
+      "INSERT INTO pos_payments (local_id, invoice_local_id, amount, created_at) VALUES (?, ?, 5, ?)";
+  const char* pointedAt[] = {"inv-a", "inv-ab", "INV-A", "inv-\xC3\xA9", "", "inv-abc", "inv-", "inv-zz"};
+  int n = 0;
+  world.database.execute("PRAGMA foreign_keys = OFF");  // rows of a file mended by hand
+  for (const char* id : pointedAt) {
+    for (int copy = 0; copy < 2; ++copy, ++n) {
+      run(itemSql, {QStringLiteral("line-%1").arg(n), QString::fromUtf8(id)});
+      run(paymentSql, {QStringLiteral("payment-%1").arg(n), QString::fromUtf8(id), qint64(1600000000 + n)});
+    }
+  }
+  world.database.execute("PRAGMA foreign_keys = ON");
+  expectEveryListAsSqlGivesIt("ids pointing at invoices");
+
+  const OfflineDatabaseState state = load();
+  QHash<QString, const QChar*> invoiceTexts;
+  for (const LocalInvoice& invoice : state.invoices)
+    invoiceTexts.insert(invoice.localId, invoice.localId.constData());
+  int shared = 0;
+  const auto check = [&](const QString& id, const QString& what) {
+    const auto found = invoiceTexts.constFind(id);
+    const bool ascii = std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (found == invoiceTexts.constEnd() || id.isEmpty() || !ascii) return;
+    EXPECT_EQ(id.constData(), *found) << what.toStdString();
+    ++shared;
+  };
+  for (const LocalInvoiceItem& line : state.invoiceItems) check(line.invoiceLocalId, line.localId);
+  for (const LocalPayment& payment : state.payments) check(payment.invoiceLocalId, payment.localId);
+  EXPECT_GE(shared, 12);  // every line and payment of the three ASCII ids above
+
+  QHash<QString, const QChar*> productIds;
+  QHash<QString, const QChar*> productNames;
+  for (const LocalProduct& product : state.products) {
+    productIds.insert(product.localId, product.localId.constData());
+    productNames.insert(product.name, product.name.constData());
+  }
+  int sharedWithProducts = 0;
+  const auto checkProduct = [&](const QHash<QString, const QChar*>& texts, const QString& text) {
+    const auto found = texts.constFind(text);
+    if (found == texts.constEnd()) return;
+    EXPECT_EQ(text.constData(), *found) << text.toStdString();
+    ++sharedWithProducts;
+  };
+  for (const LocalInvoiceItem& line : state.invoiceItems) {
+    checkProduct(productIds, line.itemLocalId);
+    checkProduct(productNames, line.itemName);
+  }
+  for (const LocalStockLedgerEntry& entry : state.stockLedger) checkProduct(productIds, entry.productLocalId);
+  EXPECT_GE(sharedWithProducts, 20);
+}
+
 // A whole read while another connection holds the write lock (so no snapshot of several
 // connections can be taken) reads on the connection itself, and gives the same state.
 TEST_F(WholeStateLoadTest, AWholeReadWhileAnotherConnectionWritesGivesTheSameState) {

@@ -3,7 +3,10 @@
 #include <zdict.h>
 #include <zstd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
@@ -16,8 +19,8 @@ namespace {
 // itself, so a text passed here reads exactly as parsing it would.
 class PlainJsonCheck {
  public:
-  explicit PlainJsonCheck(const QByteArray& text)
-      : at_(reinterpret_cast<const unsigned char*>(text.constData())), end_(at_ + text.size()) {}
+  PlainJsonCheck(const char* text, qsizetype size)
+      : at_(reinterpret_cast<const unsigned char*>(text)), end_(at_ + size) {}
 
   bool passes() {
     if (!value(0)) return false;
@@ -143,7 +146,7 @@ Json* parsedCopy(const std::atomic<Json*>& parsed) {
 
 }  // namespace
 
-// A dictionary the compressed texts of one packer share; freed with the last of them.
+// A dictionary the compressed texts of one packer share; freed with the last block of them.
 struct SyncPayload::Dictionary {
   std::atomic<int> references{1};
   ZSTD_DDict* decompression = nullptr;
@@ -157,31 +160,84 @@ struct SyncPayload::Dictionary {
   }
 };
 
+// Stored texts side by side in one allocation: a packer's compressed texts, or one text
+// alone. Every payload holding one of its texts holds a reference; the last frees it.
+struct SyncPayload::Block {
+  std::atomic<int> references{1};
+  Dictionary* dictionary = nullptr;  // one reference held when the texts are compressed
+
+  static Block* make(qsizetype textBytes, Dictionary* dictionary) {
+    void* memory = std::malloc(sizeof(Block) + static_cast<std::size_t>(textBytes));
+    if (memory == nullptr) throw std::bad_alloc();
+    auto* block = new (memory) Block;
+    block->dictionary = dictionary;
+    if (dictionary != nullptr) dictionary->reference();
+    return block;
+  }
+  char* start() { return reinterpret_cast<char*>(this + 1); }
+  void reference() { references.fetch_add(1, std::memory_order_relaxed); }
+  static void release(Block* block) {
+    if (block != nullptr && block->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      Dictionary::release(block->dictionary);
+      block->~Block();
+      std::free(block);
+    }
+  }
+};
+
+// One stored text: its size and where its block starts, followed by its bytes.
+struct SyncPayload::Text {
+  quint32 size = 0;
+  quint32 offset = 0;  // bytes from the block's start to this text
+
+  const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+  Block* block() const {
+    return reinterpret_cast<Block*>(reinterpret_cast<char*>(const_cast<Text*>(this)) - offset) - 1;
+  }
+  bool equals(const Text& other) const {
+    return size == other.size && std::memcmp(bytes(), other.bytes(), size) == 0;
+  }
+  // The room a text of `size` bytes takes in a block, the next one aligned after it.
+  static qsizetype room(qsizetype size) {
+    return static_cast<qsizetype>(sizeof(Text)) +
+           ((size + alignof(Text) - 1) & ~qsizetype(alignof(Text) - 1));
+  }
+  // Writes the text at `used` bytes into the block.
+  static const Text* put(Block* block, qsizetype used, const char* utf8, qsizetype size) {
+    if (size < 0 || size > qsizetype(std::numeric_limits<quint32>::max()))
+      throw std::length_error("A queue payload is too long.");
+    auto* text = new (block->start() + used) Text;
+    text->size = static_cast<quint32>(size);
+    text->offset = static_cast<quint32>(used);
+    if (size > 0) std::memcpy(text + 1, utf8, static_cast<std::size_t>(size));
+    return text;
+  }
+};
+
 SyncPayload::SyncPayload(Json object) : parsed_(new Json(std::move(object))) {}
 
-SyncPayload SyncPayload::fromStoredText(QByteArray utf8) {
+SyncPayload SyncPayload::fromStoredBytes(const char* utf8, qsizetype size) {
   SyncPayload payload;
-  payload.text_ = utf8.isNull() ? QByteArray("", 0) : std::move(utf8);
+  Block* block = Block::make(Text::room(size), nullptr);
+  payload.text_ = Text::put(block, 0, utf8, size);
   // A text that may not parse is parsed now, so a broken payload fails the read that
   // finds it, as it always has; the usual text waits until it is read.
-  if (!PlainJsonCheck(payload.text_).passes()) payload.json();
+  if (!PlainJsonCheck(utf8, size).passes()) payload.json();
   return payload;
+}
+
+SyncPayload SyncPayload::fromStoredText(QByteArray utf8) {
+  return fromStoredBytes(utf8.constData(), utf8.size());  // a null text is an empty one
 }
 
 // A payload that holds text need not copy what it parsed: the copy parses again if read.
 SyncPayload::SyncPayload(const SyncPayload& other)
-    : text_(other.text_),
-      dictionary_(other.dictionary_),
-      parsed_(other.text_.isNull() ? parsedCopy(other.parsed_) : nullptr) {
-  if (dictionary_ != nullptr) dictionary_->reference();
+    : text_(other.text_), parsed_(other.text_ == nullptr ? parsedCopy(other.parsed_) : nullptr) {
+  if (text_ != nullptr) text_->block()->reference();
 }
 
 SyncPayload::SyncPayload(SyncPayload&& other) noexcept
-    : text_(std::move(other.text_)),
-      dictionary_(std::exchange(other.dictionary_, nullptr)),
-      parsed_(other.parsed_.exchange(nullptr)) {
-  other.text_ = QByteArray();
-}
+    : text_(std::exchange(other.text_, nullptr)), parsed_(other.parsed_.exchange(nullptr)) {}
 
 SyncPayload& SyncPayload::operator=(const SyncPayload& other) {
   if (this != &other) *this = SyncPayload(other);
@@ -191,39 +247,39 @@ SyncPayload& SyncPayload::operator=(const SyncPayload& other) {
 SyncPayload& SyncPayload::operator=(SyncPayload&& other) noexcept {
   if (this == &other) return *this;
   delete parsed_.exchange(other.parsed_.exchange(nullptr));
-  text_ = std::move(other.text_);
-  other.text_ = QByteArray();
-  Dictionary::release(std::exchange(dictionary_, std::exchange(other.dictionary_, nullptr)));
+  const Text* old = std::exchange(text_, std::exchange(other.text_, nullptr));
+  if (old != nullptr) Block::release(old->block());
   return *this;
 }
 
 SyncPayload::~SyncPayload() {
   delete parsed_.load();
-  Dictionary::release(dictionary_);
+  if (text_ != nullptr) Block::release(text_->block());
 }
 
 const Json& SyncPayload::json() const {
   if (const Json* value = parsed_.load(std::memory_order_acquire)) return *value;
-  if (text_.isNull()) {
+  if (text_ == nullptr) {
     // Default-made or moved from: an empty object, made once for this payload.
     static const Json empty = Json::object();
     return empty;
   }
+  const Dictionary* dictionary = text_->block()->dictionary;
   QByteArray restored;
-  if (dictionary_ != nullptr) {
+  if (dictionary != nullptr) {
     thread_local std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
-    const unsigned long long size = ZSTD_getFrameContentSize(text_.constData(), text_.size());
+    const unsigned long long size = ZSTD_getFrameContentSize(text_->bytes(), text_->size);
     if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR) {
       throw std::runtime_error("A compressed queue payload is damaged.");
     }
     restored.resize(static_cast<qsizetype>(size));
-    const size_t made =
-        ZSTD_decompress_usingDDict(context.get(), restored.data(), restored.size(), text_.constData(),
-                                   text_.size(), dictionary_->decompression);
+    const size_t made = ZSTD_decompress_usingDDict(context.get(), restored.data(), restored.size(),
+                                                   text_->bytes(), text_->size, dictionary->decompression);
     if (ZSTD_isError(made) || made != size)
       throw std::runtime_error("A compressed queue payload is damaged.");
   }
-  const QByteArray& text = dictionary_ != nullptr ? restored : text_;
+  const QByteArrayView text =
+      dictionary != nullptr ? QByteArrayView(restored) : QByteArrayView(text_->bytes(), text_->size);
   // Through UTF-16 and back, as the text was read before it was kept: a byte that is not
   // UTF-8 reads as U+FFFD rather than failing the parse.
   Json value = json::parseOrThrow(QString::fromUtf8(text).toStdString());
@@ -235,12 +291,16 @@ const Json& SyncPayload::json() const {
 }
 
 bool SyncPayload::isUnparsedText() const {
-  return !text_.isNull() && parsed_.load(std::memory_order_acquire) == nullptr;
+  return text_ != nullptr && parsed_.load(std::memory_order_acquire) == nullptr;
 }
+
+bool SyncPayload::isPacked() const { return text_ != nullptr && text_->block()->dictionary != nullptr; }
 
 bool operator==(const SyncPayload& a, const SyncPayload& b) {
   // The same text parses to the same object (compressed alike only with one dictionary).
-  if (!a.text_.isNull() && a.dictionary_ == b.dictionary_ && a.text_ == b.text_) return true;
+  if (a.text_ != nullptr && b.text_ != nullptr &&
+      a.text_->block()->dictionary == b.text_->block()->dictionary && a.text_->equals(*b.text_))
+    return true;
   return a.json() == b.json();
 }
 
@@ -253,7 +313,7 @@ namespace {
 // The texts kept as they are and learnt from: enough for a dictionary of the keys and
 // values the payloads share, few enough to learn quickly.
 constexpr int samplesToLearn = 1000;
-constexpr std::size_t dictionaryBytes = 64 * 1024;
+constexpr std::size_t dictionaryBytes = 110 * 1024;
 
 }  // namespace
 
@@ -265,13 +325,15 @@ struct SyncPayload::Packer::State {
   ZSTD_CDict* compression = nullptr;
   ZSTD_CCtx* context = nullptr;
   std::vector<char> buffer;
-  // The compressed texts side by side in shared blocks, as the loader packs its ids.
-  QByteArray::DataPointer block;
+  // The compressed texts side by side in shared blocks, as the loader packs its ids; the
+  // block being filled is referenced by the packer too.
+  Block* block = nullptr;
   qsizetype used = 0;
 
   ~State() {
     ZSTD_freeCDict(compression);
     ZSTD_freeCCtx(context);
+    Block::release(block);
     Dictionary::release(dictionary);
   }
 
@@ -286,7 +348,11 @@ struct SyncPayload::Packer::State {
     compression = ZSTD_createCDict(trained.data(), size, 1);
     context = ZSTD_createCCtx();
     ZSTD_DDict* decompression = ZSTD_createDDict(trained.data(), size);
-    if (compression == nullptr || context == nullptr || decompression == nullptr) {
+    // The frames leave out the dictionary's id (4 bytes each): a packed text is only ever
+    // read with the dictionary its packer made.
+    if (compression == nullptr || context == nullptr || decompression == nullptr ||
+        ZSTD_isError(ZSTD_CCtx_refCDict(context, compression)) ||
+        ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_dictIDFlag, 0))) {
       ZSTD_freeDDict(decompression);
       return;
     }
@@ -294,21 +360,22 @@ struct SyncPayload::Packer::State {
     dictionary->decompression = decompression;
   }
 
-  QByteArray packed(const char* bytes, qsizetype size) {
+  const Text* packed(const char* bytes, qsizetype size) {
     constexpr qsizetype blockBytes = 64 * 1024;
-    if (size + 1 > blockBytes / 4) return QByteArray(bytes, size);
-    if (block.d_ptr() == nullptr || used + size + 1 > block.constAllocatedCapacity()) {
-      block = QByteArray::DataPointer(QTypedArrayData<char>::allocate(blockBytes));
+    const qsizetype room = Text::room(size);
+    if (room > blockBytes / 4) {
+      Block* alone = Block::make(room, dictionary);
+      return Text::put(alone, 0, bytes, size);  // its one reference is the payload's
+    }
+    if (block == nullptr || used + room > blockBytes) {
+      Block::release(block);
+      block = Block::make(blockBytes, dictionary);
       used = 0;
     }
-    char* at = block.data() + used;
-    std::memcpy(at, bytes, static_cast<std::size_t>(size));
-    at[size] = '\0';
-    used += size + 1;
-    QByteArray::DataPointer view(block);
-    view.setBegin(at);
-    view.size = size;
-    return QByteArray(std::move(view));
+    const Text* text = Text::put(block, used, bytes, size);
+    block->reference();
+    used += room;
+    return text;
   }
 };
 
@@ -321,19 +388,15 @@ SyncPayload SyncPayload::Packer::pack(const char* utf8, qsizetype size) {
     state.samples.insert(state.samples.end(), utf8, utf8 + size);
     state.sampleSizes.push_back(static_cast<size_t>(size));
     if (static_cast<int>(state.sampleSizes.size()) == samplesToLearn) state.learn();
-    return fromStoredText(QByteArray(utf8, size));
+    return fromStoredBytes(utf8, size);
   }
-  QByteArray text = QByteArray::fromRawData(utf8, size);
   // A text the parser might refuse is parsed now, as fromStoredText does; it is not packed.
-  if (state.dictionary == nullptr || !PlainJsonCheck(text).passes())
-    return fromStoredText(QByteArray(utf8, size));
+  if (state.dictionary == nullptr || !PlainJsonCheck(utf8, size).passes()) return fromStoredBytes(utf8, size);
   state.buffer.resize(ZSTD_compressBound(static_cast<size_t>(size)));
-  const size_t made = ZSTD_compress_usingCDict(state.context, state.buffer.data(), state.buffer.size(), utf8,
-                                               static_cast<size_t>(size), state.compression);
-  if (ZSTD_isError(made)) return fromStoredText(QByteArray(utf8, size));
+  const size_t made = ZSTD_compress2(state.context, state.buffer.data(), state.buffer.size(), utf8,
+                                     static_cast<size_t>(size));
+  if (ZSTD_isError(made)) return fromStoredBytes(utf8, size);
   SyncPayload payload;
   payload.text_ = state.packed(state.buffer.data(), static_cast<qsizetype>(made));
-  payload.dictionary_ = state.dictionary;
-  state.dictionary->reference();
   return payload;
 }

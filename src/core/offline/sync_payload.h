@@ -58,7 +58,7 @@ class SyncPayload {
   // True while the stored text has not been parsed (for tests of the load).
   bool isUnparsedText() const;
   // True while the text is held compressed by a packer (for tests of the packer).
-  bool isPacked() const { return dictionary_ != nullptr; }
+  bool isPacked() const;
 
   friend bool operator==(const SyncPayload& a, const SyncPayload& b);
   friend bool operator==(const SyncPayload& a, const Json& b) { return a.json() == b; }
@@ -66,11 +66,14 @@ class SyncPayload {
 
  private:
   struct Dictionary;
+  struct Block;
+  struct Text;
+  static SyncPayload fromStoredBytes(const char* utf8, qsizetype size);
 
-  // Null for a payload made from a JSON value.
-  QByteArray text_;
-  // Set (one reference held) when text_ is compressed with it.
-  Dictionary* dictionary_ = nullptr;
+  // A whole read holds one payload per queue row, so the handle is two words: the stored
+  // text (null for a payload made from a JSON value), which knows its block and whether
+  // it is compressed, and the parsed object.
+  const Text* text_ = nullptr;
   // The parsed object, owned; made on first read when the payload holds text.
   mutable std::atomic<Json*> parsed_{nullptr};
 };

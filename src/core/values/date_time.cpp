@@ -46,18 +46,18 @@ DateTime DateTime::fromQDateTime(const QDateTime& value) {
 }
 
 QDateTime DateTime::toQDateTime() const {
-  return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch(), utc_ ? Qt::UTC : Qt::LocalTime);
+  return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch(), isUtc() ? Qt::UTC : Qt::LocalTime);
 }
 
 DateTime DateTime::addDays(int days) const {
-  const qint64 subMilli = floorModulo(micros_, kMicrosPerMilli);
-  return DateTime(toQDateTime().addDays(days).toMSecsSinceEpoch() * kMicrosPerMilli + subMilli, utc_);
+  const qint64 subMilli = floorModulo(microsecondsSinceEpoch(), kMicrosPerMilli);
+  return DateTime(toQDateTime().addDays(days).toMSecsSinceEpoch() * kMicrosPerMilli + subMilli, isUtc());
 }
 
 DateTime DateTime::startOfDay() const {
-  return DateTime(
-      toQDateTime().date().startOfDay(utc_ ? Qt::UTC : Qt::LocalTime).toMSecsSinceEpoch() * kMicrosPerMilli,
-      utc_);
+  return DateTime(toQDateTime().date().startOfDay(isUtc() ? Qt::UTC : Qt::LocalTime).toMSecsSinceEpoch() *
+                      kMicrosPerMilli,
+                  isUtc());
 }
 
 int DateTime::year() const { return toQDateTime().date().year(); }
@@ -66,7 +66,7 @@ int DateTime::day() const { return toQDateTime().date().day(); }
 int DateTime::hour() const { return toQDateTime().time().hour(); }
 int DateTime::minute() const { return toQDateTime().time().minute(); }
 int DateTime::second() const { return toQDateTime().time().second(); }
-int DateTime::microsecond() const { return static_cast<int>(floorModulo(micros_, 1000000)); }
+int DateTime::microsecond() const { return static_cast<int>(floorModulo(microsecondsSinceEpoch(), 1000000)); }
 
 QString DateTime::toIso8601() const {
   const QDateTime value = toQDateTime();
@@ -78,7 +78,7 @@ QString DateTime::toIso8601() const {
                  twoDigits(time.minute()) + QLatin1Char(':') + twoDigits(time.second()) + QLatin1Char('.') +
                  QStringLiteral("%1").arg(micros / 1000, 3, 10, QLatin1Char('0'));
   if (micros % 1000 != 0) text += QStringLiteral("%1").arg(micros % 1000, 3, 10, QLatin1Char('0'));
-  if (utc_) text += QLatin1Char('Z');
+  if (isUtc()) text += QLatin1Char('Z');
   return text;
 }
 

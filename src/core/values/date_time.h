@@ -19,12 +19,20 @@ enum class DateOverflow {
 // flag changes how the value is written and broken into calendar fields, not the
 // instant it names. QDateTime keeps only milliseconds, so it serves here only for
 // calendar arithmetic and display.
+//
+// Both live in one 64-bit word (the flag in its lowest bit), so records that hold
+// millions of times hold 8 bytes each, not 16. That leaves 63 bits for the count:
+// about 146,000 years either side of 1970, far beyond the years 1 to 9999 that dates
+// are read in.
 class DateTime {
  public:
+  // The largest count of microseconds a value holds (and its negative, the smallest).
+  static constexpr qint64 maxMicroseconds = (qint64{1} << 62) - 1;
+
   // The Unix epoch, held as a local date-time.
   constexpr DateTime() = default;
   constexpr DateTime(qint64 microsecondsSinceEpoch, bool isUtc)
-      : micros_(microsecondsSinceEpoch), utc_(isUtc) {}
+      : bits_(static_cast<qint64>(static_cast<quint64>(microsecondsSinceEpoch) << 1) | (isUtc ? 1 : 0)) {}
 
   static constexpr DateTime fromMicroseconds(qint64 micros, bool isUtc = false) {
     return DateTime(micros, isUtc);
@@ -45,15 +53,17 @@ class DateTime {
                       int microsecond = 0);
   static DateTime fromQDateTime(const QDateTime& value);
 
-  constexpr qint64 microsecondsSinceEpoch() const { return micros_; }
+  constexpr qint64 microsecondsSinceEpoch() const { return bits_ >> 1; }
   // Whole milliseconds and seconds, rounded towards the past.
-  constexpr qint64 millisecondsSinceEpoch() const { return floorDiv(micros_, 1000); }
-  constexpr qint64 secondsSinceEpoch() const { return floorDiv(micros_, 1000000); }
-  constexpr bool isUtc() const { return utc_; }
+  constexpr qint64 millisecondsSinceEpoch() const { return floorDiv(microsecondsSinceEpoch(), 1000); }
+  constexpr qint64 secondsSinceEpoch() const { return floorDiv(microsecondsSinceEpoch(), 1000000); }
+  constexpr bool isUtc() const { return (bits_ & 1) != 0; }
 
-  constexpr DateTime toUtc() const { return DateTime(micros_, true); }
-  constexpr DateTime toLocal() const { return DateTime(micros_, false); }
-  constexpr DateTime addMicroseconds(qint64 micros) const { return DateTime(micros_ + micros, utc_); }
+  constexpr DateTime toUtc() const { return DateTime(microsecondsSinceEpoch(), true); }
+  constexpr DateTime toLocal() const { return DateTime(microsecondsSinceEpoch(), false); }
+  constexpr DateTime addMicroseconds(qint64 micros) const {
+    return DateTime(microsecondsSinceEpoch() + micros, isUtc());
+  }
   constexpr DateTime addSeconds(qint64 seconds) const { return addMicroseconds(seconds * 1000000); }
   // Calendar days in the value's own zone (a local day across a clock change is not 24 hours).
   DateTime addDays(int days) const;
@@ -87,9 +97,11 @@ class DateTime {
   friend constexpr bool operator==(const DateTime&, const DateTime&) = default;
   // Ordered by instant.
   friend constexpr std::strong_ordering operator<=>(const DateTime& a, const DateTime& b) {
-    return a.micros_ <=> b.micros_;
+    return a.microsecondsSinceEpoch() <=> b.microsecondsSinceEpoch();
   }
-  constexpr bool isAtSameMomentAs(const DateTime& other) const { return micros_ == other.micros_; }
+  constexpr bool isAtSameMomentAs(const DateTime& other) const {
+    return microsecondsSinceEpoch() == other.microsecondsSinceEpoch();
+  }
 
  private:
   static constexpr qint64 floorDiv(qint64 value, qint64 divisor) {
@@ -97,6 +109,7 @@ class DateTime {
     return (value % divisor != 0 && ((value < 0) != (divisor < 0))) ? quotient - 1 : quotient;
   }
 
-  qint64 micros_ = 0;
-  bool utc_ = false;
+  // The microseconds shifted left by one, the UTC flag in bit 0: equal words are equal
+  // values, and the arithmetic shift back restores the count's sign.
+  qint64 bits_ = 0;
 };

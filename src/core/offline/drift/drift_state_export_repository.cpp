@@ -5,13 +5,21 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#endif
 
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/snapshot_readers.h"
@@ -52,17 +60,65 @@ class PackedTexts {
   qsizetype used_ = 0;
 };
 
+// Memory for what a whole read needs only while it runs (each table's pools, the indexes
+// of the tables others point at), taken straight from the system and given back whole
+// when the read ends. From the heap it would be left behind as holes among the records
+// and texts the load keeps, which the process would go on holding.
+class SystemPages final : public std::pmr::memory_resource {
+ public:
+  static SystemPages* instance() {
+    static SystemPages pages;
+    return &pages;
+  }
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+#if defined(Q_OS_UNIX)
+    if (alignment <= 4096) {
+      void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (at == MAP_FAILED) throw std::bad_alloc();
+      return at;
+    }
+#endif
+    return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+  }
+  void do_deallocate(void* at, std::size_t bytes, std::size_t alignment) override {
+#if defined(Q_OS_UNIX)
+    if (alignment <= 4096) {
+      munmap(at, bytes);
+      return;
+    }
+#endif
+    std::pmr::new_delete_resource()->deallocate(at, bytes, alignment);
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+// The memory of one table read's temporary structures: large pieces of system pages,
+// all given back at once when it goes.
+class ReadArena {
+ public:
+  ReadArena() : arena_(1 << 20, SystemPages::instance()) {}
+  std::pmr::memory_resource* resource() { return &arena_; }
+
+ private:
+  std::pmr::monotonic_buffer_resource arena_;
+};
+
 // Texts that repeat down a column (statuses, categories, units, and the ids and names that
 // rows point at) are decoded once and shared, so a million ledger rows do not hold a
-// million copies of "synced" or of their product's id. One pool serves one column.
+// million copies of "synced" or of their product's id. One pool serves one column; its
+// entries live in the read's arena, its texts in the read's packed blocks.
 class TextPool {
  public:
+  explicit TextPool(std::pmr::memory_resource* memory) : texts_(memory) {}
+
   QString text(const char* utf8, int size, PackedTexts& packed) {
     const std::string_view bytes(utf8, size);
     const auto found = texts_.find(bytes);
     if (found != texts_.end()) return found->second;
     QString decoded = packed.text(utf8, size);
-    texts_.emplace(std::string(bytes), decoded);
+    texts_.emplace(std::pmr::string(bytes, texts_.get_allocator()), decoded);
     return decoded;
   }
 
@@ -71,8 +127,73 @@ class TextPool {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
-  std::unordered_map<std::string, QString, Hash, std::equal_to<>> texts_;
+  std::pmr::unordered_map<std::pmr::string, QString, Hash, std::equal_to<>> texts_;
 };
+
+// Texts of one column of a table already read, found by their UTF-8 bytes, so that rows of
+// another table pointing at them (a line's invoice, product and product name, a ledger
+// entry's product) hold those very texts rather than copies: a million lines would
+// otherwise keep a second copy of every invoice id, and each table a pool of the products'.
+// Only ASCII texts are kept, whose bytes are their UTF-16 units one by one.
+class TextLookup {
+ public:
+  virtual ~TextLookup() = default;
+  // The text equal to these bytes, or null when the column holds none.
+  virtual const QString* find(const char* utf8, int size) const = 0;
+};
+
+template <class Record>
+class TextIndex final : public TextLookup {
+ public:
+  TextIndex(const QList<Record>& records, QString Record::*member, std::pmr::memory_resource* memory)
+      : records_(records), member_(member), slots_(memory) {
+    std::size_t capacity = 16;
+    while (capacity < static_cast<std::size_t>(records.size()) * 2) capacity *= 2;
+    slots_.assign(capacity, -1);
+    mask_ = capacity - 1;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+      const QString& text = records[i].*member_;
+      if (text.isEmpty() ||
+          !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        continue;
+      std::size_t at = hash(text.utf16(), text.size()) & mask_;
+      while (slots_[at] >= 0 && records_[slots_[at]].*member_ != text) at = (at + 1) & mask_;
+      if (slots_[at] < 0) slots_[at] = static_cast<qint32>(i);
+    }
+  }
+
+  const QString* find(const char* utf8, int size) const override {
+    if (size == 0) return nullptr;
+    std::size_t at = hash(reinterpret_cast<const unsigned char*>(utf8), size) & mask_;
+    for (; slots_[at] >= 0; at = (at + 1) & mask_) {
+      const QString& text = records_[slots_[at]].*member_;
+      if (text.size() != size) continue;
+      const ushort* units = text.utf16();
+      if (std::equal(units, units + size, utf8,
+                     [](ushort unit, char byte) { return unit == static_cast<unsigned char>(byte); }))
+        return &text;
+    }
+    return nullptr;
+  }
+
+ private:
+  // FNV-1a over the code units, so the bytes and the UTF-16 units of one ASCII text hash alike.
+  template <class Unit>
+  static std::size_t hash(const Unit* units, qsizetype size) {
+    std::uint64_t value = 14695981039346656037ull;
+    for (qsizetype i = 0; i < size; ++i)
+      value = (value ^ static_cast<std::uint64_t>(units[i])) * 1099511628211ull;
+    return static_cast<std::size_t>(value ^ (value >> 32));
+  }
+
+  const QList<Record>& records_;
+  QString Record::*member_;
+  std::pmr::vector<qint32> slots_;
+  std::size_t mask_ = 0;
+};
+
+// Columns whose texts are looked up in a table already read before anything else.
+using ColumnLookups = std::vector<std::pair<std::string, const TextLookup*>>;
 
 // The order SQLite gives text of a UTF-8 file (byte order, which is code point order),
 // for UTF-16 text: surrogates, which stand for the code points above U+FFFF, go last.
@@ -113,10 +234,12 @@ enum class CellMode { pooled, own, run, skipped };
 // When the keys hold values that sort differently in memory (not integers or not UTF-8
 // text, or a file not in UTF-8), the table is read again with the ORDER BY.
 template <class Row, class MakeRecord, class Less>
-auto loadTable(StorvellaDatabase& database, const TablePlan& plan, MakeRecord&& makeRecord, Less&& less) {
+auto loadTable(StorvellaDatabase& database, const TablePlan& plan, MakeRecord&& makeRecord, Less&& less,
+               const ColumnLookups& lookups = {}) {
   using Record = std::decay_t<decltype(makeRecord(std::declval<Row&&>(), std::declval<sqlite3_stmt*>()))>;
   const TableSchema& schema = tableSchema<Row>();
   std::vector<CellMode> modes;
+  std::vector<const TextLookup*> lookupOf(schema.columns.size(), nullptr);
   int firstKey = -1;
   int idKey = -1;
   for (std::size_t i = 0; i < schema.columns.size(); ++i) {
@@ -128,6 +251,9 @@ auto loadTable(StorvellaDatabase& database, const TablePlan& plan, MakeRecord&& 
                     : named(plan.ownTexts) ? CellMode::own
                     : named(plan.runTexts) ? CellMode::run
                                            : CellMode::pooled);
+    for (const auto& [column, lookup] : lookups) {
+      if (column == name) lookupOf[i] = lookup;
+    }
     if (name == plan.firstKey) firstKey = static_cast<int>(i);
     if (name == "local_id") idKey = static_cast<int>(i);
   }
@@ -138,7 +264,7 @@ auto loadTable(StorvellaDatabase& database, const TablePlan& plan, MakeRecord&& 
       const int type = sqlite3_column_type(statement, key);
       if (key == firstKey && keyIsTime) {
         // Whole seconds that fit the microseconds of a date-time.
-        const qint64 limit = std::numeric_limits<qint64>::max() / 1'000'000;
+        const qint64 limit = DateTime::maxMicroseconds / 1'000'000;
         const qint64 seconds = sqlite3_column_int64(statement, key);
         if (type != SQLITE_INTEGER || seconds > limit || seconds < -limit) return false;
         continue;
@@ -162,7 +288,10 @@ auto loadTable(StorvellaDatabase& database, const TablePlan& plan, MakeRecord&& 
       QString text;
     };
     std::vector<LastText> last(modes.size());
-    std::vector<TextPool> pools(modes.size());
+    ReadArena arena;  // declared before the pools, so it outlives them
+    std::vector<TextPool> pools;
+    pools.reserve(modes.size());
+    for (std::size_t i = 0; i < modes.size(); ++i) pools.emplace_back(arena.resource());
     PackedTexts packed;
     const std::string sql = tablesql::select(schema, {}, ordered ? plan.orderBy : std::string());
     database.queryRowsWhile(sql, {}, [&](sqlite3_stmt* statement) {
@@ -192,8 +321,10 @@ auto loadTable(StorvellaDatabase& database, const TablePlan& plan, MakeRecord&& 
             // the column's last text answers before the pool is searched.
             LastText& previous = last[index];
             if (!previous.set || std::string_view(text, size) != previous.bytes) {
-              QString shared = modes[index] == CellMode::run ? packed.text(text, size)
-                                                             : pools[index].text(text, size, packed);
+              const QString* found = lookupOf[index] != nullptr ? lookupOf[index]->find(text, size) : nullptr;
+              QString shared = found != nullptr                ? *found
+                               : modes[index] == CellMode::run ? packed.text(text, size)
+                                                               : pools[index].text(text, size, packed);
               previous.set = true;
               previous.bytes.assign(text, static_cast<std::size_t>(size));
               previous.text = std::move(shared);
@@ -298,17 +429,17 @@ QList<LocalInvoice> readInvoices(StorvellaDatabase& database) {
   return loadTable<DriftInvoice>(database, invoicesPlan, mapped<DriftInvoice>(),
                                  byTimeThenId<LocalInvoice>());
 }
-QList<LocalInvoiceItem> readInvoiceItems(StorvellaDatabase& database) {
+QList<LocalInvoiceItem> readInvoiceItems(StorvellaDatabase& database, const ColumnLookups& lookups = {}) {
   return loadTable<DriftInvoiceItem>(database, invoiceItemsPlan, mapped<DriftInvoiceItem>(),
-                                     byTextThenId(&LocalInvoiceItem::invoiceLocalId));
+                                     byTextThenId(&LocalInvoiceItem::invoiceLocalId), lookups);
 }
-QList<LocalPayment> readPayments(StorvellaDatabase& database) {
-  return loadTable<DriftPayment>(database, paymentsPlan, mapped<DriftPayment>(),
-                                 byTimeThenId<LocalPayment>());
+QList<LocalPayment> readPayments(StorvellaDatabase& database, const ColumnLookups& lookups = {}) {
+  return loadTable<DriftPayment>(database, paymentsPlan, mapped<DriftPayment>(), byTimeThenId<LocalPayment>(),
+                                 lookups);
 }
-QList<LocalStockLedgerEntry> readStockLedger(StorvellaDatabase& database) {
+QList<LocalStockLedgerEntry> readStockLedger(StorvellaDatabase& database, const ColumnLookups& lookups = {}) {
   return loadTable<DriftStockLedgerEntry>(database, stockLedgerPlan, mapped<DriftStockLedgerEntry>(),
-                                          byTimeThenId<LocalStockLedgerEntry>());
+                                          byTimeThenId<LocalStockLedgerEntry>(), lookups);
 }
 QList<LocalCreditLedgerEntry> readCreditLedger(StorvellaDatabase& database) {
   return loadTable<DriftCreditLedgerEntry>(database, creditLedgerPlan, mapped<DriftCreditLedgerEntry>(),
@@ -354,20 +485,68 @@ struct TableLists {
   QList<LocalPrintJob> printJobs;
 };
 
+// Indexes over a table of the whole read, for the reads of the tables that point at it:
+// those wait until the table is read and indexed. Empty when its read failed (which fails
+// the whole read anyway).
+template <class Record>
+class SharedIndexes {
+ public:
+  // Indexes `records` by each of `members`, then lets the waiting reads go on.
+  template <class Read>
+  void make(QList<Record>& records, std::initializer_list<QString Record::*> members, Read&& read) {
+    try {
+      records = read();
+      for (QString Record::*member : members) indexes_.emplace_back(records, member, arena_.resource());
+    } catch (...) {
+      indexes_.clear();
+      made_.set_value(false);
+      throw;
+    }
+    made_.set_value(true);
+  }
+  // The index by the n-th member, once made; null if the table could not be read.
+  const TextLookup* index(std::size_t n) { return ready_.get() ? &indexes_[n] : nullptr; }
+
+ private:
+  ReadArena arena_;
+  std::deque<TextIndex<Record>> indexes_;  // never moved once made
+  std::promise<bool> made_;
+  std::shared_future<bool> ready_ = made_.get_future().share();
+};
+
+// What the reads of a whole read share: the products' ids and names, and the invoices' ids.
+struct SharedTables {
+  SharedIndexes<LocalProduct> products;  // by local id, by name
+  SharedIndexes<LocalInvoice> invoices;  // by local id
+};
+
 // The reads of a whole read, in the order a failure is reported: the largest tables each
-// alone, the small ones together.
-std::vector<std::function<void(StorvellaDatabase&)>> tableReads(TableLists& lists) {
+// alone, the small ones together. The products and the invoices come before the tables
+// that point at them, whose reads wait for them (on one connection, the order alone sees
+// to it).
+std::vector<std::function<void(StorvellaDatabase&)>> tableReads(TableLists& lists, SharedTables& shared) {
   return {
       [&](StorvellaDatabase& db) {
-        lists.products = readProducts(db);
+        shared.products.make(lists.products, {&LocalProduct::localId, &LocalProduct::name},
+                             [&] { return readProducts(db); });
         lists.services = readServices(db);
         lists.productSerials = readProductSerials(db);
         lists.customers = readCustomers(db);
       },
-      [&](StorvellaDatabase& db) { lists.invoices = readInvoices(db); },
-      [&](StorvellaDatabase& db) { lists.invoiceItems = readInvoiceItems(db); },
-      [&](StorvellaDatabase& db) { lists.payments = readPayments(db); },
-      [&](StorvellaDatabase& db) { lists.stockLedger = readStockLedger(db); },
+      [&](StorvellaDatabase& db) {
+        shared.invoices.make(lists.invoices, {&LocalInvoice::localId}, [&] { return readInvoices(db); });
+      },
+      [&](StorvellaDatabase& db) {
+        lists.invoiceItems = readInvoiceItems(db, {{"invoice_local_id", shared.invoices.index(0)},
+                                                   {"item_local_id", shared.products.index(0)},
+                                                   {"item_name", shared.products.index(1)}});
+      },
+      [&](StorvellaDatabase& db) {
+        lists.payments = readPayments(db, {{"invoice_local_id", shared.invoices.index(0)}});
+      },
+      [&](StorvellaDatabase& db) {
+        lists.stockLedger = readStockLedger(db, {{"product_local_id", shared.products.index(0)}});
+      },
       [&](StorvellaDatabase& db) {
         lists.creditLedger = readCreditLedger(db);
         lists.expenses = readExpenses(db);
@@ -386,7 +565,8 @@ std::vector<std::function<void(StorvellaDatabase&)>> tableReads(TableLists& list
 // reads' order is the one thrown.
 TableLists readEveryTable(StorvellaDatabase& database) {
   TableLists lists;
-  const std::vector<std::function<void(StorvellaDatabase&)>> reads = tableReads(lists);
+  SharedTables shared;  // declared after the lists it points into, so it goes first
+  const std::vector<std::function<void(StorvellaDatabase&)>> reads = tableReads(lists, shared);
   std::optional<SnapshotReaders> readers;
   if (SnapshotReaders::canServe(database)) {
     try {
