@@ -110,6 +110,11 @@ TEST_F(WholeStateLoadTest, EveryListComesInTheOrderOfItsSql) {
       {"a name that is not UTF-8",
        "UPDATE pos_products SET name = CAST(X'52FF' AS TEXT) WHERE local_id = 'prod-0'"},
       {"a name stored as a number", "UPDATE pos_customers SET name = 7 WHERE local_id = 'cust-2'"},
+      {"a time before 1970", "UPDATE pos_stock_ledger SET created_at = -86401 WHERE local_id = 'stock-8'"},
+      {"the last second of the year 9999",
+       "UPDATE pos_invoices SET created_at = 253402300799 WHERE local_id = 'inv-0'"},
+      {"a time past what a date-time holds",
+       "UPDATE pos_payments SET created_at = 5000000000000 WHERE local_id = 'pay-1'"},
   };
   for (const Case& c : cases) {
     run(c.sql);
