@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "dev_cloud_server.h"
 #include "features/support/about_pages.h"
 #include "features/support/help_support_page.h"
+#include "support/raw_tcp_server.h"
 #include "support/scoped_env.h"
 #include "support/workspace_world.h"
 #include "support_routes.h"
@@ -52,12 +54,13 @@ void type(QWidget* input, const QString& text) {
 struct SupportWorld {
   devcloud::DevCloudServer server;
   WorkspaceWorld world;
-  std::unique_ptr<QNetworkAccessManager> http = cloud::makeNetworkAccessManager();
-  HttpCloudSyncClient client{*http, nullptr};
+  std::unique_ptr<QNetworkAccessManager> http;
+  HttpCloudSyncClient client;
   QWidget window;
   HelpSupportPage* page = nullptr;
 
-  SupportWorld() {
+  explicit SupportWorld(cloud::Limits limits = cloud::Limits::configured())
+      : http(cloud::makeNetworkAccessManager(limits)), client(*http, nullptr) {
     devcloud::scriptSupportRoutes(server);
     server.start();
     QGuiApplication::clipboard()->clear();
@@ -182,6 +185,48 @@ TEST(HelpSupportPageTest, SupportEmailFallsBackToTheClipboard) {
     // The form keeps what was typed.
     EXPECT_EQ(qobject_cast<SVInput*>(w.find("emailMessage"))->text(), "Need a GST invoice format");
   }
+}
+
+// The support requests carry the session cookie, so they keep the cloud client's limits:
+// a cloud that never answers ends in the fallback instead of a page busy for ever.
+cloud::Limits shortLimits() {
+  cloud::Limits limits;
+  limits.silence = std::chrono::milliseconds(200);
+  limits.deadline = std::chrono::milliseconds(1000);
+  return limits;
+}
+
+TEST(HelpSupportPageTest, ASilentCloudEndsInTheFallbackAtTheTimeLimit) {
+  RawTcpServer silent;
+  SupportWorld w(shortLimits());
+  w.storeShop(true, silent.url(QString()));
+  w.storeCookie();
+  HelpSupportPage& page = w.open(1000);
+  click(w.find("supportRow-email"));
+  type(w.find("emailMessage"), QStringLiteral("Need a GST invoice format"));
+  click(w.find("emailSubmit"));
+  ASSERT_TRUE(w.waitForBanner());
+  EXPECT_EQ(page.state().banner(), "Unable to send the support email right now. Message copied instead.");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QStringLiteral("Subject: General Help\n\nNeed a GST invoice format\n\n") + kIdentity);
+}
+
+TEST(HelpSupportPageTest, APageClosedDuringTheRequestDoesNothingMore) {
+  RawTcpServer silent;
+  SupportWorld w(shortLimits());
+  w.storeShop(true, silent.url(QString()));
+  w.storeCookie();
+  w.open(1000);
+  click(w.find("supportRow-bug"));
+  type(w.find("bugWhatHappened"), QStringLiteral("Total shows zero"));
+  QSignalSpy finished(w.http.get(), &QNetworkAccessManager::finished);
+  click(w.find("bugSubmit"));
+  delete w.page;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+  const SnackBarHost* snacks = SnackBarHost::find(&w.window);
+  EXPECT_TRUE(snacks == nullptr || snacks->lastMessage().isEmpty());
 }
 
 TEST(HelpSupportPageTest, AShortMessageIsRefusedWithoutSending) {

@@ -107,12 +107,15 @@ QWidget* featuresPanel(QWidget* page) {
         "#featureChip { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 8px; }"));
     // Within the 190 to 260 pixels a chip may take: four fit on a wide page's row.
     chip->setFixedWidth(220);
+    // One height for all, so a row of chips lines up whatever their texts wrap to.
+    chip->setMinimumHeight(88);
     auto* layout = new QVBoxLayout(chip);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);
     layout->addWidget(
         supportLabel(QString::fromUtf8(title), 14, QFont::DemiBold, PosColors::color(PosColors::heading)));
     layout->addWidget(supportLabel(QString::fromUtf8(text), 13, QFont::Normal, kGrey));
+    layout->addStretch();
     flow->addWidget(chip);
   }
   return settingsPanel(QStringLiteral("Key features"),

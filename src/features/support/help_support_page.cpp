@@ -128,7 +128,9 @@ void HelpSupportPage::rebuild() {
     rowLayout->addWidget(menu, 0, Qt::AlignTop);
     QWidget* section = activeSection();
     section->setMaximumWidth(kSectionMaxWidth);
-    rowLayout->addWidget(section, 1, Qt::AlignTop | Qt::AlignLeft);
+    // It fills the width up to its limit; what is left stays empty on the right.
+    rowLayout->addWidget(section, 1, Qt::AlignTop);
+    rowLayout->addStretch(0);
     column->addWidget(row);
   } else {
     for (QWidget* panel : faqPanels()) column->addWidget(panel);
