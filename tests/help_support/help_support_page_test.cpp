@@ -19,6 +19,8 @@
 #include "app/toolkit/snack_bar_host.h"
 #include "core/cloud/cloud_transport.h"
 #include "core/cloud/http_cloud_sync_client.h"
+#include "core/values/state_error.h"
+#include "demo_account.h"
 #include "dev_cloud_server.h"
 #include "features/support/about_pages.h"
 #include "features/support/help_support_page.h"
@@ -464,6 +466,56 @@ TEST(AboutPagesTest, AvatarAndPolicyTilesAndCopiedPolicy) {
   click(legal->findChild<QWidget*>(QStringLiteral("copyPolicyText")));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), legalContent(LegalDocumentKind::privacy).copyText());
   EXPECT_EQ(SnackBarHost::find(&window)->lastMessage(), "Privacy Policy copied.");
+}
+
+}  // namespace
+
+namespace {
+
+// The demo cloud of `make run` takes both requests from a signed-in owner only.
+TEST(SupportDemoCloudTest, TakesRequestsFromASignedInOwnerOnly) {
+  devcloud::DevCloudServer server;
+  devcloud::installDemoAccount(server, {});
+  server.start();
+  std::unique_ptr<QNetworkAccessManager> http = cloud::makeNetworkAccessManager();
+  HttpCloudSyncClient client(*http, nullptr);
+  const QString base = QString::fromStdString(server.baseUrl());
+  const CloudLoginResult login = runTask(client.login(
+      base, std::nullopt, QStringLiteral("owner@storvella.local"), QStringLiteral("storvella-demo")));
+  LocalCloudSession session;
+  session.baseUrl = base;
+  session.isConnected = true;
+  session.authCookie = login.authCookie;
+
+  const auto outcome = [&](const char* path, Json body, const LocalCloudSession& as) {
+    try {
+      runTask(client.postSupportRequest(QString::fromLatin1(path), std::move(body), as));
+      return QStringLiteral("sent");
+    } catch (const StateError& error) {
+      return error.message();
+    }
+  };
+  LocalCloudSession stranger = session;
+  stranger.authCookie = QStringLiteral("sid=someone-else");
+  const struct {
+    const char* path;
+    Json body;
+    bool signedIn;
+    const char* result;
+  } cases[] = {
+      {devcloud::kSupportEmailPath, Json{{"subject", "General Help"}, {"message", "Printer stops halfway"}},
+       true, "sent"},
+      {devcloud::kSupportEmailPath, Json{{"subject", "General Help"}, {"message", "short"}}, true,
+       "Support request failed."},
+      {devcloud::kSupportBugPath, Json{{"what_happened", "Checkout froze"}, {"screenshot_url", nullptr}},
+       true, "sent"},
+      {devcloud::kSupportBugPath, Json{{"what_happened", "Checkout froze"}}, false,
+       "Support request failed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(outcome(c.path, c.body, c.signedIn ? session : stranger), c.result);
+  }
 }
 
 }  // namespace
