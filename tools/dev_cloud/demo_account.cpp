@@ -1,6 +1,7 @@
 #include "demo_account.h"
 
 #include "demo_sync_records.h"
+#include "support_routes.h"
 #include "update_release.h"
 
 #include <openssl/rand.h>
@@ -326,6 +327,21 @@ void installSessionRoutes(DevCloudServer& server, const std::shared_ptr<DemoStat
   });
 }
 
+// ---- Help requests ----
+// The signed-in owner's support e-mails and bug reports: checked as the help page
+// checks them and counted, nothing else is kept (they may quote the shop's details).
+void installSupportRoutes(DevCloudServer& server, const std::shared_ptr<DemoState>& state) {
+  auto received = std::make_shared<int>(0);
+  sessionRoute(server, state, "POST", kSupportEmailPath, [received](DemoState&, const Json& body) {
+    if (textOf(body, "message").size() < 10) return messageReply(400, "Write a longer message.");
+    return dataOf(Json{{"ticketId", "support-" + std::to_string(++*received)}});
+  });
+  sessionRoute(server, state, "POST", kSupportBugPath, [received](DemoState&, const Json& body) {
+    if (textOf(body, "what_happened").empty()) return messageReply(400, "Describe what happened.");
+    return dataOf(Json{{"ticketId", "bug-" + std::to_string(++*received)}});
+  });
+}
+
 }  // namespace
 
 void installDemoAccount(DevCloudServer& server, const DemoAccountOptions& options) {
@@ -338,6 +354,7 @@ void installDemoAccount(DevCloudServer& server, const DemoAccountOptions& option
   // Sign-in requests carry passwords and one-time codes: the demo keeps none of them.
   server.keepRequests(0);
   installSessionRoutes(server, state);
+  installSupportRoutes(server, state);
   installUpdateRoutes(server, UpdateRelease{});
 
   server.route("POST", "/api/auth/login", [state](const RecordedRequest& request) {

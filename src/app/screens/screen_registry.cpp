@@ -18,6 +18,7 @@
 #include "app/screens/sample_shell.h"
 #include "app/screens/sample_shop.h"
 #include "app/screens/stock_screens.h"
+#include "app/screens/support_screens.h"
 #include "app/shell/pos_shell.h"
 #include "app/toolkit/file_dialogs.h"
 #include "app/workspace_context.h"
@@ -380,5 +381,6 @@ QList<ScreenEntry> screenRegistry() {
   entries << invoiceScreens();
   entries << dashboardScreens();
   entries << billingScreens();
+  entries << supportScreens();
   return entries;
 }

@@ -19,6 +19,8 @@
 #include "features/reports/reports_workspace.h"
 #include "features/settings/settings_pages.h"
 #include "features/stock/stock_workspace.h"
+#include "features/support/about_pages.h"
+#include "features/support/help_support_page.h"
 
 namespace {
 
@@ -98,19 +100,19 @@ QWidget* walletWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return standIn(PosModule::wallet, "Rewards and payouts page", context, parent);
 }
 QWidget* helpWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::help, "Help and support page", context, parent);
+  return new HelpSupportPage(context, parent);
 }
 QWidget* aboutWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::about, "About page", context, parent);
+  return new AboutStorvellaPage(context, parent);
 }
-QWidget* termsWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::terms, "Terms of use page", context, parent);
+QWidget* termsWorkspace(const WorkspaceContext& /*context*/, QWidget* parent) {
+  return new LegalDocumentPage(LegalDocumentKind::terms, parent);
 }
-QWidget* privacyWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::privacy, "Privacy policy page", context, parent);
+QWidget* privacyWorkspace(const WorkspaceContext& /*context*/, QWidget* parent) {
+  return new LegalDocumentPage(LegalDocumentKind::privacy, parent);
 }
-QWidget* refundWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::refund, "Refund policy page", context, parent);
+QWidget* refundWorkspace(const WorkspaceContext& /*context*/, QWidget* parent) {
+  return new LegalDocumentPage(LegalDocumentKind::refund, parent);
 }
 QWidget* moreWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return new MoreMenu(context, parent);

@@ -13,6 +13,7 @@
 #include "core/offline/local_profiles.h"
 #include "core/security/device_identity_service.h"
 #include "core/values/clock.h"
+#include "core/values/json.h"
 
 class QNetworkAccessManager;
 
@@ -82,6 +83,12 @@ class CloudSyncGateway {
   virtual QCoro::Task<CloudReferralHistoryResult> fetchReferralHistory(LocalCloudSession session) = 0;
   virtual QCoro::Task<CloudWalletSummary> fetchWalletSummary(LocalCloudSession session) = 0;
   virtual QCoro::Task<CloudWalletTransactionsResult> fetchWalletTransactions(LocalCloudSession session) = 0;
+
+  // Help requests (a support e-mail, a bug report): POST of `body` to `path` with the
+  // session cookie. Any 2xx completes; any other status fails with kSupportRequestFailed,
+  // whatever the reply says.
+  virtual QCoro::Task<void> postSupportRequest(QString path, Json body, LocalCloudSession session) = 0;
+  static inline const QString kSupportRequestFailed = QStringLiteral("Support request failed.");
 };
 
 // The application's one client of the cloud's JSON-over-HTTPS API. It keeps no state
@@ -147,6 +154,8 @@ class HttpCloudSyncClient : public CloudSyncGateway {
   QCoro::Task<CloudReferralHistoryResult> fetchReferralHistory(LocalCloudSession session) override;
   QCoro::Task<CloudWalletSummary> fetchWalletSummary(LocalCloudSession session) override;
   QCoro::Task<CloudWalletTransactionsResult> fetchWalletTransactions(LocalCloudSession session) override;
+
+  QCoro::Task<void> postSupportRequest(QString path, Json body, LocalCloudSession session) override;
 
  protected:
   QNetworkAccessManager& http() const { return http_; }

@@ -128,6 +128,8 @@ std::optional<ShellSnapshot> OfflineRepository::loadShellSnapshot() {
   return snapshot;
 }
 
+LocalRecordCounts OfflineRepository::loadRecordCounts() { return reportsRead_.countRecords(); }
+
 void OfflineRepository::clear() {
   changes_.afterWrite(kEveryDataArea, [this] {
     store_.clear();

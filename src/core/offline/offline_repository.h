@@ -99,6 +99,8 @@ class OfflineRepository final : public AutoSyncTarget {
   // The root's and the shell's view: profiles, session, role, queue counts and the
   // first low-stock rows; none when nothing is stored. Reads no list of the legacy store.
   std::optional<ShellSnapshot> loadShellSnapshot();
+  // How many products, customers and invoices are stored: the help page's support details.
+  LocalRecordCounts loadRecordCounts();
   // Device reset: deletes the legacy store's file, empties the tables, drops the marker.
   void clear();
   // The change hub every write of this facade emits through; it lives as long as the facade.

@@ -36,3 +36,12 @@ struct ShellSnapshot {
 
   friend bool operator==(const ShellSnapshot&, const ShellSnapshot&) = default;
 };
+
+// How many products, customers and invoices (voided ones too) the tables hold.
+struct LocalRecordCounts {
+  qint64 products = 0;
+  qint64 customers = 0;
+  qint64 invoices = 0;
+
+  friend bool operator==(const LocalRecordCounts&, const LocalRecordCounts&) = default;
+};

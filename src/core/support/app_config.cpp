@@ -45,6 +45,10 @@ QString supportPhone() {
   return fromEnvironment("STORVELLA_SUPPORT_PHONE", STORVELLA_BUILD_DEFAULT_SUPPORT_PHONE);
 }
 
+QString supportEmail() {
+  return fromEnvironment("STORVELLA_SUPPORT_EMAIL", STORVELLA_BUILD_DEFAULT_SUPPORT_EMAIL);
+}
+
 std::chrono::milliseconds cloudDeadline() {
   bool ok = false;
   const int value = qEnvironmentVariable("STORVELLA_CLOUD_DEADLINE_MS").trimmed().toInt(&ok);

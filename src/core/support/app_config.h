@@ -22,6 +22,8 @@ QString supportChatBaseUrl();
 // STORVELLA_SUPPORT_PHONE: the support telephone number as configured (any spelling;
 // StorvellaSupportConfig keeps its digits).
 QString supportPhone();
+// STORVELLA_SUPPORT_EMAIL: the support e-mail address the refund policy names.
+QString supportEmail();
 // STORVELLA_CLOUD_DEADLINE_MS: the longest one cloud call may take, start to end
 // (this default when unset or not a positive whole number of milliseconds).
 constexpr std::chrono::milliseconds kDefaultCloudDeadline{60000};

@@ -12,6 +12,15 @@ QString StorvellaSupportConfig::supportPhoneDigits() {
   return digits;
 }
 
+QString StorvellaSupportConfig::supportPhoneDisplay() {
+  const QString digits = supportPhoneDigits();
+  if (digits.size() == 12 && digits.startsWith(QLatin1String("91")))
+    return QStringLiteral("+91 %1 %2").arg(digits.mid(2, 5), digits.mid(7));
+  return QStringLiteral("+") + digits;
+}
+
+QString StorvellaSupportConfig::supportPhoneLink() { return QStringLiteral("tel:+") + supportPhoneDigits(); }
+
 QString StorvellaSupportConfig::whatsAppUrl(const QString& message) {
   // The URI-component set: letters, digits and - _ . ! ~ * ' ( ) stay, all else is
   // encoded, so "&", "=", "#" and "+" in a message cannot break the query.

@@ -857,6 +857,14 @@ qint64 DriftReportsReadRepository::countCustomersWithBalance() {
   return integerOf(database_.queryValue("SELECT count(*) FROM pos_customers WHERE outstanding_balance > 0"));
 }
 
+LocalRecordCounts DriftReportsReadRepository::countRecords() {
+  LocalRecordCounts counts;
+  counts.products = integerOf(database_.queryValue("SELECT count(*) FROM pos_products"));
+  counts.customers = integerOf(database_.queryValue("SELECT count(*) FROM pos_customers"));
+  counts.invoices = integerOf(database_.queryValue("SELECT count(*) FROM pos_invoices"));
+  return counts;
+}
+
 // The all-time pass of the last report, kept so the next one walks only the seconds
 // added after it (a sale now lands past every second walked).
 struct DriftAllTimePass {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/offline/offline_database_state.h"
+#include "core/offline/shell_snapshot.h"
 #include "core/offline/stock_list_item.h"
 #include "core/reports/report_records.h"
 #include "core/values/clock.h"
@@ -59,6 +60,7 @@ class DriftReportsReadRepository {
   LowStockRead loadLowStock(qsizetype limit);
   // Customers whose outstanding balance is above 0.
   qint64 countCustomersWithBalance();
+  LocalRecordCounts countRecords();
 
  private:
   bool readsFromTables(const std::optional<DateTime>& start, const std::optional<DateTime>& end);

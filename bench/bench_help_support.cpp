@@ -1,0 +1,106 @@
+// The help and support page on the large business (50,000 products, 5,000 customers,
+// 500,000 invoices): opening it reads the profiles, the three record counts of its
+// support details and the crash log, all on the UI thread. Opened on a fresh connection
+// (a cold page cache, as on the first open after start) and on a warm one. The counter
+// longest_ui_step_ms is the longest time the event loop went without a turn (target:
+// 100 ms); BM_RecordCounts is the counts alone. STORVELLA_BENCH_SCALE=0.1 runs a tenth.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QUrl>
+
+#include <memory>
+
+#include "app/toolkit/file_dialogs.h"
+#include "bench_business.h"
+#include "core/diagnostics/crash_log_service.h"
+#include "core/network/network_status_service.h"
+#include "core/support/timer_scheduler.h"
+#include "features/support/help_support_page.h"
+#include "ui_step_watch.h"
+
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "bench_help_support";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Never destroyed: the GUI's devices must not outlive it during the exit handlers.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+struct HelpBusiness {
+  BenchBusiness& business = BenchBusiness::instance();
+  FixedClock clock;
+  CrashLogService crashLog{clock};
+  DesktopFileDialogs fileDialogs;
+  NetworkStatusService network{TimerScheduler::system(), QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                               [](QUrl, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; }};
+
+  HelpBusiness() {
+    application();
+    business.database->execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+
+  std::unique_ptr<OfflineDataCore> freshCore(std::unique_ptr<StorvellaDatabase>& connection) {
+    connection = std::make_unique<StorvellaDatabase>(StorvellaDatabase::pathIn(business.dir.path()));
+    return std::make_unique<OfflineDataCore>(OfflineDataCore::Services{
+        *business.store, *connection, business.backups, business.sessionManager, nullptr, clock});
+  }
+
+  WorkspaceContext context(OfflineRepository& repository) {
+    return WorkspaceContext{.repository = repository,
+                            .changes = repository.changes(),
+                            .sessionManager = business.sessionManager,
+                            .network = network,
+                            .crashLog = crashLog,
+                            .fileDialogs = fileDialogs,
+                            .role = ShellRole::cashier};
+  }
+
+  static HelpBusiness& instance() {
+    static HelpBusiness help;
+    return help;
+  }
+};
+
+void openHelp(benchmark::State& state, bool freshConnection) {
+  HelpBusiness& world = HelpBusiness::instance();
+  std::unique_ptr<StorvellaDatabase> connection;
+  std::unique_ptr<OfflineDataCore> core = world.freshCore(connection);
+  double longest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (freshConnection) core = world.freshCore(connection);
+    StepWatch watch;
+    state.ResumeTiming();
+    watch.start();
+    auto page = std::make_unique<HelpSupportPage>(world.context(core->repository));
+    page->resize(1280, 720);
+    page->show();
+    QCoreApplication::processEvents();
+    watch.stop();
+    if (!page->state().hasState()) state.SkipWithError("the page read no stored business");
+    longest = std::max(longest, watch.longestMilliseconds());
+  }
+  state.counters["longest_ui_step_ms"] = longest;
+}
+
+void BM_HelpPageOpenFreshConnection(benchmark::State& state) { openHelp(state, true); }
+BENCHMARK(BM_HelpPageOpenFreshConnection)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HelpPageOpen(benchmark::State& state) { openHelp(state, false); }
+BENCHMARK(BM_HelpPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RecordCounts(benchmark::State& state) {
+  HelpBusiness& world = HelpBusiness::instance();
+  std::unique_ptr<StorvellaDatabase> connection;
+  std::unique_ptr<OfflineDataCore> core = world.freshCore(connection);
+  for (auto _ : state) benchmark::DoNotOptimize(core->repository.loadRecordCounts());
+}
+BENCHMARK(BM_RecordCounts)->Unit(benchmark::kMillisecond);
+
+}  // namespace
