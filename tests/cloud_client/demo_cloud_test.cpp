@@ -108,7 +108,8 @@ TEST_F(DemoCloud, PullsCutShortByTheLimitContinueWhereTheyStopped) {
     if (page.products.isEmpty() && page.customers.isEmpty()) break;
     since = page.serverTime;
   }
-  EXPECT_EQ(productIds, (QStringList{QStringLiteral("cp-1"), QStringLiteral("cp-2")}));
+  EXPECT_EQ(productIds,
+            (QStringList{QStringLiteral("cp-1"), QStringLiteral("cp-2"), QStringLiteral("cp-3")}));
 }
 
 // Demo requests carry passwords and one-time codes: the demo cloud keeps none of them,
