@@ -49,12 +49,13 @@ constexpr int kStillGapMs = 250;  // between two grabs that must agree
 constexpr int kStillPixels = 60;
 constexpr int kChangedPixels = 400;
 
-// Where a cashier points in the 1280x720 window: the sidebar's billing entry
-// ("Invoices", the second below the header), the bill's column of the billing counter, and its save
-// button once the column is scrolled to its end.
+// Where a cashier points in the 1280x720 window: the sidebar's billing entry ("Invoices",
+// the second below the header), the bill's column of the billing counter, and the bill's
+// save button once that column is scrolled to its end (the foot of the window, wherever
+// the update banner puts the rest).
 constexpr QPoint kBillingEntry{120, 139};
 constexpr QPoint kBillColumn{1000, 400};
-constexpr QPoint kSaveButton{1000, 666};
+constexpr QPoint kSaveButton{1000, 671};
 
 // The three products of the demo account with their barcodes.
 struct Scan {
@@ -97,6 +98,7 @@ class VirtualDisplay {
     if (!process_.waitForStarted(5000)) return (why = QStringLiteral("Xvfb did not start"), false);
     const bool listening = waitUntil(
         [&] {
+          if (process_.state() == QProcess::NotRunning) return true;  // said below
           QFile file(numberFile);
           if (!file.open(QIODevice::ReadOnly)) return false;
           const QByteArray text = file.readAll();
@@ -105,8 +107,11 @@ class VirtualDisplay {
           return true;
         },
         kStartMs);
-    if (!listening) why = QStringLiteral("Xvfb did not say which display it serves");
-    return listening;
+    if (!listening || display_.isEmpty()) {
+      why = QStringLiteral("Xvfb did not say which display it serves");
+      return false;
+    }
+    return true;
   }
 
   const QString& name() const { return display_; }
