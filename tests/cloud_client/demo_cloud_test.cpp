@@ -56,7 +56,7 @@ TEST_F(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
   EXPECT_EQ(pushed.results[0].idempotencyKey, QStringLiteral("k1"));
 
   const CloudPullResult first = runTask(client.pullLatest(device, 100, session, std::nullopt));
-  EXPECT_EQ(first.products.size(), 2);
+  EXPECT_EQ(first.products.size(), 3);
   EXPECT_EQ(first.customers.size(), 1);
   const CloudPullResult again = runTask(client.pullLatest(device, 100, session, first.serverTime));
   EXPECT_TRUE(again.products.isEmpty());
@@ -108,7 +108,8 @@ TEST_F(DemoCloud, PullsCutShortByTheLimitContinueWhereTheyStopped) {
     if (page.products.isEmpty() && page.customers.isEmpty()) break;
     since = page.serverTime;
   }
-  EXPECT_EQ(productIds, (QStringList{QStringLiteral("cp-1"), QStringLiteral("cp-2")}));
+  EXPECT_EQ(productIds,
+            (QStringList{QStringLiteral("cp-1"), QStringLiteral("cp-2"), QStringLiteral("cp-3")}));
 }
 
 // Demo requests carry passwords and one-time codes: the demo cloud keeps none of them,

@@ -165,6 +165,44 @@ TEST(GateFlow, StepChangesAndBackAreIgnoredWhileARequestRuns) {
   EXPECT_FALSE(world.state().maskedLoginMobile().has_value());
 }
 
+// Each step opens with the cursor in its first field, and a request that disables the
+// fields gives it back, so the owner types on without reaching for the mouse.
+TEST(GateFlow, EachStepOpensWithTheCursorInItsFirstField) {
+  GateWorld world;
+  world.gate();
+  const auto focused = [&world] { return world.screen->focusWidget(); };
+  const auto lineEditOf = [&world](const char* name) {
+    auto* input = world.find<SVInput>(name);
+    return input != nullptr ? input->lineEdit() : nullptr;
+  };
+  EXPECT_EQ(focused(), lineEditOf("identifierField"));
+
+  const struct {
+    AuthGateStep step;
+    const char* field;
+  } steps[] = {{AuthGateStep::email, "emailField"},
+               {AuthGateStep::createAccount, "businessNameField"},
+               {AuthGateStep::mobile, "identifierField"}};
+  for (const auto& c : steps) {
+    SCOPED_TRACE(c.field);
+    world.state().setStep(c.step);
+    EXPECT_EQ(focused(), lineEditOf(c.field));
+  }
+
+  world.type("identifierField", QStringLiteral("9876543210"));
+  world.pressEnter("identifierField");
+  ASSERT_TRUE(world.waitUntilIdle());
+  ASSERT_EQ(world.state().step(), AuthGateStep::otp);
+  EXPECT_EQ(focused(), lineEditOf("otpField"));
+
+  // A refused code disables the field while it is checked; the cursor returns to it.
+  world.type("otpField", QStringLiteral("000000"));
+  world.pressEnter("otpField");
+  ASSERT_TRUE(world.waitUntilIdle());
+  ASSERT_FALSE(world.shownError().isEmpty());
+  EXPECT_EQ(focused(), lineEditOf("otpField"));
+}
+
 TEST(GateFlow, LocalChecksOfTheFirstSteps) {
   GateWorld world;
   world.gate();

@@ -154,7 +154,7 @@ TEST_F(TwoCounters, WhatOneCounterPushesTheOtherPulls) {
   EXPECT_EQ(pushed.failed, 0);
 
   // B's first pull: the demo's seeded products and customer, and A's two records.
-  EXPECT_EQ(b.pull(), (CloudPullMergeResult{3, 0, 2, 0, 0}));
+  EXPECT_EQ(b.pull(), (CloudPullMergeResult{4, 0, 2, 0, 0}));
   const DriftProduct onB = b.productNamed(QStringLiteral("Sona Rice 5kg"));
   EXPECT_TRUE(onB.localId.startsWith(QStringLiteral("cloud-prod-")));
   EXPECT_EQ(onB.salePrice, 65);
@@ -212,7 +212,7 @@ TEST_F(TwoCounters, APushWhoseReplyIsLostIsAppliedOnce) {
   const CloudSyncPushResult resent = a.push();
   EXPECT_EQ(resent.synced, 1);
   EXPECT_EQ(a.queueStatus(dal), QStringLiteral("synced"));
-  EXPECT_EQ(b.pull(), (CloudPullMergeResult{3, 0, 1, 0, 0}));
+  EXPECT_EQ(b.pull(), (CloudPullMergeResult{4, 0, 1, 0, 0}));
   EXPECT_EQ(b.productNamed(QStringLiteral("Toor Dal Loose")).cloudVersion, 1);
   EXPECT_EQ(b.productNamed(QStringLiteral("Toor Dal Loose")).currentStock, 8);
 

@@ -95,9 +95,21 @@ DemoSyncRecords::DemoSyncRecords() {
                                      {"purchasePrice", 140},
                                      {"currentStock", 25},
                                      {"minimumStock", 5},
+                                     {"barcode", "8901234567906"},
+                                     {"updatedAt", stampText(nextStamp())},
+                                     {"version", 1}},
+                                Json{{"id", "cp-3"},
+                                     {"name", "Sunflower Oil 1L"},
+                                     {"category", "Grocery"},
+                                     {"unit", "piece"},
+                                     {"salePrice", 150},
+                                     {"purchasePrice", 130},
+                                     {"currentStock", 30},
+                                     {"minimumStock", 5},
+                                     {"barcode", "8901234567913"},
                                      {"updatedAt", stampText(nextStamp())},
                                      {"version", 1}}});
-  products_.nextId = 3;
+  products_.nextId = 4;
   customers_.list = Json::array({Json{{"id", "cc-1"},
                                       {"name", "Asha Patil"},
                                       {"phone", "9800000001"},

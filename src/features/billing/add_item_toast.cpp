@@ -81,7 +81,9 @@ void AddItemToaster::place() {
 }
 
 void AddItemToaster::dismiss() {
-  // Deleted at once: the next toast must not stand beside it for a moment.
+  // Deleted at once: the next toast must not stand beside it for a moment. Hidden first,
+  // while its shadow still exists, so the area the shadow covered is repainted too.
+  if (current_) current_->hide();
   delete current_.data();
   current_.clear();
 }

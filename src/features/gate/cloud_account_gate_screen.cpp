@@ -253,6 +253,9 @@ void CloudAccountGateScreen::rebuild() {
   row->addWidget(scroll, 6);
   layout()->addWidget(content);
   content_ = content;
+  // Each step opens with the cursor in its first field, so the owner types at once
+  // (the old step's focused field went with its page).
+  focusWhenIdle_ = fields_.isEmpty() ? nullptr : fields_.first().input->lineEdit();
   refresh();
 }
 
@@ -746,9 +749,18 @@ void CloudAccountGateScreen::refresh() {
   for (const BoundField& bound : fields_) {
     const QString& text = state_->fields().*(bound.field);
     if (bound.input->text() != text) bound.input->setText(text);
+    // A request disables the fields and Qt moves the cursor away: it comes back after.
+    if (busy && !busyShown_ && window()->focusWidget() == bound.input->lineEdit()) {
+      focusWhenIdle_ = bound.input->lineEdit();
+    }
   }
   for (const QPointer<QWidget>& widget : busyDisabled_) {
     if (widget) widget->setEnabled(!busy);
+  }
+  busyShown_ = busy;
+  if (!busy && focusWhenIdle_) {
+    focusWhenIdle_->setFocus(Qt::OtherFocusReason);
+    focusWhenIdle_ = nullptr;
   }
   for (const MainButton& main : mainButtons_) {
     if (!main.button) continue;

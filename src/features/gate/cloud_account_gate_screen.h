@@ -96,4 +96,8 @@ class CloudAccountGateScreen final : public QWidget {
   QPointer<QLabel> error_;
   QPointer<QPushButton> resend_;
   QPointer<QLabel> resendText_;
+  // The field that gets the cursor once the gate is idle: the step's first field when
+  // the step is built, or the one a request disabled under the cursor.
+  QPointer<QLineEdit> focusWhenIdle_;
+  bool busyShown_ = false;
 };
