@@ -99,8 +99,10 @@ TEST_F(MarketingPageTest, TheAudienceComesFromOneReadOfCustomersAndTheirNewestIn
   const DateTime n = now();
   // By name; the newest of a customer's invoices; seconds as stored.
   const QList<CustomerNewestInvoiceRow> expected{
-      {"cust-1", "Anil", "9000000001", 0, DateTime::fromSeconds(hoursBefore(n, 30 * 24 - 1).microsecondsSinceEpoch() / 1000000)},
-      {"cust-2", "Bina", "98765-43 210", 120.5, DateTime::fromSeconds(hoursBefore(n, 30 * 24).microsecondsSinceEpoch() / 1000000)},
+      {"cust-1", "Anil", "9000000001", 0,
+       DateTime::fromSeconds(hoursBefore(n, 30 * 24 - 1).microsecondsSinceEpoch() / 1000000)},
+      {"cust-2", "Bina", "98765-43 210", 120.5,
+       DateTime::fromSeconds(hoursBefore(n, 30 * 24).microsecondsSinceEpoch() / 1000000)},
       {"cust-3", "Chetan", "+91 98765 43210", 0, std::nullopt},
       {"cust-4", "Deep", "98765-4321", 0, std::nullopt},
   };
@@ -117,7 +119,8 @@ TEST_F(MarketingPageTest, TheAudienceComesFromOneReadOfCustomersAndTheirNewestIn
   // The selected mode lists everyone with a phone, with the balance due.
   EXPECT_EQ(page->findChildren<QCheckBox*>().size(), 3);
   bool dueShown = false;
-  for (QLabel* label : page->findChildren<QLabel*>()) dueShown |= label->text() == QStringLiteral("98765-43 210 - due ₹121");
+  for (QLabel* label : page->findChildren<QLabel*>())
+    dueShown |= label->text() == QStringLiteral("98765-43 210 - due ₹121");
   EXPECT_TRUE(dueShown);
 }
 
@@ -227,11 +230,9 @@ TEST(AiInsightsPageTest, ReadinessAndTheTilesCopyTheSuggestionsLinkOnlyOnline) {
   {
     AiInsightsPage page(world.context());
     EXPECT_FALSE(page.facts().ready);
-    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("readinessCard"))
-                  ->findChildren<QLabel*>()
-                  .at(1)
-                  ->text(),
-              "Use Storvella for more data");
+    EXPECT_EQ(
+        page.findChild<QWidget*>(QStringLiteral("readinessCard"))->findChildren<QLabel*>().at(1)->text(),
+        "Use Storvella for more data");
   }
   LocalInvoice third = business.invoices[0];
   third.localId = QStringLiteral("inv-3");
@@ -286,7 +287,8 @@ class CloudRewardsTest : public ::testing::Test {
   }
   QStringList requestedPaths() const {
     QStringList paths;
-    for (const devcloud::RecordedRequest& request : server.requests()) paths.append(QString::fromStdString(request.path));
+    for (const devcloud::RecordedRequest& request : server.requests())
+      paths.append(QString::fromStdString(request.path));
     paths.sort();
     return paths;
   }
@@ -322,8 +324,8 @@ TEST_F(CloudRewardsTest, ReferralsLoadBothRepliesAndShowThem) {
   EXPECT_EQ(requestedPaths(), QStringList({"/api/referrals/history?page=1", "/api/referrals/summary"}));
   EXPECT_TRUE(texts(*page, "panelSubtitle").contains("Owner referral program is active for this business"));
   EXPECT_TRUE(texts(*page, "panelSubtitle").contains("2 referrals found"));
-  EXPECT_EQ(texts(*page, "tileTitle"),
-            QStringList({"Share referral link", "Festival referral week", "Gupta Medical", "Shree Stationers"}));
+  EXPECT_EQ(texts(*page, "tileTitle"), QStringList({"Share referral link", "Festival referral week",
+                                                    "Gupta Medical", "Shree Stationers"}));
   EXPECT_EQ(texts(*page, "tileSubtitle")[1], QStringLiteral("Campaign bonus ₹250"));
   EXPECT_TRUE(texts(*page, "tileSubtitle")[3].startsWith(QStringLiteral("Meena Shah - Nashik - ")));
   EXPECT_EQ(texts(*page, "tileTrailing")[2], QStringLiteral("qualified ₹250"));
@@ -385,8 +387,9 @@ TEST_F(CloudRewardsTest, AManagerSeesOnlyTheRefusalAndNothingIsAsked) {
   ReferEarnPage referrals(world.context());
   RewardsPage wallet(world.context());
   settle();
-  EXPECT_EQ(child<QLabel>(referrals, "restrictedMessage")->text(),
-            "Refer & Earn is available for the business owner only because rewards connect to wallet payouts.");
+  EXPECT_EQ(
+      child<QLabel>(referrals, "restrictedMessage")->text(),
+      "Refer & Earn is available for the business owner only because rewards connect to wallet payouts.");
   EXPECT_EQ(child<QLabel>(wallet, "restrictedMessage")->text(),
             "Only the owner can view reward balance, payout requests, and ledger details.");
   EXPECT_TRUE(requestedPaths().isEmpty());

@@ -39,19 +39,23 @@ TEST(MarketingRules, TemplatesNameTheBusinessAndTheCategory) {
     const char* text;
   } cases[] = {
       {WhatsAppCampaignType::festivalOffer, "Festival offer", "festival_offer",
-       "Hello, festival special offers are live at Sharma Kirana. Visit today for special pricing on selected "
+       "Hello, festival special offers are live at Sharma Kirana. Visit today for special pricing on "
+       "selected "
        "items. Thank you, Sharma Kirana"},
       {WhatsAppCampaignType::reEngagement, "No purchase 30 days", "re_engagement",
        "Hello, we have not seen you at Sharma Kirana recently. A special offer is ready for you on selected "
        "items. Visit or call us today. Thank you, Sharma Kirana"},
       {WhatsAppCampaignType::categoryOffer, "Product/category offer", "category_offer",
-       "Hello, Sharma Kirana has special offers on selected Kirana / Grocery products. Stock is limited. Thank "
+       "Hello, Sharma Kirana has special offers on selected Kirana / Grocery products. Stock is limited. "
+       "Thank "
        "you, Sharma Kirana"},
       {WhatsAppCampaignType::birthdayOffer, "Birthday offer", "birthday_offer",
-       "Hello, Sharma Kirana has a special offer ready for your special day. Visit the store to claim it. Thank "
+       "Hello, Sharma Kirana has a special offer ready for your special day. Visit the store to claim it. "
+       "Thank "
        "you, Sharma Kirana"},
       {WhatsAppCampaignType::newStockAlert, "New stock alert", "new_stock_alert",
-       "Hello, new stock has arrived at Sharma Kirana. Visit the store to see the latest products. Thank you, "
+       "Hello, new stock has arrived at Sharma Kirana. Visit the store to see the latest products. Thank "
+       "you, "
        "Sharma Kirana"},
   };
   ASSERT_EQ(campaignTypeOrder().size(), std::size(cases));
@@ -62,7 +66,8 @@ TEST(MarketingRules, TemplatesNameTheBusinessAndTheCategory) {
     EXPECT_EQ(wireText(cases[i].type), QString::fromLatin1(cases[i].wire));
     EXPECT_EQ(marketingTemplate(cases[i].type, b, c), QString::fromLatin1(cases[i].text));
   }
-  const QList<WhatsAppRecipientMode> modes{WhatsAppRecipientMode::selected, WhatsAppRecipientMode::allWithPhone,
+  const QList<WhatsAppRecipientMode> modes{WhatsAppRecipientMode::selected,
+                                           WhatsAppRecipientMode::allWithPhone,
                                            WhatsAppRecipientMode::reEngagement};
   EXPECT_EQ(recipientModeOrder(), modes);
   EXPECT_EQ(recipientModeLabel(WhatsAppRecipientMode::selected), "Selected");
@@ -84,8 +89,9 @@ TEST(MarketingRules, AudienceTakesUsablePhonesAndCountsWholeDaysWithoutPurchase)
       {"98765-4321", std::nullopt, false, false},
       {"(987) 654-321", std::nullopt, false, false},
       // 29 days and 23 hours is 29 whole days: not yet.
-      {"9000000001", DateTime::fromMicroseconds(now.microsecondsSinceEpoch() - (30LL * 24 - 1) * 3600 * 1000000),
-       true, false},
+      {"9000000001",
+       DateTime::fromMicroseconds(now.microsecondsSinceEpoch() - (30LL * 24 - 1) * 3600 * 1000000), true,
+       false},
       {"9000000002", now.addDays(-30), true, true},
       {"9000000003", now.addDays(-400), true, true},
       {"9000000004", std::nullopt, true, true},
@@ -108,11 +114,13 @@ TEST(MarketingRules, RecipientsAndShownListFollowTheMode) {
   QList<CustomerNewestInvoiceRow> rows;
   for (int i = 0; i < 120; ++i) {
     rows.append(customer(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')),
-                         QStringLiteral("Customer %1").arg(i), QStringLiteral("90000%1").arg(i, 5, 10, QLatin1Char('0')),
+                         QStringLiteral("Customer %1").arg(i),
+                         QStringLiteral("90000%1").arg(i, 5, 10, QLatin1Char('0')),
                          i < 100 ? std::optional<DateTime>(now.addDays(-2)) : std::nullopt));
   }
   rows.append(customer(QStringLiteral("nophone"), QStringLiteral("Rekha"), QStringLiteral("12345")));
-  rows.append(customer(QStringLiteral("meera"), QStringLiteral("MEERA Stores"), QStringLiteral("9811122233")));
+  rows.append(
+      customer(QStringLiteral("meera"), QStringLiteral("MEERA Stores"), QStringLiteral("9811122233")));
   MarketingState state = loaded(rows);
 
   // The selection keeps its order; an id without a usable phone does not count.
@@ -141,8 +149,8 @@ TEST(MarketingRules, RecipientsAndShownListFollowTheMode) {
   state.setSearch(QStringLiteral("98111"));
   EXPECT_EQ(idsOf(state.shownCustomers()), QStringList({"meera"}));
   state.setSearch(QStringLiteral("customer 11"));
-  EXPECT_EQ(idsOf(state.shownCustomers()), QStringList({"c011", "c110", "c111", "c112", "c113", "c114", "c115",
-                                                       "c116", "c117", "c118", "c119"}));
+  EXPECT_EQ(idsOf(state.shownCustomers()), QStringList({"c011", "c110", "c111", "c112", "c113", "c114",
+                                                        "c115", "c116", "c117", "c118", "c119"}));
   state.setMode(WhatsAppRecipientMode::reEngagement);
   EXPECT_EQ(state.shownCustomers().size(), 10);  // c110..c119 only
   state.setSearch(QStringLiteral("rekha"));
@@ -168,8 +176,8 @@ TEST(MarketingRules, ChoosingATypeMovesTheModeAndReplacesTheMessage) {
 
   // An empty message previews and saves the template; the message is kept to 1000.
   state.setMessage(QStringLiteral("   "));
-  EXPECT_EQ(state.previewText(), marketingTemplate(WhatsAppCampaignType::categoryOffer, "Sharma Kirana",
-                                                   "Kirana / Grocery"));
+  EXPECT_EQ(state.previewText(),
+            marketingTemplate(WhatsAppCampaignType::categoryOffer, "Sharma Kirana", "Kirana / Grocery"));
   EXPECT_EQ(state.campaignInput().message, state.previewText());
   state.setMessage(QString(1200, QLatin1Char('x')));
   EXPECT_EQ(state.message().size(), 1000);
@@ -195,8 +203,8 @@ TEST(MarketingRules, SavingAndSendingAreEnabledOnlyWhenTheCampaignCanGo) {
       {"not loaded", false, true, WhatsAppRecipientMode::allWithPhone, false, "", false, false, false},
       {"nobody selected", true, true, WhatsAppRecipientMode::selected, false, "", false, false, false},
       {"one selected", true, true, WhatsAppRecipientMode::selected, true, "", false, true, true},
-      {"ten characters", true, true, WhatsAppRecipientMode::allWithPhone, false, "  Sale now!!  ", false, true,
-       true},
+      {"ten characters", true, true, WhatsAppRecipientMode::allWithPhone, false, "  Sale now!!  ", false,
+       true, true},
       {"nine characters", true, true, WhatsAppRecipientMode::allWithPhone, false, " Sale now! ", false, false,
        false},
       {"not connected", true, false, WhatsAppRecipientMode::allWithPhone, false, "", false, true, false},

@@ -13,6 +13,7 @@
 #include "app/screens/billing_screens.h"
 #include "app/screens/customers_screens.h"
 #include "app/screens/dashboard_screens.h"
+#include "app/screens/growth_screens.h"
 #include "app/screens/inventory_files_screens.h"
 #include "app/screens/invoice_screens.h"
 #include "app/screens/sample_shell.h"
@@ -380,5 +381,6 @@ QList<ScreenEntry> screenRegistry() {
   entries << invoiceScreens();
   entries << dashboardScreens();
   entries << billingScreens();
+  entries << growthScreens();
   return entries;
 }

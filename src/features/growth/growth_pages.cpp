@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/toolkit/busy_indicator.h"
 #include "app/kit/material_icon.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_empty_state.h"
 #include "app/kit/sv_input.h"
 #include "app/settings_kit/settings_kit.h"
+#include "app/toolkit/busy_indicator.h"
 #include "app/toolkit/clipboard_actions.h"
 #include "app/toolkit/flow_layout.h"
 #include "app/toolkit/snack_bar_host.h"
@@ -100,7 +100,9 @@ QWidget* cloudMetricCard(const QString& label, const QString& value, const QStri
 // ---- Marketing ----
 
 MarketingPage::MarketingPage(const WorkspaceContext& context, QWidget* parent)
-    : QWidget(parent), context_(context), state_(context.profile.businessName, context.profile.categoryLabel) {
+    : QWidget(parent),
+      context_(context),
+      state_(context.profile.businessName, context.profile.categoryLabel) {
   setObjectName(QStringLiteral("marketingPage"));
   if (refused(this, PosModule::marketing, context.role)) return;
   auto* layout = new QVBoxLayout(this);
@@ -130,7 +132,8 @@ void MarketingPage::load() {
     audience.connected = snapshot->cloudSession.isConnected;
     state_.setAudience(std::move(audience));
   } catch (...) {
-    state_.errorText = userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("MarketingPage"));
+    state_.errorText =
+        userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("MarketingPage"));
   }
   refresh();
   refreshList();
@@ -154,14 +157,13 @@ QWidget* MarketingPage::buildSetup() {
   auto* row = new QHBoxLayout;
   row->addWidget(textLabel(QStringLiteral("Message"), 14, QStringLiteral("#0F172A"), true));
   row->addStretch();
-  suggested_ = new SVButton(
-      QStringLiteral("Suggested"),
-      [this] {
-        state_.applyTemplate();
-        setMessageText(state_.message());
-        refresh();
-      },
-      {.variant = SVButtonVariant::ghost, .icon = QStringLiteral("auto_awesome")});
+  suggested_ = new SVButton(QStringLiteral("Suggested"),
+                            [this] {
+                              state_.applyTemplate();
+                              setMessageText(state_.message());
+                              refresh();
+                            },
+                            {.variant = SVButtonVariant::ghost, .icon = QStringLiteral("auto_awesome")});
   suggested_->setObjectName(QStringLiteral("suggested"));
   row->addWidget(suggested_);
   columnOf(body)->addLayout(row);
@@ -171,6 +173,9 @@ QWidget* MarketingPage::buildSetup() {
                           .onChanged = [this](const QString& text) {
                             if (settingMessage_) return;
                             state_.setMessage(text);
+                            // The multi-line field has no limit of its own: text past it goes.
+                            if (text.size() > MarketingState::maxMessageLength)
+                              setMessageText(state_.message());
                             refresh();
                           }});
   message_->setObjectName(QStringLiteral("campaignMessage"));
@@ -214,28 +219,28 @@ QWidget* MarketingPage::buildCustomers() {
   scroll->setWidgetResizable(true);
   scroll->setMaximumHeight(300);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("#customerListBox { border: 1px solid #E2E8F0; border-radius: 8px; }"));
+  scroll->setStyleSheet(
+      QStringLiteral("#customerListBox { border: 1px solid #E2E8F0; border-radius: 8px; }"));
   listBox_ = new QWidget;
   list_ = new QVBoxLayout(listBox_);
   list_->setContentsMargins(8, 4, 8, 4);
   list_->setSpacing(0);
   scroll->setWidget(listBox_);
   columnOf(body)->addWidget(scroll);
-  return settingsPanel(QStringLiteral("Customers"), QStringLiteral("Send only to customers with a saved phone number"),
-                       body);
+  return settingsPanel(QStringLiteral("Customers"),
+                       QStringLiteral("Send only to customers with a saved phone number"), body);
 }
 
 QWidget* MarketingPage::buildPreview() {
   auto* body = column();
   preview_ = textLabel({}, 14, QStringLiteral("#14532D"));
   preview_->setObjectName(QStringLiteral("campaignPreview"));
-  preview_->setStyleSheet(
-      QStringLiteral("#campaignPreview { color: #14532D; background: #DCFCE7; border-radius: 8px; padding: 12px; }"));
+  preview_->setStyleSheet(QStringLiteral(
+      "#campaignPreview { color: #14532D; background: #DCFCE7; border-radius: 8px; padding: 12px; }"));
   columnOf(body)->addWidget(preview_);
   auto* buttons = new QHBoxLayout;
-  save_ = new SVButton(
-      QStringLiteral("Save campaign"), [this] { queueCampaign(false); },
-      {.variant = SVButtonVariant::secondary, .icon = QStringLiteral("save")});
+  save_ = new SVButton(QStringLiteral("Save campaign"), [this] { queueCampaign(false); },
+                       {.variant = SVButtonVariant::secondary, .icon = QStringLiteral("save")});
   save_->setObjectName(QStringLiteral("saveCampaign"));
   sendNow_ = new SVButton(QStringLiteral("Back up and send now"), [this] { queueCampaign(true); },
                           {.icon = QStringLiteral("send")});
@@ -244,12 +249,14 @@ QWidget* MarketingPage::buildPreview() {
   buttons->addWidget(sendNow_);
   buttons->addStretch();
   columnOf(body)->addLayout(buttons);
-  offlineNote_ = textLabel(QStringLiteral("Sign in to your Storvella account to send WhatsApp messages. Saved "
-                                          "campaigns stay waiting until online backup is connected."),
-                           12, QStringLiteral("#64748B"));
+  offlineNote_ =
+      textLabel(QStringLiteral("Sign in to your Storvella account to send WhatsApp messages. Saved "
+                               "campaigns stay waiting until online backup is connected."),
+                12, QStringLiteral("#64748B"));
   offlineNote_->setObjectName(QStringLiteral("sendOfflineNote"));
   columnOf(body)->addWidget(offlineNote_);
-  return settingsPanel(QStringLiteral("Preview and send"), QStringLiteral("Review the message before sending"), body);
+  return settingsPanel(QStringLiteral("Preview and send"),
+                       QStringLiteral("Review the message before sending"), body);
 }
 
 void MarketingPage::setMessageText(const QString& text) {
@@ -275,7 +282,8 @@ void MarketingPage::refresh() {
   message_->setEnabled(idle);
   search_->setEnabled(idle);
   listBox_->setEnabled(idle);
-  counter_->setText(QStringLiteral("%1/%2").arg(state_.message().size()).arg(MarketingState::maxMessageLength));
+  counter_->setText(
+      QStringLiteral("%1/%2").arg(state_.message().size()).arg(MarketingState::maxMessageLength));
 
   auto* metricRow = metrics_->layout();
   while (QLayoutItem* item = metricRow->takeAt(0)) {
@@ -307,7 +315,8 @@ void MarketingPage::refreshList() {
   }
   const QList<CustomerNewestInvoiceRow> shown = state_.shownCustomers();
   if (shown.isEmpty()) {
-    auto* empty = textLabel(QStringLiteral("No customer found for this audience."), 13, QStringLiteral("#64748B"));
+    auto* empty =
+        textLabel(QStringLiteral("No customer found for this audience."), 13, QStringLiteral("#64748B"));
     empty->setObjectName(QStringLiteral("noCustomerFound"));
     empty->setContentsMargins(0, 12, 0, 12);
     list_->addWidget(empty);
@@ -318,7 +327,8 @@ void MarketingPage::refreshList() {
     const CustomerNewestInvoiceRow& customer = shown[i];
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("customerRow"));
-    if (i + 1 < shown.size()) row->setStyleSheet(QStringLiteral("#customerRow { border-bottom: 1px solid #E2E8F0; }"));
+    if (i + 1 < shown.size())
+      row->setStyleSheet(QStringLiteral("#customerRow { border-bottom: 1px solid #E2E8F0; }"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
     auto* box = new QCheckBox(row);
@@ -341,7 +351,8 @@ void MarketingPage::refreshList() {
     name->setText(name->fontMetrics().elidedText(customer.name, Qt::ElideRight, 520));
     texts->addWidget(name);
     QString detail = customer.phone;
-    if (customer.outstandingBalance > 0) detail += QStringLiteral(" - due ") + money(customer.outstandingBalance);
+    if (customer.outstandingBalance > 0)
+      detail += QStringLiteral(" - due ") + money(customer.outstandingBalance);
     texts->addWidget(textLabel(detail, 12, QStringLiteral("#64748B")));
     line->addLayout(texts, 1);
     list_->addWidget(row);
@@ -409,9 +420,10 @@ AiInsightsPage::AiInsightsPage(const WorkspaceContext& context, QWidget* parent)
   facts_ = AiInsightsFacts::read(context.repository);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* page = new SettingsPage(QStringLiteral("AI Insights"),
-                                QStringLiteral("Today actions, priority suggestions, and growth ideas from Storvella AI"),
-                                QStringLiteral("auto_awesome"), true, this);
+  auto* page = new SettingsPage(
+      QStringLiteral("AI Insights"),
+      QStringLiteral("Today actions, priority suggestions, and growth ideas from Storvella AI"),
+      QStringLiteral("auto_awesome"), true, this);
   layout->addWidget(page);
 
   const auto copyTile = [this](const QString& icon, const QString& title, const QString& subtitle,
@@ -426,13 +438,15 @@ AiInsightsPage::AiInsightsPage(const WorkspaceContext& context, QWidget* parent)
   };
 
   auto* today = column();
-  auto* card = infoCard(10, facts_.ready ? QStringLiteral("Ready for AI suggestions")
-                                         : QStringLiteral("Use Storvella for more data"),
-                        facts_.ready ? QStringLiteral("Storvella AI can review sales, stock, customers, credit, "
-                                                      "expenses, and marketing signals.")
-                                     : QStringLiteral("Storvella waits for enough business activity before "
-                                                      "showing reliable insights."),
-                        QStringLiteral("tips_and_updates"), violet);
+  auto* card =
+      infoCard(10,
+               facts_.ready ? QStringLiteral("Ready for AI suggestions")
+                            : QStringLiteral("Use Storvella for more data"),
+               facts_.ready ? QStringLiteral("Storvella AI can review sales, stock, customers, credit, "
+                                             "expenses, and marketing signals.")
+                            : QStringLiteral("Storvella waits for enough business activity before "
+                                             "showing reliable insights."),
+               QStringLiteral("tips_and_updates"), violet);
   card->setObjectName(QStringLiteral("readinessCard"));
   card->setMinimumWidth(0);
   card->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -440,7 +454,8 @@ AiInsightsPage::AiInsightsPage(const WorkspaceContext& context, QWidget* parent)
   columnOf(today)->addWidget(card);
   columnOf(today)->addWidget(copyTile(
       QStringLiteral("open_in_new"), QStringLiteral("Open AI action center"),
-      QStringLiteral("Review top suggestion, why it matters, next action, done/remind controls, and team resolution"),
+      QStringLiteral(
+          "Review top suggestion, why it matters, next action, done/remind controls, and team resolution"),
       QStringLiteral("Copy link"), QStringLiteral("AI Insights"), QStringLiteral("openActionCenter")));
   page->addSection(settingsPanel(QStringLiteral("Today action center"),
                                  QStringLiteral("Start with the highest-priority suggestion"), today));
@@ -450,17 +465,18 @@ AiInsightsPage::AiInsightsPage(const WorkspaceContext& context, QWidget* parent)
       flowOf({infoCard(210, QStringLiteral("Fix today"),
                        QStringLiteral("High priority action that should be handled first"),
                        QStringLiteral("priority_high"), red),
-              infoCard(210, QStringLiteral("Do this week"), QStringLiteral("Medium priority business cleanup or review"),
+              infoCard(210, QStringLiteral("Do this week"),
+                       QStringLiteral("Medium priority business cleanup or review"),
                        QStringLiteral("calendar_month"), amber),
               infoCard(210, QStringLiteral("Growth ideas"),
                        QStringLiteral("Lower urgency actions for sales and customer growth"),
                        QStringLiteral("trending_up"), green)})));
 
   auto* actions = column();
-  columnOf(actions)->addWidget(copyTile(QStringLiteral("done_all"), QStringLiteral("Done for today"),
-                                        QStringLiteral("Hide an action for the current user without changing team state"),
-                                        QStringLiteral("Online"), QStringLiteral("AI action center"),
-                                        QStringLiteral("doneForToday")));
+  columnOf(actions)->addWidget(
+      copyTile(QStringLiteral("done_all"), QStringLiteral("Done for today"),
+               QStringLiteral("Hide an action for the current user without changing team state"),
+               QStringLiteral("Online"), QStringLiteral("AI action center"), QStringLiteral("doneForToday")));
   columnOf(actions)->addWidget(copyTile(QStringLiteral("alarm"), QStringLiteral("Remind tomorrow"),
                                         QStringLiteral("Bring the suggestion back on the next work day"),
                                         QStringLiteral("Online"), QStringLiteral("AI reminders"),
@@ -502,7 +518,8 @@ QWidget* failurePanel(const QString& title, const QString& subtitle, const QStri
 QWidget* notConnectedPanel(const QString& title, const QString& subtitle, const QString& text) {
   auto* page = framed(nullptr);
   page->addSection(settingsPanel(
-      title, subtitle, new SVEmptyState(QStringLiteral("cloud_off"), QStringLiteral("Cloud account not connected"), text)));
+      title, subtitle,
+      new SVEmptyState(QStringLiteral("cloud_off"), QStringLiteral("Cloud account not connected"), text)));
   page->setObjectName(QStringLiteral("cloudPageNotConnected"));
   return page;
 }
@@ -517,7 +534,8 @@ SettingsActionTile* growthTile(QWidget* context, const GrowthTileTexts& texts, c
 
 }  // namespace
 
-ReferEarnPage::ReferEarnPage(const WorkspaceContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+ReferEarnPage::ReferEarnPage(const WorkspaceContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("referEarnPage"));
   // Refused roles see the card and nothing is asked of the cloud.
   if (refused(this, PosModule::refer, context.role)) return;
@@ -527,7 +545,8 @@ ReferEarnPage::ReferEarnPage(const WorkspaceContext& context, QWidget* parent) :
   runGuarded<ReferralPanelData>(
       this, load_, context.crashLog,
       loadReferralPanelData(context.repository, context.sessionManager, context.cloudClient),
-      [this](ReferralPanelData data) { show(data); }, [this](const QString& message) { showFailure(message); });
+      [this](ReferralPanelData data) { showData(data); },
+      [this](const QString& message) { showFailure(message); });
 }
 
 void ReferEarnPage::replace(QWidget* content) {
@@ -542,12 +561,13 @@ void ReferEarnPage::showFailure(const QString& message) {
                        QStringLiteral("Referral data comes from the connected account"), message));
 }
 
-void ReferEarnPage::show(const ReferralPanelData& data) {
+void ReferEarnPage::showData(const ReferralPanelData& data) {
   if (!data.summary || !data.history) {
     status_ = CloudPanelStatus::notConnected;
-    replace(notConnectedPanel(QStringLiteral("Connect account to view referrals"),
-                              QStringLiteral("Referral rewards require owner cloud sign-in"),
-                              QStringLiteral("Sign in from the Storvella login screen to load referral data.")));
+    replace(
+        notConnectedPanel(QStringLiteral("Connect account to view referrals"),
+                          QStringLiteral("Referral rewards require owner cloud sign-in"),
+                          QStringLiteral("Sign in from the Storvella login screen to load referral data.")));
     return;
   }
   status_ = CloudPanelStatus::data;
@@ -558,9 +578,10 @@ void ReferEarnPage::show(const ReferralPanelData& data) {
       QStringLiteral("Referral summary"),
       summary.isEnabled ? QStringLiteral("Owner referral program is active for this business")
                         : QStringLiteral("Owner referral program is currently disabled"),
-      flowOf({cloudMetricCard(QStringLiteral("Referral code"),
-                              summary.referralCode.isEmpty() ? QStringLiteral("Unavailable") : summary.referralCode,
-                              QStringLiteral("link"), blue),
+      flowOf({cloudMetricCard(
+                  QStringLiteral("Referral code"),
+                  summary.referralCode.isEmpty() ? QStringLiteral("Unavailable") : summary.referralCode,
+                  QStringLiteral("link"), blue),
               cloudMetricCard(QStringLiteral("Total referrals"), QString::number(summary.totalReferrals),
                               QStringLiteral("group_add"), green),
               cloudMetricCard(QStringLiteral("Qualified"), QString::number(summary.qualifiedReferrals),
@@ -570,10 +591,9 @@ void ReferEarnPage::show(const ReferralPanelData& data) {
 
   auto* invite = column();
   const QString url = summary.referralUrl;
-  auto* share = new SettingsActionTile(QStringLiteral("share"), QStringLiteral("Share referral link"), url,
-                                       QStringLiteral("Copy link"), [this, url] {
-                                         copyToClipboard(this, url, QStringLiteral("Refer & Earn link copied."));
-                                       });
+  auto* share = new SettingsActionTile(
+      QStringLiteral("share"), QStringLiteral("Share referral link"), url, QStringLiteral("Copy link"),
+      [this, url] { copyToClipboard(this, url, QStringLiteral("Refer & Earn link copied.")); });
   share->setObjectName(QStringLiteral("shareReferralLink"));
   columnOf(invite)->addWidget(share);
   if (const std::optional<CloudReferralCampaign>& campaign = summary.activeCampaign) {
@@ -581,9 +601,9 @@ void ReferEarnPage::show(const ReferralPanelData& data) {
     const QString subtitle = campaign->description && !campaign->description->isEmpty()
                                  ? *campaign->description
                                  : QStringLiteral("Campaign bonus ") + bonus;
-    auto* tile = new SettingsActionTile(QStringLiteral("campaign"), campaign->name, subtitle, bonus, [this, url] {
-      copyToClipboard(this, url, QStringLiteral("Campaign referral link copied."));
-    });
+    auto* tile = new SettingsActionTile(
+        QStringLiteral("campaign"), campaign->name, subtitle, bonus,
+        [this, url] { copyToClipboard(this, url, QStringLiteral("Campaign referral link copied.")); });
     tile->setObjectName(QStringLiteral("campaignReferralLink"));
     columnOf(invite)->addWidget(tile);
   }
@@ -592,26 +612,31 @@ void ReferEarnPage::show(const ReferralPanelData& data) {
 
   auto* history = column();
   if (data.history->items.isEmpty()) {
-    columnOf(history)->addWidget(new SVEmptyState(QStringLiteral("group_add"), QStringLiteral("No referrals yet"),
-                                                  QStringLiteral("Share your referral link to start tracking signups.")));
+    columnOf(history)->addWidget(
+        new SVEmptyState(QStringLiteral("group_add"), QStringLiteral("No referrals yet"),
+                         QStringLiteral("Share your referral link to start tracking signups.")));
   }
   for (const CloudReferralHistoryItem& item : data.history->items) {
-    columnOf(history)->addWidget(growthTile(this, referralHistoryTile(item), QStringLiteral("referralHistoryTile")));
+    columnOf(history)->addWidget(
+        growthTile(this, referralHistoryTile(item), QStringLiteral("referralHistoryTile")));
   }
   page->addSection(settingsPanel(QStringLiteral("Referral history"),
                                  countFoundText(data.history->total, QStringLiteral("referral")), history));
   replace(page);
 }
 
-RewardsPage::RewardsPage(const WorkspaceContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+RewardsPage::RewardsPage(const WorkspaceContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("rewardsPage"));
   if (refused(this, PosModule::wallet, context.role)) return;
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   replace(spinner());
   runGuarded<WalletPanelData>(
-      this, load_, context.crashLog, loadWalletPanelData(context.repository, context.sessionManager, context.cloudClient),
-      [this](WalletPanelData data) { show(data); }, [this](const QString& message) { showFailure(message); });
+      this, load_, context.crashLog,
+      loadWalletPanelData(context.repository, context.sessionManager, context.cloudClient),
+      [this](WalletPanelData data) { showData(data); },
+      [this](const QString& message) { showFailure(message); });
 }
 
 void RewardsPage::replace(QWidget* content) {
@@ -622,16 +647,17 @@ void RewardsPage::replace(QWidget* content) {
 
 void RewardsPage::showFailure(const QString& message) {
   status_ = CloudPanelStatus::failed;
-  replace(failurePanel(QStringLiteral("Unable to load wallet"), QStringLiteral("Wallet data comes from the connected account"),
-                       message));
+  replace(failurePanel(QStringLiteral("Unable to load wallet"),
+                       QStringLiteral("Wallet data comes from the connected account"), message));
 }
 
-void RewardsPage::show(const WalletPanelData& data) {
+void RewardsPage::showData(const WalletPanelData& data) {
   if (!data.summary || !data.transactions) {
     status_ = CloudPanelStatus::notConnected;
-    replace(notConnectedPanel(QStringLiteral("Connect account to view wallet"),
-                              QStringLiteral("Wallet balance requires owner cloud sign-in"),
-                              QStringLiteral("Sign in from the Storvella login screen to load wallet data.")));
+    replace(
+        notConnectedPanel(QStringLiteral("Connect account to view wallet"),
+                          QStringLiteral("Wallet balance requires owner cloud sign-in"),
+                          QStringLiteral("Sign in from the Storvella login screen to load wallet data.")));
     return;
   }
   status_ = CloudPanelStatus::data;
@@ -653,17 +679,16 @@ void RewardsPage::show(const WalletPanelData& data) {
 
   auto* payout = column();
   columnOf(payout)->addWidget(growthTile(this, payoutTile(summary), QStringLiteral("payoutTile")));
-  columnOf(payout)->addWidget(profileRow(QStringLiteral("Daily payout used"),
-                                         money(summary.dailyPayoutUsed) + QStringLiteral(" / ") +
-                                             money(summary.payoutDailyCap),
-                                         false));
-  columnOf(payout)->addWidget(profileRow(QStringLiteral("Monthly payout used"),
-                                         money(summary.monthlyPayoutUsed) + QStringLiteral(" / ") +
-                                             money(summary.payoutMonthlyCap),
-                                         true));
+  columnOf(payout)->addWidget(profileRow(
+      QStringLiteral("Daily payout used"),
+      money(summary.dailyPayoutUsed) + QStringLiteral(" / ") + money(summary.payoutDailyCap), false));
+  columnOf(payout)->addWidget(profileRow(
+      QStringLiteral("Monthly payout used"),
+      money(summary.monthlyPayoutUsed) + QStringLiteral(" / ") + money(summary.payoutMonthlyCap), true));
   page->addSection(settingsPanel(QStringLiteral("Payout controls"),
-                                 summary.payoutEnabled ? QStringLiteral("Payouts are available when safeguards pass")
-                                                       : QStringLiteral("Payout requests are currently disabled"),
+                                 summary.payoutEnabled
+                                     ? QStringLiteral("Payouts are available when safeguards pass")
+                                     : QStringLiteral("Payout requests are currently disabled"),
                                  payout));
 
   auto* ledger = column();
@@ -677,6 +702,7 @@ void RewardsPage::show(const WalletPanelData& data) {
         growthTile(this, walletTransactionTile(transaction), QStringLiteral("walletTransactionTile")));
   }
   page->addSection(settingsPanel(QStringLiteral("Wallet ledger"),
-                                 countFoundText(data.transactions->total, QStringLiteral("transaction")), ledger));
+                                 countFoundText(data.transactions->total, QStringLiteral("transaction")),
+                                 ledger));
   replace(page);
 }

@@ -83,9 +83,10 @@ class ReferEarnPage final : public QWidget {
  public:
   ReferEarnPage(const WorkspaceContext& context, QWidget* parent = nullptr);
   CloudPanelStatus status() const { return status_; }
+  // Draws a load's outcome: the data panels, or the not-connected panel when it is empty.
+  void showData(const ReferralPanelData& data);
 
  private:
-  void show(const ReferralPanelData& data);
   void showFailure(const QString& message);
   void replace(QWidget* content);
 
@@ -102,9 +103,10 @@ class RewardsPage final : public QWidget {
  public:
   RewardsPage(const WorkspaceContext& context, QWidget* parent = nullptr);
   CloudPanelStatus status() const { return status_; }
+  // Draws a load's outcome: the data panels, or the not-connected panel when it is empty.
+  void showData(const WalletPanelData& data);
 
  private:
-  void show(const WalletPanelData& data);
   void showFailure(const QString& message);
   void replace(QWidget* content);
 

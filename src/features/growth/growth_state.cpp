@@ -73,8 +73,8 @@ QCoro::Task<std::pair<A, B>> bothOf(QCoro::Task<A> first, QCoro::Task<B> second)
 
 }  // namespace
 
-QCoro::Task<ReferralPanelData> loadReferralPanelData(OfflineRepository& repository, PosSessionManager& sessions,
-                                                     CloudSyncGateway* client) {
+QCoro::Task<ReferralPanelData> loadReferralPanelData(OfflineRepository& repository,
+                                                     PosSessionManager& sessions, CloudSyncGateway* client) {
   const std::optional<LocalCloudSession> session = co_await connectedSession(repository, sessions, client);
   if (!session) co_return ReferralPanelData{};
   // Both go on the wire before either is awaited.
@@ -127,7 +127,8 @@ GrowthTileTexts referralHistoryTile(const CloudReferralHistoryItem& item) {
   parts.append(profileDateTimeText(item.createdAt));
   tile.subtitle = parts.join(QStringLiteral(" - "));
   tile.trailing = spacedStatus(item.status) + QLatin1Char(' ') + money(item.rewardAmount);
-  tile.tapMessage = item.reviewNotes && !item.reviewNotes->isEmpty() ? *item.reviewNotes : spacedStatus(item.status);
+  tile.tapMessage =
+      item.reviewNotes && !item.reviewNotes->isEmpty() ? *item.reviewNotes : spacedStatus(item.status);
   return tile;
 }
 
@@ -146,9 +147,11 @@ GrowthTileTexts walletTransactionTile(const CloudWalletTransaction& transaction)
 GrowthTileTexts payoutTile(const CloudWalletSummary& summary) {
   GrowthTileTexts tile;
   tile.icon = summary.isPayoutLocked ? QStringLiteral("lock_clock") : QStringLiteral("payments");
-  tile.title = summary.isPayoutLocked ? QStringLiteral("Payout locked") : QStringLiteral("Payout availability");
-  tile.subtitle = summary.payoutLockReason ? *summary.payoutLockReason
-                                           : QStringLiteral("Minimum payout ") + money(summary.minPayoutAmount);
+  tile.title =
+      summary.isPayoutLocked ? QStringLiteral("Payout locked") : QStringLiteral("Payout availability");
+  tile.subtitle = summary.payoutLockReason
+                      ? *summary.payoutLockReason
+                      : QStringLiteral("Minimum payout ") + money(summary.minPayoutAmount);
   tile.trailing =
       summary.payoutAvailableAt ? profileDateTimeText(*summary.payoutAvailableAt) : QStringLiteral("Ready");
   tile.tapMessage = QStringLiteral("Wallet payout status loaded.");

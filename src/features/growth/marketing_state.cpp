@@ -37,7 +37,8 @@ const QList<WhatsAppRecipientMode>& recipientModeOrder() {
   return order;
 }
 
-QString marketingTemplate(WhatsAppCampaignType type, const QString& businessName, const QString& categoryLabel) {
+QString marketingTemplate(WhatsAppCampaignType type, const QString& businessName,
+                          const QString& categoryLabel) {
   const QString& b = businessName;
   switch (type) {
     case WhatsAppCampaignType::festivalOffer:
@@ -45,16 +46,18 @@ QString marketingTemplate(WhatsAppCampaignType type, const QString& businessName
              QStringLiteral(". Visit today for special pricing on selected items. Thank you, ") + b;
     case WhatsAppCampaignType::reEngagement:
       return QStringLiteral("Hello, we have not seen you at ") + b +
-             QStringLiteral(" recently. A special offer is ready for you on selected items. Visit or call us "
-                            "today. Thank you, ") +
+             QStringLiteral(
+                 " recently. A special offer is ready for you on selected items. Visit or call us "
+                 "today. Thank you, ") +
              b;
     case WhatsAppCampaignType::categoryOffer:
-      return QStringLiteral("Hello, ") + b + QStringLiteral(" has special offers on selected ") + categoryLabel +
-             QStringLiteral(" products. Stock is limited. Thank you, ") + b;
+      return QStringLiteral("Hello, ") + b + QStringLiteral(" has special offers on selected ") +
+             categoryLabel + QStringLiteral(" products. Stock is limited. Thank you, ") + b;
     case WhatsAppCampaignType::birthdayOffer:
       return QStringLiteral("Hello, ") + b +
-             QStringLiteral(" has a special offer ready for your special day. Visit the store to claim it. "
-                            "Thank you, ") +
+             QStringLiteral(
+                 " has a special offer ready for your special day. Visit the store to claim it. "
+                 "Thank you, ") +
              b;
     case WhatsAppCampaignType::newStockAlert:
       return QStringLiteral("Hello, new stock has arrived at ") + b +
@@ -63,7 +66,8 @@ QString marketingTemplate(WhatsAppCampaignType type, const QString& businessName
   return {};
 }
 
-MarketingAudience MarketingAudience::of(const QList<CustomerNewestInvoiceRow>& customers, const DateTime& now) {
+MarketingAudience MarketingAudience::of(const QList<CustomerNewestInvoiceRow>& customers,
+                                        const DateTime& now) {
   MarketingAudience audience;
   QList<LocalCustomer> candidates;
   QHash<QString, DateTime> newest;
@@ -77,7 +81,8 @@ MarketingAudience MarketingAudience::of(const QList<CustomerNewestInvoiceRow>& c
   }
   // The queueing rule itself, so the page counts whom the campaign will reach.
   QSet<QString> due;
-  for (const LocalCustomer& customer : reEngagementCustomers(newest, candidates, now)) due.insert(customer.localId);
+  for (const LocalCustomer& customer : reEngagementCustomers(newest, candidates, now))
+    due.insert(customer.localId);
   for (const CustomerNewestInvoiceRow& row : audience.withPhone) {
     if (due.contains(row.id)) audience.reEngagement.append(row);
   }
@@ -173,9 +178,13 @@ QueueWhatsAppCampaignInput MarketingState::campaignInput() const {
 }
 
 QString campaignQueuedText(qint64 recipients, qint64 pending) {
-  return QStringLiteral("Campaign queued for %1 customers. Waiting to back up: %2.").arg(recipients).arg(pending);
+  return QStringLiteral("Campaign queued for %1 customers. Waiting to back up: %2.")
+      .arg(recipients)
+      .arg(pending);
 }
 
 QString campaignSentText(qint64 synced, qint64 failed) {
-  return QStringLiteral("Campaign queued and backed up. Done: %1, needs attention: %2.").arg(synced).arg(failed);
+  return QStringLiteral("Campaign queued and backed up. Done: %1, needs attention: %2.")
+      .arg(synced)
+      .arg(failed);
 }

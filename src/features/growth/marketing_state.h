@@ -22,7 +22,8 @@ const QList<WhatsAppCampaignType>& campaignTypeOrder();
 const QList<WhatsAppRecipientMode>& recipientModeOrder();
 
 // The suggested message of a type for the business.
-QString marketingTemplate(WhatsAppCampaignType type, const QString& businessName, const QString& categoryLabel);
+QString marketingTemplate(WhatsAppCampaignType type, const QString& businessName,
+                          const QString& categoryLabel);
 
 // What a load gives the page: the business's name and category, whether the account is
 // connected, and the two audiences, worked out once per load.
