@@ -78,6 +78,7 @@ class MarketingPageTest : public ::testing::Test {
   std::unique_ptr<MarketingPage> openPage() {
     auto page = std::make_unique<MarketingPage>(world.context());
     page->resize(1280, 900);
+    page->show();
     settle();
     return page;
   }
