@@ -5,9 +5,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/kit/sv_input.h"
 #include "app/settings_kit/settings_kit.h"
 #include "app/toolkit/busy_indicator.h"
 #include "app/toolkit/snack_bar_host.h"
@@ -123,6 +125,13 @@ TEST_F(MarketingPageTest, TheAudienceComesFromOneReadOfCustomersAndTheirNewestIn
   for (QLabel* label : page->findChildren<QLabel*>())
     dueShown |= label->text() == QStringLiteral("98765-43 210 - due ₹121");
   EXPECT_TRUE(dueShown);
+
+  // The multi-line field keeps the message to 1000 characters, the counter says so.
+  // A paste, as the person's own edit.
+  child<SVInput>(*page, "campaignMessage")->textEdit()->setPlainText(QString(1005, QLatin1Char('a')));
+  EXPECT_EQ(child<SVInput>(*page, "campaignMessage")->text().size(), 1000);
+  EXPECT_EQ(page->state().message().size(), 1000);
+  EXPECT_EQ(child<QLabel>(*page, "messageCounter")->text(), "1000/1000");
 }
 
 TEST_F(MarketingPageTest, ASavedCampaignIsQueuedForTheChosenCustomersAndTheShellIsTold) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/kit/elided_label.h"
 #include "app/kit/material_icon.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_empty_state.h"
@@ -215,6 +216,7 @@ QWidget* MarketingPage::buildCustomers() {
   search_->setObjectName(QStringLiteral("customerSearch"));
   columnOf(body)->addWidget(search_);
   auto* scroll = new QScrollArea;
+  listScroll_ = scroll;
   scroll->setObjectName(QStringLiteral("customerListBox"));
   scroll->setWidgetResizable(true);
   scroll->setMaximumHeight(300);
@@ -320,6 +322,7 @@ void MarketingPage::refreshList() {
     empty->setObjectName(QStringLiteral("noCustomerFound"));
     empty->setContentsMargins(0, 12, 0, 12);
     list_->addWidget(empty);
+    fitList();
     return;
   }
   const bool selectable = state_.mode() == WhatsAppRecipientMode::selected;
@@ -344,11 +347,11 @@ void MarketingPage::refreshList() {
     line->addWidget(box);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = textLabel(customer.name, 14, QStringLiteral("#0F172A"), true);
-    name->setWordWrap(false);
-    name->setMinimumWidth(0);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setText(name->fontMetrics().elidedText(customer.name, Qt::ElideRight, 520));
+    QFont nameFont = font();
+    nameFont.setPixelSize(14);
+    nameFont.setWeight(QFont::Medium);
+    auto* name = new ElidedLabel(customer.name, nameFont, QColor(0x0F, 0x17, 0x2A), 1, row);
+    name->setObjectName(QStringLiteral("customerName"));
     texts->addWidget(name);
     QString detail = customer.phone;
     if (customer.outstandingBalance > 0)
@@ -358,6 +361,12 @@ void MarketingPage::refreshList() {
     list_->addWidget(row);
   }
   list_->addStretch();
+  fitList();
+}
+
+void MarketingPage::fitList() {
+  // As tall as its rows, at most 300: a page that scrolls as a whole would squeeze it.
+  listScroll_->setFixedHeight(std::min(300, listBox_->sizeHint().height() + 2));
 }
 
 void MarketingPage::queueCampaign(bool sendNow) {
@@ -447,11 +456,16 @@ AiInsightsPage::AiInsightsPage(const WorkspaceContext& context, QWidget* parent)
                             : QStringLiteral("Storvella waits for enough business activity before "
                                              "showing reliable insights."),
                QStringLiteral("tips_and_updates"), violet);
-  card->setObjectName(QStringLiteral("readinessCard"));
   card->setMinimumWidth(0);
   card->setMaximumWidth(QWIDGETSIZE_MAX);
   card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  columnOf(today)->addWidget(card);
+  // The card keeps its own name (its style is keyed on it); the holder names it for finders.
+  auto* readiness = new QWidget;
+  readiness->setObjectName(QStringLiteral("readinessCard"));
+  auto* holder = new QVBoxLayout(readiness);
+  holder->setContentsMargins(0, 0, 0, 0);
+  holder->addWidget(card);
+  columnOf(today)->addWidget(readiness);
   columnOf(today)->addWidget(copyTile(
       QStringLiteral("open_in_new"), QStringLiteral("Open AI action center"),
       QStringLiteral(

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class SVButton;
 class SVInput;
@@ -42,6 +43,7 @@ class MarketingPage final : public QWidget {
   // Everything but the list, from the state.
   void refresh();
   void refreshList();
+  void fitList();
   void setMessageText(const QString& text);
 
   WorkspaceContext context_;
@@ -54,6 +56,7 @@ class MarketingPage final : public QWidget {
   QLabel* counter_ = nullptr;
   QWidget* metrics_ = nullptr;
   SVInput* search_ = nullptr;
+  QScrollArea* listScroll_ = nullptr;
   QWidget* listBox_ = nullptr;
   QVBoxLayout* list_ = nullptr;
   QLabel* preview_ = nullptr;
