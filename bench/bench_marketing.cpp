@@ -71,7 +71,11 @@ struct MarketingBusiness {
     auto page = std::make_unique<MarketingPage>(context());
     page->resize(1280, 720);
     page->show();
-    spinUntil([&] { return page->state().isLoaded() || !page->state().errorText.isEmpty(); });
+    // Loaded once the list holds its rows (before, it says that nobody is found).
+    spinUntil([&] {
+      return page->findChild<QWidget*>(QStringLiteral("lastCustomerRow")) != nullptr ||
+             !page->state().errorText.isEmpty();
+    });
     QCoreApplication::processEvents();
     return page;
   }
@@ -107,6 +111,15 @@ void BM_MarketingOpen(benchmark::State& state) {
   state.counters["re_engagement"] = double(reEngagement);
 }
 BENCHMARK(BM_MarketingOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The facade's read alone: every customer with the time of their newest invoice.
+void BM_CustomersWithNewestInvoice(benchmark::State& state) {
+  MarketingBusiness& world = MarketingBusiness::instance();
+  qsizetype rows = 0;
+  for (auto _ : state) rows = world.core->repository.loadCustomersWithNewestInvoice().size();
+  state.counters["customers"] = double(rows);
+}
+BENCHMARK(BM_CustomersWithNewestInvoice)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MarketingAudienceSwitch(benchmark::State& state) {
   MarketingBusiness& world = MarketingBusiness::instance();

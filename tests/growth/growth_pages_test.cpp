@@ -23,8 +23,9 @@
 
 namespace {
 
+// Each turn lets one step of a page's load run (the marketing page takes three).
 void settle() {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 6; ++i) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

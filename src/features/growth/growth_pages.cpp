@@ -121,23 +121,42 @@ MarketingPage::MarketingPage(const WorkspaceContext& context, QWidget* parent)
   QTimer::singleShot(0, this, [this] { load(); });
 }
 
+// Three turns of the loop, none holding the counter long on a large business: the
+// profiles and session (the shell's snapshot), then every customer with their newest
+// invoice and the two audiences, then the list of up to 80 rows.
 void MarketingPage::load() {
   if (notices_ == nullptr) return;
+  std::optional<ShellSnapshot> snapshot;
   try {
-    const std::optional<ShellSnapshot> snapshot = context_.repository.loadShellSnapshot();
-    if (!snapshot) return;
+    snapshot = context_.repository.loadShellSnapshot();
+  } catch (...) {
+    state_.errorText =
+        userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("MarketingPage"));
+    refresh();
+    return;
+  }
+  if (!snapshot) return;
+  QTimer::singleShot(
+      0, this,
+      [this, name = snapshot->businessProfile.businessName,
+       category = snapshot->businessProfile.categoryLabel,
+       connected = snapshot->cloudSession.isConnected] { loadAudience(name, category, connected); });
+}
+
+void MarketingPage::loadAudience(const QString& businessName, const QString& categoryLabel, bool connected) {
+  try {
     MarketingAudience audience = MarketingAudience::of(context_.repository.loadCustomersWithNewestInvoice(),
                                                        context_.repository.clock().now());
-    audience.businessName = snapshot->businessProfile.businessName;
-    audience.categoryLabel = snapshot->businessProfile.categoryLabel;
-    audience.connected = snapshot->cloudSession.isConnected;
+    audience.businessName = businessName;
+    audience.categoryLabel = categoryLabel;
+    audience.connected = connected;
     state_.setAudience(std::move(audience));
   } catch (...) {
     state_.errorText =
         userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("MarketingPage"));
   }
   refresh();
-  refreshList();
+  QTimer::singleShot(0, this, [this] { refreshList(); });
 }
 
 QWidget* MarketingPage::buildSetup() {
@@ -191,10 +210,13 @@ QWidget* MarketingPage::buildSetup() {
 
 QWidget* MarketingPage::buildCustomers() {
   auto* body = column();
-  metrics_ = new QWidget;
-  auto* metricRow = new FlowLayout(metrics_, 12, 12);
-  metricRow->setContentsMargins(0, 0, 0, 0);
-  columnOf(body)->addWidget(metrics_);
+  // Built once; a redraw sets the values (the title line of each card).
+  QList<QWidget*> cards{
+      cloudMetricCard(QStringLiteral("Eligible customers"), QString(), QStringLiteral("groups"), blue),
+      cloudMetricCard(QStringLiteral("No purchase 30 days"), QString(), QStringLiteral("history"), amber),
+      cloudMetricCard(QStringLiteral("Selected now"), QString(), QStringLiteral("check_circle"), green)};
+  for (QWidget* card : cards) metricValues_.append(card->findChildren<QLabel*>().at(1));
+  columnOf(body)->addWidget(flowOf(cards));
   QList<QWidget*> segments;
   for (WhatsAppRecipientMode mode : recipientModeOrder()) {
     auto* segment = choiceButton(recipientModeLabel(mode), modeObjectName(mode));
@@ -224,6 +246,10 @@ QWidget* MarketingPage::buildCustomers() {
   scroll->setStyleSheet(
       QStringLiteral("#customerListBox { border: 1px solid #E2E8F0; border-radius: 8px; }"));
   listBox_ = new QWidget;
+  listBox_->setObjectName(QStringLiteral("customerList"));
+  listBox_->setStyleSheet(
+      QStringLiteral("#customerRow { border: none; border-bottom: 1px solid #E2E8F0; } "
+                     "#customerDetail { color: #64748B; }"));
   list_ = new QVBoxLayout(listBox_);
   list_->setContentsMargins(8, 4, 8, 4);
   list_->setSpacing(0);
@@ -287,21 +313,10 @@ void MarketingPage::refresh() {
   counter_->setText(
       QStringLiteral("%1/%2").arg(state_.message().size()).arg(MarketingState::maxMessageLength));
 
-  auto* metricRow = metrics_->layout();
-  while (QLayoutItem* item = metricRow->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
   const MarketingAudience& audience = state_.audience();
-  metricRow->addWidget(cloudMetricCard(QStringLiteral("Eligible customers"),
-                                       QStringLiteral("%1 with phone").arg(audience.withPhone.size()),
-                                       QStringLiteral("groups"), blue));
-  metricRow->addWidget(cloudMetricCard(QStringLiteral("No purchase 30 days"),
-                                       QStringLiteral("%1 customers").arg(audience.reEngagement.size()),
-                                       QStringLiteral("history"), amber));
-  metricRow->addWidget(cloudMetricCard(QStringLiteral("Selected now"),
-                                       QStringLiteral("%1 recipients").arg(state_.recipientCount()),
-                                       QStringLiteral("check_circle"), green));
+  metricValues_[0]->setText(QStringLiteral("%1 with phone").arg(audience.withPhone.size()));
+  metricValues_[1]->setText(QStringLiteral("%1 customers").arg(audience.reEngagement.size()));
+  metricValues_[2]->setText(QStringLiteral("%1 recipients").arg(state_.recipientCount()));
 
   preview_->setText(state_.previewText());
   save_->setLabel(state_.saving ? QStringLiteral("Saving...") : QStringLiteral("Save campaign"));
@@ -326,12 +341,19 @@ void MarketingPage::refreshList() {
     return;
   }
   const bool selectable = state_.mode() == WhatsAppRecipientMode::selected;
+  // Fonts and colours are set per widget, the dividers by the box's one style sheet:
+  // a style sheet per row would be parsed 80 times on every redraw of the list.
+  QFont nameFont = font();
+  nameFont.setPixelSize(14);
+  nameFont.setWeight(QFont::Medium);
+  QFont detailFont = font();
+  detailFont.setPixelSize(12);
+  const QColor nameColor(0x0F, 0x17, 0x2A);
   for (qsizetype i = 0; i < shown.size(); ++i) {
     const CustomerNewestInvoiceRow& customer = shown[i];
     auto* row = new QFrame;
-    row->setObjectName(QStringLiteral("customerRow"));
-    if (i + 1 < shown.size())
-      row->setStyleSheet(QStringLiteral("#customerRow { border-bottom: 1px solid #E2E8F0; }"));
+    row->setObjectName(i + 1 < shown.size() ? QStringLiteral("customerRow")
+                                            : QStringLiteral("lastCustomerRow"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
     auto* box = new QCheckBox(row);
@@ -347,16 +369,16 @@ void MarketingPage::refreshList() {
     line->addWidget(box);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QFont nameFont = font();
-    nameFont.setPixelSize(14);
-    nameFont.setWeight(QFont::Medium);
-    auto* name = new ElidedLabel(customer.name, nameFont, QColor(0x0F, 0x17, 0x2A), 1, row);
+    auto* name = new ElidedLabel(customer.name, nameFont, nameColor, 1, row);
     name->setObjectName(QStringLiteral("customerName"));
     texts->addWidget(name);
     QString detail = customer.phone;
     if (customer.outstandingBalance > 0)
       detail += QStringLiteral(" - due ") + money(customer.outstandingBalance);
-    texts->addWidget(textLabel(detail, 12, QStringLiteral("#64748B")));
+    auto* detailLabel = new QLabel(detail, row);
+    detailLabel->setObjectName(QStringLiteral("customerDetail"));
+    detailLabel->setFont(detailFont);
+    texts->addWidget(detailLabel);
     line->addLayout(texts, 1);
     list_->addWidget(row);
   }

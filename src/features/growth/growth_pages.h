@@ -30,13 +30,14 @@ class MarketingPage final : public QWidget {
   MarketingPage(const WorkspaceContext& context, QWidget* parent = nullptr);
 
   const MarketingState& state() const { return state_; }
-  // Reads the audience again (also after a save).
+  // Reads the audience again (also after a save), over the next turns of the loop.
   void load();
   // Saves the shown campaign; with `sendNow`, checks the internet first and uploads after.
   void queueCampaign(bool sendNow);
 
  private:
   QCoro::Task<void> saveCampaign(bool sendNow);
+  void loadAudience(const QString& businessName, const QString& categoryLabel, bool connected);
   QWidget* buildSetup();
   QWidget* buildCustomers();
   QWidget* buildPreview();
@@ -54,7 +55,8 @@ class MarketingPage final : public QWidget {
   SVButton* suggested_ = nullptr;
   SVInput* message_ = nullptr;
   QLabel* counter_ = nullptr;
-  QWidget* metrics_ = nullptr;
+  // The values of "Eligible customers", "No purchase 30 days" and "Selected now".
+  QList<QLabel*> metricValues_;
   SVInput* search_ = nullptr;
   QScrollArea* listScroll_ = nullptr;
   QWidget* listBox_ = nullptr;
