@@ -221,6 +221,19 @@ TEST_F(MarketingPageTest, RefusalsAndUploadFailuresShowInTheRedNotice) {
   EXPECT_EQ(world.dataChangedCalls, 1);
 }
 
+TEST_F(MarketingPageTest, APageClosedWhileTheInternetIsCheckedSavesAndShowsNothing) {
+  connectSession();
+  auto page = openPage();
+  click(child(*page, "pick-cust-3"));
+  world.reachability.hold = true;
+  page->queueCampaign(true);
+  page.reset();
+  world.reachability.release();
+  settle();
+  EXPECT_TRUE(campaignRows().isEmpty());
+  EXPECT_EQ(world.dataChangedCalls, 0);
+}
+
 TEST_F(MarketingPageTest, ACashierSeesTheRefusalCard) {
   world.role = ShellRole::cashier;
   auto page = openPage();

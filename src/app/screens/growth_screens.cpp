@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/i18n/language_scope.h"
@@ -12,7 +13,8 @@
 namespace {
 
 // The page in a scrolling column, as the shell's module host shows it.
-QWidget* framed(const QString& languageCode, const std::function<QWidget*(const WorkspaceContext&)>& make) {
+QWidget* framed(const QString& languageCode, const std::function<QWidget*(const WorkspaceContext&)>& make,
+                bool atEnd = false) {
   auto* root = new QWidget();
   new AppLanguageScope(root, languageCode);
   auto* layout = new QVBoxLayout(root);
@@ -27,6 +29,12 @@ QWidget* framed(const QString& languageCode, const std::function<QWidget*(const 
   column->addStretch();
   scroll->setWidget(inner);
   layout->addWidget(scroll);
+  if (atEnd) {
+    // Scrolled to the bottom whatever height the page settles at.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::rangeChanged, bar,
+                     [bar](int, int maximum) { bar->setValue(maximum); });
+  }
   // Lets the marketing page's audience arrive.
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return root;
@@ -87,6 +95,11 @@ QList<ScreenEntry> growthScreens() {
       {QStringLiteral("growth-marketing"),
        [](const QString& language, const ScreenTranslate&) {
          return framed(language, [](const WorkspaceContext& context) { return new MarketingPage(context); });
+       }},
+      {QStringLiteral("growth-marketing-preview"),
+       [](const QString& language, const ScreenTranslate&) {
+         return framed(
+             language, [](const WorkspaceContext& context) { return new MarketingPage(context); }, true);
        }},
       {QStringLiteral("growth-ai-insights"),
        [](const QString& language, const ScreenTranslate&) {
