@@ -89,9 +89,9 @@ TEST_F(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
   runTask(client.revokeBusinessDevice(devices[0].id, session));
   EXPECT_TRUE(runTask(client.fetchBusinessDevices(session)).isEmpty());
   EXPECT_EQ(runTask(client.fetchReferralSummary(session)).referralCode, "DEMO100");
-  EXPECT_EQ(runTask(client.fetchReferralHistory(session)).total, 0);
+  EXPECT_EQ(runTask(client.fetchReferralHistory(session)).total, 2);
   EXPECT_TRUE(runTask(client.fetchWalletSummary(session)).isEnabled);
-  EXPECT_TRUE(runTask(client.fetchWalletTransactions(session)).items.isEmpty());
+  EXPECT_EQ(runTask(client.fetchWalletTransactions(session)).items.size(), 1);
 }
 
 // A pull cut short by its limit serves the rest to the next pull: the server time it

@@ -99,7 +99,7 @@ TEST(PosShellWidgetTest, TheLayoutSwitchAt760KeepsTheModuleAndItsWorkspace) {
   EXPECT_NE(shell->findChild<SVBottomNavigation*>(QStringLiteral("bottomNav")), nullptr);
 
   // The narrow layout hands its hooks to a workspace that takes them.
-  shell->state().selectModule(PosModule::aiInsights);
+  shell->state().selectModule(PosModule::staff);
   ShellWorld::settle();
   workspace = shell->moduleHost().currentWorkspace();
   auto* standIn = qobject_cast<ModuleStandIn*>(workspace);

@@ -18,6 +18,10 @@
 // the crash log in that directory, scripted file choosers, and the shell's callbacks,
 // which only record what they were asked. Screen tests link app_code.
 struct WorkspaceWorld {
+  WorkspaceWorld() = default;
+  // A screen that talks to the cloud gets the client the facade uses.
+  explicit WorkspaceWorld(CloudSyncGateway* cloud) : offline(cloud) {}
+
   OfflineWorld offline;
   ManualScheduler scheduler;
   ScriptedReachability reachability;

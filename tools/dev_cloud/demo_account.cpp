@@ -294,23 +294,43 @@ void installSessionRoutes(DevCloudServer& server, const std::shared_ptr<DemoStat
     return dataOf(Json{{"accountDeletion", s.deletion}});
   });
 
+  // A referral programme in its first weeks: one shop qualified, one under review, a
+  // running campaign, and the wallet credited with the qualified reward.
   sessionRoute(server, state, "GET", "/api/referrals/summary", [](DemoState&, const Json&) {
     return dataOf(Json{{"summary", Json{{"referralCode", "DEMO100"},
                                         {"referralUrl", "http://127.0.0.1/r/DEMO100"},
                                         {"isEnabled", true},
-                                        {"totalReferrals", 0},
-                                        {"qualifiedReferrals", 0},
-                                        {"totalPotentialReward", 0},
-                                        {"activeCampaign", nullptr}}}});
+                                        {"totalReferrals", 2},
+                                        {"qualifiedReferrals", 1},
+                                        {"totalPotentialReward", 500},
+                                        {"activeCampaign", Json{{"name", "Festival referral week"},
+                                                                {"description", nullptr},
+                                                                {"bonusAmount", 250}}}}}});
   });
   sessionRoute(server, state, "GET", "/api/referrals/history", [](DemoState&, const Json&) {
-    return dataOf(Json{{"history", Json{{"items", Json::array()}, {"total", 0}}}});
+    const Json items = Json::array({Json{{"businessName", "Gupta Medical"},
+                                         {"ownerName", "Ravi Gupta"},
+                                         {"city", "Pune"},
+                                         {"state", "Maharashtra"},
+                                         {"rewardAmount", 250},
+                                         {"status", "qualified"},
+                                         {"reviewNotes", nullptr},
+                                         {"createdAt", "2025-04-02T06:30:00.000Z"}},
+                                    Json{{"businessName", "Shree Stationers"},
+                                         {"ownerName", "Meena Shah"},
+                                         {"city", "Nashik"},
+                                         {"state", nullptr},
+                                         {"rewardAmount", 250},
+                                         {"status", "pending_review"},
+                                         {"reviewNotes", "First bill awaited"},
+                                         {"createdAt", "2025-04-10T09:15:00.000Z"}}});
+    return dataOf(Json{{"history", Json{{"items", items}, {"total", 2}}}});
   });
   sessionRoute(server, state, "GET", "/api/wallet/summary", [](DemoState&, const Json&) {
     return dataOf(Json{{"summary", Json{{"isEnabled", true},
-                                        {"availableBalance", 0},
-                                        {"totalCredits", 0},
-                                        {"transactionCount", 0},
+                                        {"availableBalance", 250},
+                                        {"totalCredits", 250},
+                                        {"transactionCount", 1},
                                         {"payoutEnabled", false},
                                         {"minPayoutAmount", 500},
                                         {"pendingPayoutAmount", 0},
@@ -323,7 +343,12 @@ void installSessionRoutes(DevCloudServer& server, const std::shared_ptr<DemoStat
                                         {"monthlyPayoutUsed", 0}}}});
   });
   sessionRoute(server, state, "GET", "/api/wallet/transactions", [](DemoState&, const Json&) {
-    return dataOf(Json{{"transactions", Json{{"items", Json::array()}, {"total", 0}}}});
+    const Json items = Json::array({Json{{"transactionType", "referral_reward"},
+                                         {"direction", "credit"},
+                                         {"amount", 250},
+                                         {"description", "Reward for Gupta Medical"},
+                                         {"createdAt", "2025-04-03T10:00:00.000Z"}}});
+    return dataOf(Json{{"transactions", Json{{"items", items}, {"total", 1}}}});
   });
 }
 

@@ -13,6 +13,7 @@
 #include "app/screens/billing_screens.h"
 #include "app/screens/customers_screens.h"
 #include "app/screens/dashboard_screens.h"
+#include "app/screens/growth_screens.h"
 #include "app/screens/inventory_files_screens.h"
 #include "app/screens/invoice_screens.h"
 #include "app/screens/sample_shell.h"
@@ -382,5 +383,6 @@ QList<ScreenEntry> screenRegistry() {
   entries << dashboardScreens();
   entries << billingScreens();
   entries << supportScreens();
+  entries << growthScreens();
   return entries;
 }

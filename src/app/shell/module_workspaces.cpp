@@ -15,6 +15,7 @@
 #include "features/customers/customers_workspace.h"
 #include "features/dashboard/dashboard_home.h"
 #include "features/expenses/expenses_workspace.h"
+#include "features/growth/growth_pages.h"
 #include "features/hardware/hardware_workspace.h"
 #include "features/reports/reports_workspace.h"
 #include "features/settings/settings_pages.h"
@@ -61,10 +62,10 @@ QWidget* reportsWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return new ReportsWorkspace(context, parent);
 }
 QWidget* marketingWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::marketing, "Marketing campaigns page", context, parent);
+  return new MarketingPage(context, parent);
 }
 QWidget* aiInsightsWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::aiInsights, "AI insights page", context, parent);
+  return new AiInsightsPage(context, parent);
 }
 QWidget* profileWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return standIn(PosModule::profile, "Owner profile page", context, parent);
@@ -94,10 +95,10 @@ QWidget* dataBackupSettingsWorkspace(const WorkspaceContext& context, QWidget* p
   return new DataBackupSettingsPage(context, parent);
 }
 QWidget* referWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::refer, "Refer and earn page", context, parent);
+  return new ReferEarnPage(context, parent);
 }
 QWidget* walletWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::wallet, "Rewards and payouts page", context, parent);
+  return new RewardsPage(context, parent);
 }
 QWidget* helpWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return new HelpSupportPage(context, parent);

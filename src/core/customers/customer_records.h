@@ -74,3 +74,15 @@ struct CustomerCreditRow {
 
   friend bool operator==(const CustomerCreditRow&, const CustomerCreditRow&) = default;
 };
+
+// A customer as a campaign's audience sees them, with the creation time of their newest
+// invoice (none when they never bought).
+struct CustomerNewestInvoiceRow {
+  QString id;
+  QString name;
+  QString phone;
+  double outstandingBalance = 0;
+  std::optional<DateTime> newestInvoiceAt;
+
+  friend bool operator==(const CustomerNewestInvoiceRow&, const CustomerNewestInvoiceRow&) = default;
+};

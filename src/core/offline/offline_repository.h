@@ -113,6 +113,9 @@ class OfflineRepository final : public AutoSyncTarget {
   QList<CustomerCreditRow> searchCustomerCredits();
   QList<CustomerInvoiceHistoryRow> loadCustomerInvoiceHistory(const QString& customerLocalId);
   QList<CustomerCreditLedgerRow> loadCustomerCreditLedger(const QString& customerLocalId);
+  // A campaign audience's read: every customer by name with their newest invoice time,
+  // without reading the invoices themselves.
+  QList<CustomerNewestInvoiceRow> loadCustomersWithNewestInvoice();
   // Changes: "Offline database is not initialized." without a stored business, else the
   // rule's message when a check fails; the pending count is read from the queue table.
   CreateCustomerResult createCustomer(const CreateCustomerInput& input);

@@ -16,6 +16,10 @@ QList<CustomerCreditLedgerRow> OfflineRepository::loadCustomerCreditLedger(const
   return customerRepository_.loadCustomerCreditLedger(customerLocalId);
 }
 
+QList<CustomerNewestInvoiceRow> OfflineRepository::loadCustomersWithNewestInvoice() {
+  return customerRepository_.loadCustomersWithNewestInvoice();
+}
+
 CreateCustomerResult OfflineRepository::createCustomer(const CreateCustomerInput& input) {
   return changes_.afterWrite(DataArea::Customers | DataArea::SyncQueue,
                              [&] { return customerRepository_.createCustomer(input); });

@@ -180,3 +180,25 @@ QList<CustomerCreditLedgerRow> DriftCustomerReadRepository::loadCustomerCreditLe
       });
   return rows;
 }
+
+QList<CustomerNewestInvoiceRow> DriftCustomerReadRepository::loadCustomersWithNewestInvoice() {
+  QList<CustomerNewestInvoiceRow> rows;
+  database_.query(
+      "SELECT c.local_id, c.name, c.phone, c.outstanding_balance, "
+      "(SELECT MAX(i.created_at) FROM pos_invoices AS i WHERE i.customer_local_id = c.local_id) "
+      "AS newest_invoice_at "
+      "FROM pos_customers AS c "
+      "ORDER BY c.name, c.local_id",
+      {}, [&](const SQLite::Statement& s) {
+        CustomerNewestInvoiceRow row;
+        row.id = readSqlText(s.getColumn("local_id"));
+        row.name = readSqlText(s.getColumn("name"));
+        row.phone = readSqlText(s.getColumn("phone"));
+        row.outstandingBalance = s.getColumn("outstanding_balance").getDouble();
+        if (const std::optional<qint64> at = optionalInteger(s, "newest_invoice_at")) {
+          row.newestInvoiceAt = DateTime::fromSeconds(*at);
+        }
+        rows.append(std::move(row));
+      });
+  return rows;
+}

@@ -24,6 +24,9 @@ class DriftCustomerReadRepository {
   // At most 50, newest first (same second: larger local id first).
   QList<CustomerInvoiceHistoryRow> loadCustomerInvoiceHistory(const QString& customerLocalId);
   QList<CustomerCreditLedgerRow> loadCustomerCreditLedger(const QString& customerLocalId);
+  // Every customer (by name and local id, byte order) with their newest invoice time, in
+  // one statement: one step down the (customer, created_at) index per customer.
+  QList<CustomerNewestInvoiceRow> loadCustomersWithNewestInvoice();
 
  private:
   StorvellaDatabase& database_;

@@ -20,6 +20,9 @@ class CustomerRepository {
   QList<CustomerCreditLedgerRow> loadCustomerCreditLedger(const QString& customerLocalId) {
     return read_.loadCustomerCreditLedger(customerLocalId);
   }
+  QList<CustomerNewestInvoiceRow> loadCustomersWithNewestInvoice() {
+    return read_.loadCustomersWithNewestInvoice();
+  }
   CreateCustomerResult createCustomer(const CreateCustomerInput& input) {
     return write_.createCustomer(input, requireProfiles(store_));
   }
