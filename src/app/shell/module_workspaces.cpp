@@ -11,6 +11,7 @@
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_card.h"
 #include "app/shell/more_menu.h"
+#include "features/account/account_pages.h"
 #include "features/billing/billing_workspace.h"
 #include "features/customers/customers_workspace.h"
 #include "features/dashboard/dashboard_home.h"
@@ -65,10 +66,10 @@ QWidget* aiInsightsWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return standIn(PosModule::aiInsights, "AI insights page", context, parent);
 }
 QWidget* profileWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::profile, "Owner profile page", context, parent);
+  return new OwnerProfilePage(context, parent);
 }
 QWidget* staffWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::staff, "Staff and roles page", context, parent);
+  return new StaffRolesPage(context, parent);
 }
 QWidget* hardwareWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return new HardwareWorkspace(context, parent);
