@@ -244,8 +244,8 @@ TEST_F(AccountPages, DeletionNeedsTheExactNameAndRefreshesTheActivity) {
   QTest::mouseClick(named(*dialog, "scheduleDeletion"), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return count("POST", "/api/settings/activity") == 2; }));
   settle();
-  EXPECT_EQ(bodiesOf("POST", "/api/account/delete-request")[0],
-            Json{{"confirmationText", name.toStdString()}});
+  const Json expected{{"confirmationText", name.toStdString()}};
+  EXPECT_EQ(bodiesOf("POST", "/api/account/delete-request")[0], expected);
   EXPECT_EQ(panel->state()->statusText(), "Deletion scheduled");
   EXPECT_NE(named(*panel, "cancelDeletionTile"), nullptr);
   EXPECT_EQ(page->state()->activityRefresh(), 1);

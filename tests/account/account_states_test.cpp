@@ -69,11 +69,11 @@ TEST_F(AccountStates, SecurityDialogSendsOnlyWhatIsFilledAndWordsTheReply) {
   const QList<Case> cases{
       {"everything", " Asha Rao ", " 9876500000 ", " asha@shop.in ", "secret12", "secret12",
        R"({"passwordUpdated":true})",
-       R"({"email":"asha@shop.in","full_name":"Asha Rao","password":"secret12","phone":"9876500000"})",
+       R"({"full_name":"Asha Rao","phone":"9876500000","email":"asha@shop.in","password":"secret12"})",
        "Account security updated."},
       {"new e-mail", "Asha", "", "new@shop.in", "", "",
        R"({"emailVerificationSent":true,"passwordUpdated":false})",
-       R"({"email":"new@shop.in","full_name":"Asha"})",
+       R"({"full_name":"Asha","email":"new@shop.in"})",
        "Account saved. Check your email to verify the new address."},
       {"all blank", " ", "", "  ", "", "", "{}", "{}", "Account profile updated."},
       {"spaces as password", "Asha", "", "", "   ", "   ", R"({"passwordUpdated":true})",
@@ -211,7 +211,9 @@ TEST(AccountDeletionCheckTest, TheBusinessNameMustMatchExactly) {
     SCOPED_TRACE(c.typed.toStdString());
     const auto error = AccountDeletionState::confirmationError(c.typed, name);
     EXPECT_EQ(!error.has_value(), c.accepted);
-    if (error) EXPECT_EQ(*error, "Business name confirmation does not match.");
+    if (error) {
+      EXPECT_EQ(*error, "Business name confirmation does not match.");
+    }
   }
 }
 

@@ -744,6 +744,8 @@ QCoro::Task<void> OwnerProfilePage::manageSecurity() {
   if (answer != QDialog::Accepted || !result) co_return;
   state_->applySecurityResult(*result);
   showSnack(this, svT(this, result->message));
+  // The cards read the account again: the change is in its activity now.
+  reload();
 }
 
 // ---- Staff and roles ----

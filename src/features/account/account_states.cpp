@@ -163,9 +163,13 @@ QCoro::Task<std::optional<AccountSecuritySaveResult>> AccountSecurityState::save
   const bool passwordSent = !newPassword.isEmpty();
   std::optional<AccountSecuritySaveResult> result;
   QString failure;
+  // Built before the await: a temporary made inside the awaited call's arguments is not
+  // safe across the suspension with this compiler.
+  std::optional<QString> password;
+  if (passwordSent) password = newPassword;
   try {
-    const CloudAccountProfileUpdateResult reply = co_await client_->updateAccountProfile(
-        email, fullName, passwordSent ? std::optional<QString>(newPassword) : std::nullopt, phone, *session);
+    const CloudAccountProfileUpdateResult reply =
+        co_await client_->updateAccountProfile(email, fullName, password, phone, *session);
     result = AccountSecuritySaveResult{messageFor(reply, passwordSent), fullName.trimmed(), phone.trimmed(),
                                        email.trimmed(), reply.emailVerificationSent};
   } catch (...) {
@@ -427,7 +431,7 @@ QString StaffState::errorText(const std::exception_ptr& error) const {
   // The cleaned text of the failure; the unexpected is also logged.
   if (crashLog_ != nullptr)
     return cleanAuthError(userMessageOf(error, *crashLog_, QStringLiteral("StaffPanel")));
-  return cleanAuthError(error);
+  return cleanAuthError(userMessageOf(error));
 }
 
 QCoro::Task<void> StaffState::load() {
