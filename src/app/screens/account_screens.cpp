@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -144,7 +145,12 @@ QWidget* pageScreen(const QString& languageCode, const QString& role, ShellRole 
     done = true;
   }(shop.services().sessionManager, stored);
   spinUntil([&] { return stored; });
-  layout->addWidget(new Page(signedInContext(languageCode, role, shellRole), root));
+  // The shell scrolls its module; so does the picture.
+  auto* scroll = new QScrollArea(root);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(new Page(signedInContext(languageCode, role, shellRole)));
+  layout->addWidget(scroll);
   settle();
   bool cleared = false;
   [](PosSessionManager& sessions, bool& done) -> QCoro::Task<void> {

@@ -89,15 +89,26 @@ SVInput* field(const QString& label, const QString& text, const char* name, bool
   return input;
 }
 
-QWidget* scrolling(QWidget* content, int width) {
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(content);
-  content->setFixedWidth(width);
-  scroll->setMinimumWidth(width + 24);
-  return scroll;
-}
+// A dialog's scrolling content: `width` wide where there is room, narrower on a small
+// window, never wider.
+class DialogScroll final : public QScrollArea {
+ public:
+  DialogScroll(QWidget* content, int width) : width_(width) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidget(content);
+    content->setMaximumWidth(width);
+    setMaximumWidth(width + 24);
+  }
+  QSize sizeHint() const override { return {width_ + 24, widget()->sizeHint().height() + 4}; }
+  QSize minimumSizeHint() const override { return {200, 120}; }
+
+ private:
+  int width_;
+};
+
+QWidget* scrolling(QWidget* content, int width) { return new DialogScroll(content, width); }
 
 QString roleLabel(const QString& role) {
   if (role == QStringLiteral("owner")) return QStringLiteral("Owner");
@@ -912,6 +923,7 @@ StaffRolesPage::StaffRolesPage(const WorkspaceContext& context, QWidget* parent)
                                  QStringLiteral("Owner-only account and role management"), staff_));
   auto* cards = new QWidget;
   auto* flow = new FlowLayout(cards, 12, 12);
+  QList<QWidget*> roleCards;
   struct Card {
     const char* title;
     const char* text;
@@ -924,8 +936,21 @@ StaffRolesPage::StaffRolesPage(const WorkspaceContext& context, QWidget* parent)
              QColor(0x25, 0x63, 0xEB)},
         Card{"Cashier", "Counter-first access for invoices and customer credit collection.",
              QColor(0x16, 0xA3, 0x4A)}}) {
-    flow->addWidget(infoCard(230, QString::fromLatin1(card.title), QString::fromLatin1(card.text),
-                             QStringLiteral("verified_user"), card.color));
+    QWidget* box = infoCard(230, QString::fromLatin1(card.title), QString::fromLatin1(card.text),
+                            QStringLiteral("verified_user"), card.color);
+    flow->addWidget(box);
+    roleCards.append(box);
+  }
+  // The flow places its items by their size hints, which do not wrap the text: the
+  // cards take the height their wrapped text needs, all the same.
+  int tallest = 0;
+  for (QWidget* box : roleCards) {
+    box->ensurePolished();
+    tallest = std::max(tallest, box->layout()->totalHeightForWidth(230));
+  }
+  for (QWidget* box : roleCards) {
+    box->setFixedHeight(tallest);
+    if (auto* inner = qobject_cast<QVBoxLayout*>(box->layout())) inner->addStretch();
   }
   page->addSection(settingsPanel(QStringLiteral("Role permissions"),
                                  QStringLiteral("Current POS visibility follows the account role"), cards));
