@@ -110,6 +110,15 @@ class DialogScroll final : public QScrollArea {
 
 QWidget* scrolling(QWidget* content, int width) { return new DialogScroll(content, width); }
 
+// A section followed by an owner-only card, 16 px apart; a hidden card leaves no gap.
+QWidget* withOwnerCard(QWidget* section, QWidget* ownerCard) {
+  QVBoxLayout* layout = nullptr;
+  QWidget* pair = column(layout, 16);
+  layout->addWidget(section);
+  layout->addWidget(ownerCard);
+  return pair;
+}
+
 QString roleLabel(const QString& role) {
   if (role == QStringLiteral("owner")) return QStringLiteral("Owner");
   if (role == QStringLiteral("manager")) return QStringLiteral("Manager");
@@ -582,17 +591,17 @@ OwnerProfilePage::OwnerProfilePage(const WorkspaceContext& context, QWidget* par
   QWidget* summaryBox = column(summarySlot_, 0);
   page->addSection(settingsPanel(QStringLiteral("Account Summary"), {}, summaryBox));
 
-  page->addSection(settingsPanel(
+  QWidget* security = settingsPanel(
       QStringLiteral("Account Security"), QStringLiteral("Account identity, password, and security settings"),
       new SettingsActionTile(QStringLiteral("shield"), QStringLiteral("Security settings"),
                              QStringLiteral("Update your account name, phone, email, or password"),
                              QStringLiteral("Manage"),
-                             [this] { QCoro::Task<void> running = manageSecurity(); })));
+                             [this] { QCoro::Task<void> running = manageSecurity(); }));
 
   CloudSyncGateway* client = context.cloudClient;
   activity_ = new BusinessActivityPanel(client, &context.crashLog);
   activity_->hide();
-  page->addSection(activity_);
+  page->addSection(withOwnerCard(security, activity_));
 
   QVBoxLayout* controls = nullptr;
   QWidget* controlTiles = column(controls, 8);
@@ -608,12 +617,12 @@ OwnerProfilePage::OwnerProfilePage(const WorkspaceContext& context, QWidget* par
       [this] { context_.requestModule(QStringLiteral("notificationSettings")); });
   alerts->setObjectName(QStringLiteral("notificationTile"));
   controls->addWidget(alerts);
-  page->addSection(settingsPanel(QStringLiteral("Data Controls"),
-                                 QStringLiteral("Backup and notification shortcuts"), controlTiles));
+  QWidget* dataControls = settingsPanel(QStringLiteral("Data Controls"),
+                                        QStringLiteral("Backup and notification shortcuts"), controlTiles);
 
   devices_ = new ActiveDevicesPanel(client, &context.crashLog);
   devices_->hide();
-  page->addSection(devices_);
+  page->addSection(withOwnerCard(dataControls, devices_));
 
   QVBoxLayout* danger = nullptr;
   QWidget* dangerTiles = column(danger, 8);
@@ -630,14 +639,14 @@ OwnerProfilePage::OwnerProfilePage(const WorkspaceContext& context, QWidget* par
                              QStringLiteral("Reset"), [this] { context_.requestDeviceReset(); });
   reset->setObjectName(QStringLiteral("resetTile"));
   danger->addWidget(reset);
-  page->addSection(settingsPanel(QStringLiteral("Danger Zone"),
-                                 QStringLiteral("Session, local device reset, and account deletion"),
-                                 dangerTiles));
+  QWidget* dangerZone =
+      settingsPanel(QStringLiteral("Danger Zone"),
+                    QStringLiteral("Session, local device reset, and account deletion"), dangerTiles);
 
   deletion_ =
       new AccountDeletionPanel(client, &context.crashLog, QString(), [this] { state_->refreshActivity(); });
   deletion_->hide();
-  page->addSection(deletion_);
+  page->addSection(withOwnerCard(dangerZone, deletion_));
 
   connect(state_, &OwnerProfileState::changed, this, [this] { showState(); });
   connect(state_, &OwnerProfileState::activityRefreshChanged, activity_,
