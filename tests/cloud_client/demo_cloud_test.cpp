@@ -81,7 +81,12 @@ TEST_F(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
   runTask(client.markNotificationRead(true, notifications.notifications[0].id, session));
   EXPECT_TRUE(runTask(client.fetchNotifications(session)).notifications[0].dismissedAt.has_value());
 
-  EXPECT_EQ(runTask(client.requestAccountDeletion("DELETE", std::nullopt, session)).status, "scheduled");
+  // Deletion is confirmed with the business name, exactly; only a scheduled one can be withdrawn.
+  EXPECT_THROW(runTask(client.requestAccountDeletion("storvella demo store", std::nullopt, session)),
+               StateError);
+  EXPECT_THROW(runTask(client.cancelAccountDeletion(session)), StateError);
+  EXPECT_EQ(runTask(client.requestAccountDeletion(" Storvella Demo Store ", std::nullopt, session)).status,
+            "pending_deletion");
   EXPECT_EQ(runTask(client.cancelAccountDeletion(session)).status, "active");
   EXPECT_FALSE(runTask(client.fetchBusinessActivity(session)).isEmpty());
   const QList<CloudBusinessDevice> devices = runTask(client.fetchBusinessDevices(session));

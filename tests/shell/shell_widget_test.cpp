@@ -99,12 +99,13 @@ TEST(PosShellWidgetTest, TheLayoutSwitchAt760KeepsTheModuleAndItsWorkspace) {
   EXPECT_NE(shell->findChild<SVBottomNavigation*>(QStringLiteral("bottomNav")), nullptr);
 
   // The narrow layout hands its hooks to a workspace that takes them.
-  shell->state().selectModule(PosModule::staff);
+  shell->state().selectModule(PosModule::billing);
   ShellWorld::settle();
   workspace = shell->moduleHost().currentWorkspace();
-  auto* standIn = qobject_cast<ModuleStandIn*>(workspace);
-  ASSERT_NE(standIn, nullptr);
-  EXPECT_TRUE(static_cast<bool>(standIn->inputs().setBackHandler));
+  auto* billing = qobject_cast<BillingWorkspace*>(workspace);
+  ASSERT_NE(billing, nullptr);
+  EXPECT_TRUE(static_cast<bool>(billing->shellInputs().setBackHandler));
+  EXPECT_TRUE(static_cast<bool>(billing->shellInputs().setBottomBarVisible));
 
   shell->state().setActiveMobileBackHandler([]() -> QCoro::Task<std::optional<bool>> { co_return true; });
   shell->resize(760, 800);
@@ -113,7 +114,7 @@ TEST(PosShellWidgetTest, TheLayoutSwitchAt760KeepsTheModuleAndItsWorkspace) {
   EXPECT_EQ(shell->moduleHost().currentWorkspace(), workspace);
   EXPECT_EQ(shell->findChild<SVBottomNavigation*>(), nullptr);
   // The desktop hands no narrow-layout hooks and forgets the registered handler.
-  EXPECT_FALSE(static_cast<bool>(standIn->inputs().setBackHandler));
+  EXPECT_FALSE(static_cast<bool>(billing->shellInputs().setBackHandler));
   EXPECT_FALSE(shell->state().hasBackHandler());
 }
 

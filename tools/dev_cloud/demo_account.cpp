@@ -284,13 +284,23 @@ void installSessionRoutes(DevCloudServer& server, const std::shared_ptr<DemoStat
   sessionRoute(server, state, "POST", "/api/account/deletion-status", [](DemoState& s, const Json&) {
     return dataOf(Json{{"accountDeletion", s.deletion}});
   });
+  // Account deletion: the owner confirms with the business name; the account stays
+  // usable for the grace period, and a scheduled deletion can be withdrawn.
   sessionRoute(server, state, "POST", "/api/account/delete-request", [](DemoState& s, const Json& body) {
-    if (textOf(body, "confirmationText") != "DELETE") return messageReply(400, "Type DELETE to confirm.");
-    s.deletion = Json{{"status", "scheduled"}, {"scheduledAt", "2099-01-01T00:00:00.000Z"}};
+    if (textOf(body, "confirmationText") != s.accounts.front().businessName)
+      return messageReply(400, "Business name confirmation does not match.");
+    if (textOf(s.deletion, "status") == "pending_deletion")
+      return messageReply(409, "Account deletion is already scheduled.");
+    s.deletion =
+        Json{{"status", "pending_deletion"}, {"scheduledAt", "2099-01-01T00:00:00.000Z"}, {"graceDays", 30}};
+    addActivity(s, "Account deletion requested", "Deletion was scheduled after the grace period.");
     return dataOf(Json{{"accountDeletion", s.deletion}});
   });
   sessionRoute(server, state, "POST", "/api/account/cancel-delete-request", [](DemoState& s, const Json&) {
+    if (textOf(s.deletion, "status") != "pending_deletion")
+      return messageReply(409, "No account deletion is scheduled.");
     s.deletion = Json{{"status", "active"}, {"scheduledAt", nullptr}};
+    addActivity(s, "Account deletion cancelled", "The scheduled deletion was withdrawn.");
     return dataOf(Json{{"accountDeletion", s.deletion}});
   });
 

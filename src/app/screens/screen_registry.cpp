@@ -10,6 +10,7 @@
 #include "app/root/app_loading_screen.h"
 #include "app/root/load_failed_screen.h"
 #include "app/root/root_services.h"
+#include "app/screens/account_screens.h"
 #include "app/screens/billing_screens.h"
 #include "app/screens/customers_screens.h"
 #include "app/screens/dashboard_screens.h"
@@ -384,5 +385,6 @@ QList<ScreenEntry> screenRegistry() {
   entries << billingScreens();
   entries << supportScreens();
   entries << growthScreens();
+  entries << accountScreens();
   return entries;
 }

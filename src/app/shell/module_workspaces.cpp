@@ -2,8 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include "app/i18n/language_scope.h"
 #include "app/kit/material_icon.h"
@@ -11,6 +9,7 @@
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_card.h"
 #include "app/shell/more_menu.h"
+#include "features/account/account_pages.h"
 #include "features/billing/billing_workspace.h"
 #include "features/customers/customers_workspace.h"
 #include "features/dashboard/dashboard_home.h"
@@ -25,11 +24,8 @@
 
 namespace {
 
-QWidget* standIn(PosModule module, const char* screenName, const WorkspaceContext& context, QWidget* parent) {
-  return new ModuleStandIn(module, QString::fromLatin1(screenName), context, parent);
-}
 
-// ---- One builder per module. Each stand-in gives way to the real screen as it lands. ----
+// ---- One builder per module. ----
 
 // The home screen with the shell's openers of a new bill and of the invoice history.
 class HostedDashboard final : public DashboardHome, public ModuleInputsReceiver {
@@ -68,10 +64,10 @@ QWidget* aiInsightsWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return new AiInsightsPage(context, parent);
 }
 QWidget* profileWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::profile, "Owner profile page", context, parent);
+  return new OwnerProfilePage(context, parent);
 }
 QWidget* staffWorkspace(const WorkspaceContext& context, QWidget* parent) {
-  return standIn(PosModule::staff, "Staff and roles page", context, parent);
+  return new StaffRolesPage(context, parent);
 }
 QWidget* hardwareWorkspace(const WorkspaceContext& context, QWidget* parent) {
   return new HardwareWorkspace(context, parent);
@@ -161,39 +157,4 @@ ModuleFrame moduleFrame(PosModule module) {
     default: break;
   }
   return ModuleFrame::list;
-}
-
-ModuleStandIn::ModuleStandIn(PosModule module, const QString& screenName, const WorkspaceContext& /*context*/,
-                             QWidget* parent)
-    : QWidget(parent), module_(module) {
-  setObjectName(QStringLiteral("moduleStandIn"));
-  setProperty("moduleKey", moduleKey(module));
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  auto* title = new QLabel(screenName, body);
-  title->setObjectName(QStringLiteral("standInTitle"));
-  QFont font = title->font();
-  font.setPixelSize(18);
-  font.setWeight(QFont::DemiBold);
-  title->setFont(font);
-  title->setWordWrap(true);
-  auto* detail = new QLabel(body);
-  detail->setObjectName(QStringLiteral("standInDetail"));
-  detail->setWordWrap(true);
-  detail->setStyleSheet(QStringLiteral("color: #64748B;"));
-  bindText(detail, QStringLiteral("This screen is being built."));
-  column->addWidget(title);
-  column->addWidget(detail);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new SVCard(body, {}, this));
-  layout->addStretch();
-}
-
-void ModuleStandIn::receiveShellInputs(const ModuleShellInputs& inputs) {
-  inputs_ = inputs;
-  ++inputsReceived_;
 }

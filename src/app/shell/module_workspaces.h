@@ -43,22 +43,3 @@ ModuleWorkspaceBuilder moduleWorkspaceBuilder(PosModule module);
 // dashboard's own width rule, or a scrolling list with 16 px padding.
 enum class ModuleFrame { margin12, dashboard, list };
 ModuleFrame moduleFrame(PosModule module);
-
-// Stands where a module's screen will be until it is built: names the screen.
-class ModuleStandIn : public QWidget, public ModuleInputsReceiver {
-  Q_OBJECT
-
- public:
-  ModuleStandIn(PosModule module, const QString& screenName, const WorkspaceContext& context,
-                QWidget* parent = nullptr);
-
-  PosModule module() const { return module_; }
-  const ModuleShellInputs& inputs() const { return inputs_; }
-  int inputsReceived() const { return inputsReceived_; }
-  void receiveShellInputs(const ModuleShellInputs& inputs) override;
-
- private:
-  PosModule module_;
-  ModuleShellInputs inputs_;
-  int inputsReceived_ = 0;
-};

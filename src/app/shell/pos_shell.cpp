@@ -527,31 +527,6 @@ QCoro::Task<> PosShell::handleBackPress() {
   }
 }
 
-QCoro::Task<> PosShell::showStandInSheet(QString objectName, QString title, QString detail) {
-  QPointer<PosShell> self(this);
-  auto* sheet = new BottomSheet(this);
-  sheet->setObjectName(objectName);
-  sheet->setAttribute(Qt::WA_DeleteOnClose);
-  auto* column = new QVBoxLayout(sheet);
-  column->setContentsMargins(24, 24, 24, 24);
-  auto* heading = new QLabel(title, sheet);
-  QFont font = heading->font();
-  font.setPixelSize(18);
-  font.setWeight(QFont::DemiBold);
-  heading->setFont(font);
-  auto* text = new QLabel(detail, sheet);
-  text->setWordWrap(true);
-  text->setStyleSheet(QStringLiteral("color: #64748B;"));
-  column->addWidget(heading);
-  column->addWidget(text);
-  column->addStretch();
-  openSheet_ = sheet;
-  QCoro::Task<int> waiting = awaitDialog(sheet);
-  co_await waiting;
-  if (!self) co_return;
-  state_->refreshShell();
-}
-
 QCoro::Task<> PosShell::showSyncStatus() {
   QPointer<PosShell> self(this);
   auto* sheet = new BottomSheet(this);

@@ -79,7 +79,6 @@ class PosShell final : public QWidget {
   ChromePieces buildDesktopChrome(const QList<PosDestination>& destinations, const PosDestination& selected);
   ChromePieces buildNarrowChrome(const QList<PosDestination>& destinations, const PosDestination& selected);
   ModuleShellInputs shellInputs();
-  QCoro::Task<> showStandInSheet(QString objectName, QString title, QString detail);
   void start(QCoro::Task<> task);
 
   PosShellState* state_;

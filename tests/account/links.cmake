@@ -1,0 +1,1 @@
+set(AREA_LINKS app_code storvella_dev_cloud_lib)
