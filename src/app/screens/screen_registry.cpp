@@ -17,6 +17,7 @@
 #include "app/screens/invoice_screens.h"
 #include "app/screens/sample_shell.h"
 #include "app/screens/sample_shop.h"
+#include "app/screens/settings_screens.h"
 #include "app/screens/stock_screens.h"
 #include "app/shell/pos_shell.h"
 #include "app/toolkit/file_dialogs.h"
@@ -380,5 +381,6 @@ QList<ScreenEntry> screenRegistry() {
   entries << invoiceScreens();
   entries << dashboardScreens();
   entries << billingScreens();
+  entries << settingsScreens();
   return entries;
 }

@@ -24,6 +24,7 @@
 #include "app/toolkit/flow_layout.h"
 #include "app/toolkit/snack_bar_host.h"
 #include "core/cloud/http_cloud_sync_client.h"
+#include "core/offline/data_changes.h"
 #include "core/offline/offline_repository.h"
 #include "core/offline/shell_snapshot.h"
 #include "core/security/pos_session_manager.h"
@@ -309,7 +310,7 @@ InvoicePaymentSettingsPage::InvoicePaymentSettingsPage(const WorkspaceContext& c
                            QStringLiteral("receipt_long"), true);
   pageFrame(this, page_);
   notices_ = new SettingsNotices;
-  notices_->setParent(this);
+  page_->addSection(notices_);
   rebuild();
 }
 
@@ -329,9 +330,8 @@ void InvoicePaymentSettingsPage::fill() {
 
 void InvoicePaymentSettingsPage::rebuild() {
   if (page_ == nullptr) return;
-  notices_->setParent(nullptr);
-  page_->clearSections();
-  page_->addSection(notices_);
+  // The notices stay the first section; a rebuild only replaces what follows them.
+  page_->clearSections(1);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -343,11 +343,11 @@ void InvoicePaymentSettingsPage::rebuild() {
   column->addWidget(methodsEditor());
   column->addWidget(assetEditor(true));
   column->addWidget(assetEditor(false));
-  auto* save = new SVButton(QStringLiteral("Save details"),
-                            loaded_ ? std::function<void()>([this] { this->save(); }) : nullptr,
-                            {.icon = QStringLiteral("save")});
-  save->setObjectName(QStringLiteral("saveDetails"));
-  column->addWidget(rightAligned(save));
+  save_ = new SVButton(saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save details"),
+                       loaded_ ? std::function<void()>([this] { this->save(); }) : nullptr,
+                       {.icon = QStringLiteral("save"), .loading = saving_});
+  save_->setObjectName(QStringLiteral("saveDetails"));
+  column->addWidget(rightAligned(save_));
   page_->addSection(settingsPanel(
       QStringLiteral("Invoice & payment details"),
       QStringLiteral("These details appear on receipts, payment shares, and invoice documents."), body));
@@ -425,7 +425,11 @@ QWidget* InvoicePaymentSettingsPage::assetEditor(bool logo) {
   options.help = svT(this, QStringLiteral("Choose local JPG, PNG, or WebP up to 5MB."));
   // The preview follows the text once typing pauses on a new page build.
   options.onChanged = [&field](const QString& text) { field = text; };
-  options.onSubmitted = [this](const QString&) { rebuild(); };
+  // Queued: the field is still inside its key handler when Enter arrives.
+  options.onSubmitted = [this](const QString&) {
+    QMetaObject::invokeMethod(
+        this, [this] { rebuild(); }, Qt::QueuedConnection);
+  };
   auto* input = new SVInput(options, content);
   input->setObjectName(logo ? QStringLiteral("logoField") : QStringLiteral("signatureField"));
   row->addWidget(input, 1);
@@ -536,13 +540,16 @@ QCoro::Task<void> InvoicePaymentSettingsPage::pickAsset(bool logo) {
 }
 
 void InvoicePaymentSettingsPage::save() {
-  if (!loaded_) return;
+  if (!loaded_ || saving_) return;
   UpdateBusinessProfileInput input = inputFromProfile(*loaded_);
   input.upiId = upiId_;
   input.logoUrl = logoUrl_;
   input.signatureUrl = signatureUrl_;
   input.enabledPaymentMethods = methods_.enabled;
   input.defaultPaymentMethod = methods_.shownDefault();
+  saving_ = true;
+  save_->setLoading(true);
+  save_->setLabel(QStringLiteral("Saving..."));
   notices_->clear();
   try {
     const qint64 pending = context_.repository.updateBusinessProfile(input);
@@ -554,6 +561,9 @@ void InvoicePaymentSettingsPage::save() {
     notices_->setError(
         userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("InvoiceSettings")));
   }
+  saving_ = false;
+  save_->setLoading(false);
+  save_->setLabel(QStringLiteral("Save details"));
   QMetaObject::invokeMethod(
       this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
@@ -569,7 +579,8 @@ CreditReminderSettingsPage::CreditReminderSettingsPage(const WorkspaceContext& c
                            QStringLiteral("Reminder timing and copy for overdue credit customers"),
                            QStringLiteral("notifications_active"), true);
   pageFrame(this, page_);
-  notices_ = new SettingsNotices(this);
+  notices_ = new SettingsNotices;
+  page_->addSection(notices_);
   rebuild();
 }
 
@@ -584,9 +595,8 @@ void CreditReminderSettingsPage::load() {
 
 void CreditReminderSettingsPage::rebuild() {
   if (page_ == nullptr) return;
-  notices_->setParent(nullptr);
-  page_->clearSections();
-  page_->addSection(notices_);
+  // The notices stay the first section; a rebuild only replaces what follows them.
+  page_->clearSections(1);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -625,18 +635,21 @@ void CreditReminderSettingsPage::rebuild() {
   auto* hint = plainLabel({}, 12, QStringLiteral("#64748B"));
   bindText(hint, QStringLiteral("Placeholders: {customerName}, {amount}, {businessName}"));
   column->addWidget(hint);
-  auto* save = new SVButton(QStringLiteral("Save reminders"),
-                            loaded_ ? std::function<void()>([this] { this->save(); }) : nullptr,
-                            {.icon = QStringLiteral("save")});
-  save->setObjectName(QStringLiteral("saveReminders"));
-  column->addWidget(rightAligned(save));
+  save_ = new SVButton(saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save reminders"),
+                       loaded_ ? std::function<void()>([this] { this->save(); }) : nullptr,
+                       {.icon = QStringLiteral("save"), .loading = saving_});
+  save_->setObjectName(QStringLiteral("saveReminders"));
+  column->addWidget(rightAligned(save_));
   page_->addSection(settingsPanel(
       QStringLiteral("Reminder rules"),
       QStringLiteral("Used by Credit Ledger reminder copy and future automated customer reminders."), body));
 }
 
 void CreditReminderSettingsPage::save() {
-  if (!loaded_) return;
+  if (!loaded_ || saving_) return;
+  saving_ = true;
+  save_->setLoading(true);
+  save_->setLabel(QStringLiteral("Saving..."));
   notices_->clear();
   try {
     const qint64 pending = context_.repository.updateBusinessProfile(form_.toInput(*loaded_));
@@ -648,6 +661,9 @@ void CreditReminderSettingsPage::save() {
     notices_->setError(
         userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("ReminderSettings")));
   }
+  saving_ = false;
+  save_->setLoading(false);
+  save_->setLabel(QStringLiteral("Save reminders"));
   QMetaObject::invokeMethod(
       this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
@@ -695,6 +711,7 @@ QCoro::Task<CloudNotificationPreferences> NotificationSettingsPage::fetch() {
 
 void NotificationSettingsPage::showUnavailable() {
   delete content_;
+  save_ = nullptr;
   auto* page =
       new SettingsPage(QStringLiteral("Notifications"), QStringLiteral("Category controls and quiet hours"),
                        QStringLiteral("tune"), true, this);
@@ -775,11 +792,10 @@ void NotificationSettingsPage::rebuild() {
   flag(quietList, "criticalBypassQuietHours", "Critical alerts bypass quiet hours",
        "Recommended for sync failure and billing lock alerts", p.criticalBypassQuietHours,
        &P::criticalBypassQuietHours);
-  auto* save =
-      new SVButton(QStringLiteral("Save"), [this] { this->save(); }, {.icon = QStringLiteral("save")});
-  save->setObjectName(QStringLiteral("savePreferences"));
-  save->setLoading(saving_);
-  quietList->addWidget(rightAligned(save));
+  save_ = new SVButton(QStringLiteral("Save"), [this] { this->save(); },
+                       {.icon = QStringLiteral("save"), .loading = saving_});
+  save_->setObjectName(QStringLiteral("savePreferences"));
+  quietList->addWidget(rightAligned(save_));
   page->addSection(settingsPanel(QStringLiteral("Quiet hours"),
                                  QStringLiteral("Pause non-critical push alerts during selected hours"),
                                  quiet));
@@ -815,9 +831,13 @@ void NotificationSettingsPage::pickTime(bool start) {
 
 void NotificationSettingsPage::save() {
   if (!edited_ || saving_) return;
+  if (context_.cloudClient == nullptr) {
+    showSnack(this, QStringLiteral("Cloud sync is not connected."));
+    return;
+  }
   saving_ = true;
-  rebuild();
-  QPointer<NotificationSettingsPage> self(this);
+  // Flipped in place: the button is still inside its click when this runs.
+  if (save_ != nullptr) save_->setLoading(true);
   CloudSyncGateway* client = context_.cloudClient;
   runGuarded<CloudNotificationPreferences>(
       this, context_.crashLog, client->saveNotificationPreferences(*edited_, session_),
@@ -849,10 +869,8 @@ LanguageSettingsPage::LanguageSettingsPage(const WorkspaceContext& context, QWid
   notices_ = new SettingsNotices(body);
   column->addWidget(notices_);
   auto* cardBody = new QWidget;
-  auto* row = new QHBoxLayout(cardBody);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(24);
-  auto* field = new QVBoxLayout;
+  auto* field = new QVBoxLayout(cardBody);
+  field->setContentsMargins(0, 0, 0, 0);
   auto* label = plainLabel({}, 12, QStringLiteral("#475569"));
   bindText(label, QStringLiteral("App Language"));
   field->addWidget(label);
@@ -871,23 +889,48 @@ LanguageSettingsPage::LanguageSettingsPage(const WorkspaceContext& context, QWid
   connect(dropdown_, &QComboBox::activated, this,
           [this](int index) { choose(dropdown_->itemData(index).toString()); });
   field->addWidget(dropdown_);
-  row->addLayout(field, 1);
+  auto* card = new SVCard(cardBody, {.variant = SVCardVariant::compact, .padding = 12});
+  card->setObjectName(QStringLiteral("languageCard"));
+  card->setMaximumWidth(720);
   save_ = new SVButton(QStringLiteral("Save Language"), [this] { save(); }, {.icon = QStringLiteral("save")});
   save_->setObjectName(QStringLiteral("language-save-button"));
   save_->setFixedWidth(170);
-  row->addWidget(save_, 0, Qt::AlignBottom);
-  auto* card = new SVCard(cardBody, {.variant = SVCardVariant::compact, .padding = 12});
-  card->setMaximumWidth(720);
-  column->addWidget(card);
+  row_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->addWidget(card, 1);
+  row_->addWidget(save_, 0, Qt::AlignBottom);
+  row_->addStretch(1);
+  column->addLayout(row_);
   column->addSpacing(24);
   auto* note = plainLabel({}, 13, QStringLiteral("#64748B"));
   bindText(note, QStringLiteral("When you save, Storvella will use the selected language on this device."));
   column->addWidget(note);
-  page->addSection(settingsPanel(
+  panel_ = settingsPanel(
       QStringLiteral("App Language"),
       QStringLiteral(
           "Navigation, reports, and AI action suggestions will follow this language for your business."),
-      body));
+      body);
+  panel_->installEventFilter(this);
+  page->addSection(panel_);
+  arrange();
+}
+
+bool LanguageSettingsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panel_ && event->type() == QEvent::Resize) arrange();
+  return QWidget::eventFilter(watched, event);
+}
+
+void LanguageSettingsPage::arrange() {
+  const bool wide = panel_->width() >= 760;
+  const QBoxLayout::Direction direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (row_->direction() == direction && row_->property("arranged").toBool()) return;
+  row_->setProperty("arranged", true);
+  // A trailing stretch keeps the button beside the capped dropdown card on a wide panel.
+  if (row_->count() > 2) delete row_->takeAt(2);
+  row_->setDirection(direction);
+  row_->setSpacing(wide ? 24 : 12);
+  row_->setAlignment(save_, wide ? Qt::AlignBottom : Qt::AlignLeft);
+  if (wide) row_->addStretch(1);
 }
 
 void LanguageSettingsPage::load() {
@@ -929,31 +972,17 @@ void LanguageSettingsPage::save() {
 // ---- Data and backup ----
 
 DataBackupSettingsPage::DataBackupSettingsPage(const WorkspaceContext& context, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("dataBackupSettingsPage"));
   if (refused(this, PosModule::dataBackupSettings, context.role)) return;
-  std::optional<LocalSyncSummary> summary;
-  try {
-    summary = context.repository.loadSyncSummary();
-  } catch (...) {
-    (void)userMessageOf(std::current_exception(), context.crashLog, QStringLiteral("DataBackupSettings"));
-  }
-  const bool connected = summary && summary->isConnected;
   auto* page = new SettingsPage(QStringLiteral("Data & Backup"),
                                 QStringLiteral("Cloud backup, sync status, and local data safety"),
                                 QStringLiteral("cloud_sync"), true);
   pageFrame(this, page);
   auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  auto* status = new SettingsActionTile(
-      connected ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
-      connected ? QStringLiteral("Cloud backup connected") : QStringLiteral("Cloud backup not connected"),
-      syncSummaryLine(summary), QStringLiteral("Open backup center"),
-      [context] { context.requestSyncStatus(); });
-  status->setObjectName(QStringLiteral("backupStatusTile"));
-  column->addWidget(status);
+  column_ = new QVBoxLayout(body);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(8);
   auto* reset = new SettingsActionTile(
       QStringLiteral("phonelink_erase"), QStringLiteral("Device data reset"),
       QStringLiteral(
@@ -962,6 +991,39 @@ DataBackupSettingsPage::DataBackupSettingsPage(const WorkspaceContext& context, 
         showSnack(this, QStringLiteral("Use the profile menu danger action to reset this device data."));
       });
   reset->setObjectName(QStringLiteral("deviceResetTile"));
-  column->addWidget(reset);
+  column_->addWidget(reset);
   page->addSection(settingsPanel(QStringLiteral("Backup center"), {}, body));
+  showStatus();
+  // The page stays while the backup centre runs a sync over it: the counts follow the
+  // queue instead of staying as they were when the page was opened.
+  const auto refresh = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { showStatus(); }, Qt::QueuedConnection);
+  };
+  connect(&context.changes, &DataChanges::syncQueueChanged, this, refresh);
+  connect(&context.changes, &DataChanges::syncAttemptFinished, this, refresh);
+}
+
+void DataBackupSettingsPage::showStatus() {
+  std::optional<LocalSyncSummary> summary;
+  try {
+    summary = context_.repository.loadSyncSummary();
+  } catch (...) {
+    (void)userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("DataBackupSettings"));
+  }
+  const bool connected = summary && summary->isConnected;
+  WorkspaceContext context = context_;
+  auto* status = new SettingsActionTile(
+      connected ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
+      connected ? QStringLiteral("Cloud backup connected") : QStringLiteral("Cloud backup not connected"),
+      syncSummaryLine(summary), QStringLiteral("Open backup center"),
+      [context] { context.requestSyncStatus(); });
+  status->setObjectName(QStringLiteral("backupStatusTile"));
+  if (status_ != nullptr) {
+    status_->hide();
+    status_->setObjectName({});
+    status_->deleteLater();
+  }
+  status_ = status;
+  column_->insertWidget(0, status);
 }
