@@ -82,6 +82,46 @@ QLabel* plainLabel(const QString& text, int pixelSize, const QString& color, boo
   return label;
 }
 
+// A row of widgets that stands them one under the other while narrower than `width`,
+// so a field keeps room for its label on a phone-sized window.
+class BesideOrBelow final : public QWidget {
+ public:
+  BesideOrBelow(int width, QWidget* parent) : QWidget(parent), width_(width) {
+    row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    row_->setContentsMargins(0, 0, 0, 0);
+  }
+  QBoxLayout* row() const { return row_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    row_->setDirection(width() >= width_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  }
+
+ private:
+  int width_;
+  QBoxLayout* row_;
+};
+
+// A form field's box in a flow: as wide as the form wants it where there is room,
+// narrower on a small window instead of pushing the page past the window's edge.
+class FieldBox final : public QWidget {
+ public:
+  FieldBox(QWidget* field, int width, QWidget* parent) : QWidget(parent), width_(width) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(field);
+    setMaximumWidth(width);
+  }
+  QSize sizeHint() const override { return {width_, QWidget::sizeHint().height()}; }
+  QSize minimumSizeHint() const override {
+    return {std::min(width_, 160), QWidget::minimumSizeHint().height()};
+  }
+
+ private:
+  int width_;
+};
+
 QString savedMessage(const char* sentence, qint64 pending) {
   return QString::fromLatin1(sentence) + QString::number(pending);
 }
@@ -166,10 +206,9 @@ BusinessSettingsPage::BusinessSettingsPage(const WorkspaceContext& context, QWid
   auto* fields = new QWidget;
   auto* flow = new FlowLayout(fields, 12, 12);
   const auto field = [&](const QString& key, const QString& label, int width, int lines) {
-    auto* input = settingsTextInput(label, {}, lines, {}, fields);
+    auto* input = settingsTextInput(label, {}, lines, {}, nullptr);
     input->setObjectName(key);
-    input->setFixedWidth(width);
-    flow->addWidget(input);
+    flow->addWidget(new FieldBox(input, width, fields));
     inputs_.append({key, input});
   };
   field(QStringLiteral("businessName"), QStringLiteral("Business name"), 360, 1);
@@ -178,11 +217,10 @@ BusinessSettingsPage::BusinessSettingsPage(const WorkspaceContext& context, QWid
   field(QStringLiteral("email"), QStringLiteral("Business email (optional)"), 360, 1);
   field(QStringLiteral("gstNumber"), QStringLiteral("GST number (optional)"), 360, 1);
   field(QStringLiteral("city"), QStringLiteral("City"), 360, 1);
-  stateSlot_ = new QWidget(fields);
-  stateSlot_->setFixedWidth(360);
+  stateSlot_ = new QWidget;
   new QVBoxLayout(stateSlot_);
   stateSlot_->layout()->setContentsMargins(0, 0, 0, 0);
-  flow->addWidget(stateSlot_);
+  flow->addWidget(new FieldBox(stateSlot_, 360, fields));
   field(QStringLiteral("pincode"), QStringLiteral("Pincode"), 360, 1);
   field(QStringLiteral("address"), QStringLiteral("Business address"), 732, 3);
 
@@ -418,7 +456,8 @@ QWidget* InvoicePaymentSettingsPage::assetEditor(bool logo) {
     head->addWidget(remove);
   }
   column->addLayout(head);
-  auto* row = new QHBoxLayout;
+  auto* rowHolder = new BesideOrBelow(520, content);
+  QBoxLayout* row = rowHolder->row();
   SVInputOptions options;
   options.text = field;
   options.label = svT(this, title + QStringLiteral(" image path or URL"));
@@ -430,15 +469,15 @@ QWidget* InvoicePaymentSettingsPage::assetEditor(bool logo) {
     QMetaObject::invokeMethod(
         this, [this] { rebuild(); }, Qt::QueuedConnection);
   };
-  auto* input = new SVInput(options, content);
+  auto* input = new SVInput(options, rowHolder);
   input->setObjectName(logo ? QStringLiteral("logoField") : QStringLiteral("signatureField"));
   row->addWidget(input, 1);
   auto* choose = new SVButton(svT(this, QStringLiteral("Choose image")),
                               [this, logo] { QCoro::Task<void> picking = pickAsset(logo); },
                               {.icon = QStringLiteral("upload")});
   choose->setObjectName(logo ? QStringLiteral("chooseLogo") : QStringLiteral("chooseSignature"));
-  row->addWidget(choose, 0, Qt::AlignTop);
-  column->addLayout(row);
+  row->addWidget(choose, 0, Qt::AlignTop | Qt::AlignLeft);
+  column->addWidget(rowHolder);
   if (!field.trimmed().isEmpty()) {
     auto* preview = new BusinessImagePreview(
         field, QSize(280, 96), QStringLiteral("Preview unavailable. Save will still keep the path."),
@@ -872,10 +911,24 @@ LanguageSettingsPage::LanguageSettingsPage(const WorkspaceContext& context, QWid
   auto* field = new QVBoxLayout(cardBody);
   field->setContentsMargins(0, 0, 0, 0);
   auto* label = plainLabel({}, 12, QStringLiteral("#475569"));
+  label->setWordWrap(false);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   bindText(label, QStringLiteral("App Language"));
   field->addWidget(label);
   dropdown_ = new QComboBox(cardBody);
   dropdown_->setObjectName(QStringLiteral("language-dropdown"));
+  dropdown_->setStyleSheet(
+      QStringLiteral("QComboBox { background: white; border-radius: 8px; }"
+                     "QComboBox::drop-down { border: none; width: 28px; }"
+                     "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
+  // The kit's chevron in place of the platform arrow.
+  auto* arrowRow = new QHBoxLayout(dropdown_);
+  arrowRow->setContentsMargins(0, 0, 8, 0);
+  arrowRow->addStretch();
+  QLabel* arrow = MaterialIcon::label(QStringLiteral("expand_more"), 20, QColor(0x47, 0x55, 0x69), dropdown_);
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  arrowRow->addWidget(arrow);
+
   const QList<std::pair<QString, QString>> options{{QStringLiteral("en"), QStringLiteral("English")},
                                                    {QStringLiteral("hi"), QStringLiteral("हिंदी")},
                                                    {QStringLiteral("mr"), QStringLiteral("मराठी")},
@@ -892,6 +945,7 @@ LanguageSettingsPage::LanguageSettingsPage(const WorkspaceContext& context, QWid
   auto* card = new SVCard(cardBody, {.variant = SVCardVariant::compact, .padding = 12});
   card->setObjectName(QStringLiteral("languageCard"));
   card->setMaximumWidth(720);
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   save_ = new SVButton(QStringLiteral("Save Language"), [this] { save(); }, {.icon = QStringLiteral("save")});
   save_->setObjectName(QStringLiteral("language-save-button"));
   save_->setFixedWidth(170);
@@ -899,7 +953,7 @@ LanguageSettingsPage::LanguageSettingsPage(const WorkspaceContext& context, QWid
   row_->setContentsMargins(0, 0, 0, 0);
   row_->addWidget(card, 1);
   row_->addWidget(save_, 0, Qt::AlignBottom);
-  row_->addStretch(1);
+  row_->addStretch(0);
   column->addLayout(row_);
   column->addSpacing(24);
   auto* note = plainLabel({}, 13, QStringLiteral("#64748B"));
@@ -930,7 +984,7 @@ void LanguageSettingsPage::arrange() {
   row_->setDirection(direction);
   row_->setSpacing(wide ? 24 : 12);
   row_->setAlignment(save_, wide ? Qt::AlignBottom : Qt::AlignLeft);
-  if (wide) row_->addStretch(1);
+  if (wide) row_->addStretch(0);
 }
 
 void LanguageSettingsPage::load() {
