@@ -182,6 +182,45 @@ TEST(SettingsWidgetsTest, LogoEditorRefusesAHandTypedNonImagePath) {
   }
 }
 
+// A picked logo is copied into the assets folder and fills the field with a green
+// note; the receipt keeps the stored logo until Save. A picked file that is no
+// picture is refused in the red notice and the field stays as it was.
+TEST(SettingsWidgetsTest, ChoosingALogoFillsTheFieldButNotTheReceipt) {
+  QTemporaryDir dir;
+  QImage picture(12, 12, QImage::Format_RGB32);
+  picture.fill(Qt::darkRed);
+  const QString picked = dir.filePath(QStringLiteral("shop.png"));
+  ASSERT_TRUE(picture.save(picked, "PNG"));
+  const QString notes = writeFile(dir, "notes.jpg", QByteArray("not a picture, only words here"));
+  WorkspaceWorld world;
+  world.initializeBusiness();
+  auto page = shown<InvoicePaymentSettingsPage>(world);
+  page->setAssetsFolder(dir.filePath(QStringLiteral("assets")));
+
+  world.fileDialogs.queueAnswer(picked);
+  click(child<SVButton>(*page, QStringLiteral("chooseLogo")));
+  settle();
+  EXPECT_EQ(child<QLabel>(*page, QStringLiteral("successNotice"))->text(),
+            QStringLiteral("logo image selected. Save details to keep it."));
+  const QString copy = child<SVInput>(*page, QStringLiteral("logoField"))->text();
+  EXPECT_TRUE(copy.startsWith(dir.filePath(QStringLiteral("assets/logo_")))) << copy.toStdString();
+  EXPECT_TRUE(child<BusinessImagePreview>(*page, QStringLiteral("logoPreview"))->showsImage());
+  EXPECT_EQ(page->findChild<BusinessImagePreview*>(QStringLiteral("receiptLogo")), nullptr);
+  EXPECT_EQ(stored(world).logoUrl, std::nullopt);
+
+  world.fileDialogs.queueAnswer(notes);
+  click(child<SVButton>(*page, QStringLiteral("chooseLogo")));
+  settle();
+  EXPECT_EQ(child<QLabel>(*page, QStringLiteral("errorNotice"))->text(),
+            QStringLiteral("Only JPG, PNG, or WebP images allowed."));
+  EXPECT_TRUE(child<QLabel>(*page, QStringLiteral("successNotice"))->text().isEmpty());
+  EXPECT_EQ(child<SVInput>(*page, QStringLiteral("logoField"))->text(), copy);
+
+  click(child<SVButton>(*page, QStringLiteral("saveDetails")));
+  EXPECT_EQ(stored(world).logoUrl, copy);
+  EXPECT_TRUE(child<BusinessImagePreview>(*page, QStringLiteral("receiptLogo"))->showsImage());
+}
+
 // Defaults from a profile without reminder settings, the chips, the switch and the
 // template through real events, then what Save stores and how the page refills.
 TEST(SettingsWidgetsTest, ReminderPageShowsDefaultsAndSavesTheForm) {

@@ -575,7 +575,9 @@ QCoro::Task<void> InvoicePaymentSettingsPage::pickAsset(bool logo) {
     notices_->setSuccess({});
     notices_->setError(QStringLiteral("Unable to select image: ") + QString::fromUtf8(failed.what()));
   }
-  rebuild();
+  // Queued: with a chooser that answers at once this still runs inside the button's click.
+  QMetaObject::invokeMethod(
+      this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
 
 void InvoicePaymentSettingsPage::save() {
