@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QCoroTask>
 
 #include "core/billing/invoice_pdf.h"
+#include "core/storage/image_asset_files.h"
 #include "invoice_fixture.h"
 #include "support/run_task.h"
 
@@ -244,6 +246,37 @@ TEST_F(InvoicePdf, ImagesComeOnlyFromLocalFiles) {
   const QStringList rows =
       QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   EXPECT_EQ(rows.size(), 3) << "one image (the signature) below the two heading lines";
+}
+
+// A logo path may be typed by hand in the settings: what is no plain file, or larger
+// than a picked image may be, is refused before a byte of it is read.
+TEST_F(InvoicePdf, HandTypedImagePathsAreBoundedBeforeReading) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  const QString large = documents.filePath(QStringLiteral("large.png"));
+  writeBytes(large, png + QByteArray(image_assets::kMaxImageBytes, '\0'));
+  const QString atLimit = documents.filePath(QStringLiteral("limit.png"));
+  writeBytes(atLimit, png + QByteArray(image_assets::kMaxImageBytes - png.size(), '\0'));
+  const QString folder = documents.filePath(QStringLiteral("logo-folder"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+
+  for (const QString& refused : {large, folder}) {
+    try {
+      invoice_pdf::loadImage(refused);
+      ADD_FAILURE() << "read " << refused.toStdString();
+    } catch (const InvoicePdfError& error) {
+      EXPECT_EQ(error.message(), QStringLiteral("The image ") + refused +
+                                     QStringLiteral(" is not a picture file of 5MB or smaller."));
+    }
+  }
+  // Exactly the limit is still a picture (the bytes after the image's end are ignored).
+  const auto loaded = invoice_pdf::loadImage(atLimit);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->size(), QSize(8, 8));
 }
 
 TEST_F(InvoicePdf, WritesOffTheCallingThread) {

@@ -19,6 +19,7 @@
 #include "app/screens/invoice_screens.h"
 #include "app/screens/sample_shell.h"
 #include "app/screens/sample_shop.h"
+#include "app/screens/settings_screens.h"
 #include "app/screens/stock_screens.h"
 #include "app/screens/support_screens.h"
 #include "app/shell/pos_shell.h"
@@ -383,6 +384,7 @@ QList<ScreenEntry> screenRegistry() {
   entries << invoiceScreens();
   entries << dashboardScreens();
   entries << billingScreens();
+  entries << settingsScreens();
   entries << supportScreens();
   entries << growthScreens();
   entries << accountScreens();

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/i18n/language_scope.h"
 #include "app/kit/material_icon.h"
 #include "app/kit/sv_card.h"
@@ -72,11 +74,13 @@ void SettingsPage::addSection(QWidget* section) {
   sections_.append(section);
 }
 
-void SettingsPage::clearSections() {
-  for (QWidget* section : std::as_const(sections_)) delete section;
-  sections_.clear();
-  // Drop the gaps; the header (when shown) and the stretch stay.
-  for (int i = column_->count() - 2; i >= (showHeader_ ? 1 : 0); --i) {
+void SettingsPage::clearSections(int keep) {
+  keep = std::clamp(keep, 0, static_cast<int>(sections_.size()));
+  while (sections_.size() > keep) delete sections_.takeLast();
+  // Drop the gaps after what stays; the header (when shown), the kept sections and the
+  // stretch stay.
+  const int first = keep > 0 ? column_->indexOf(sections_[keep - 1]) + 1 : (showHeader_ ? 1 : 0);
+  for (int i = column_->count() - 2; i >= first; --i) {
     QLayoutItem* item = column_->itemAt(i);
     if (item->spacerItem() != nullptr) delete column_->takeAt(i);
   }

@@ -31,8 +31,9 @@ class SettingsPage : public QWidget {
                QWidget* parent = nullptr);
 
   void addSection(QWidget* section);
-  // Drops every section (the header stays): for pages that rebuild after a load.
-  void clearSections();
+  // Drops every section after the first `keep` (the header stays): for pages that
+  // rebuild after a load and keep their notices on top.
+  void clearSections(int keep = 0);
   int sectionCount() const { return sections_.size(); }
 
  private:

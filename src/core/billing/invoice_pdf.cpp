@@ -24,6 +24,7 @@
 
 #include "core/billing/amount_in_words.h"
 #include "core/billing/invoice_texts.h"
+#include "core/storage/image_asset_files.h"
 #include "core/support/format_routines.h"
 
 namespace invoice_pdf {
@@ -343,10 +344,20 @@ std::optional<QImage> loadImage(const std::optional<QString>& path) {
     return std::nullopt;
   QFile file(trimmed);
   if (!file.exists()) return std::nullopt;
+  // The path may have been typed by hand: a device, a pipe or a huge file is refused
+  // before anything is read, with the limit a picked image has.
+  const QFileInfo info(trimmed);
+  if (!info.isFile() || info.size() > image_assets::kMaxImageBytes)
+    throw InvoicePdfError(QStringLiteral("The image ") + trimmed +
+                          QStringLiteral(" is not a picture file of 5MB or smaller."));
   if (!file.open(QIODevice::ReadOnly))
     throw InvoicePdfError(QStringLiteral("Cannot read the image ") + trimmed + QStringLiteral(": ") +
                           file.errorString());
-  const QByteArray bytes = file.readAll();
+  // At most one byte past the limit: the file may have grown since it was asked.
+  const QByteArray bytes = file.read(image_assets::kMaxImageBytes + 1);
+  if (bytes.size() > image_assets::kMaxImageBytes)
+    throw InvoicePdfError(QStringLiteral("The image ") + trimmed +
+                          QStringLiteral(" is not a picture file of 5MB or smaller."));
   if (bytes.isEmpty()) return std::nullopt;
   QImage image;
   if (!image.loadFromData(bytes) || image.isNull())

@@ -40,7 +40,8 @@ QString userDocumentsFolder();
 
 // The logo or signature at `path`: nothing for no path, a blank one, a web address
 // (never fetched), a missing or an empty file; throws InvoicePdfError for a file that
-// is not a readable image.
+// is not a readable image, and, before reading anything, for a path that is no plain
+// file or a file over the 5MB a picked image may have.
 std::optional<QImage> loadImage(const std::optional<QString>& path);
 
 // The document's bytes. Throws InvoicePdfError when an image cannot be decoded.

@@ -24,6 +24,7 @@
 #include "app/toolkit/flow_layout.h"
 #include "app/toolkit/snack_bar_host.h"
 #include "core/cloud/http_cloud_sync_client.h"
+#include "core/offline/data_changes.h"
 #include "core/offline/offline_repository.h"
 #include "core/offline/shell_snapshot.h"
 #include "core/security/pos_session_manager.h"
@@ -80,6 +81,46 @@ QLabel* plainLabel(const QString& text, int pixelSize, const QString& color, boo
   label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
   return label;
 }
+
+// A row of widgets that stands them one under the other while narrower than `width`,
+// so a field keeps room for its label on a phone-sized window.
+class BesideOrBelow final : public QWidget {
+ public:
+  BesideOrBelow(int width, QWidget* parent) : QWidget(parent), width_(width) {
+    row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    row_->setContentsMargins(0, 0, 0, 0);
+  }
+  QBoxLayout* row() const { return row_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    row_->setDirection(width() >= width_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  }
+
+ private:
+  int width_;
+  QBoxLayout* row_;
+};
+
+// A form field's box in a flow: as wide as the form wants it where there is room,
+// narrower on a small window instead of pushing the page past the window's edge.
+class FieldBox final : public QWidget {
+ public:
+  FieldBox(QWidget* field, int width, QWidget* parent) : QWidget(parent), width_(width) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(field);
+    setMaximumWidth(width);
+  }
+  QSize sizeHint() const override { return {width_, QWidget::sizeHint().height()}; }
+  QSize minimumSizeHint() const override {
+    return {std::min(width_, 160), QWidget::minimumSizeHint().height()};
+  }
+
+ private:
+  int width_;
+};
 
 QString savedMessage(const char* sentence, qint64 pending) {
   return QString::fromLatin1(sentence) + QString::number(pending);
@@ -165,10 +206,9 @@ BusinessSettingsPage::BusinessSettingsPage(const WorkspaceContext& context, QWid
   auto* fields = new QWidget;
   auto* flow = new FlowLayout(fields, 12, 12);
   const auto field = [&](const QString& key, const QString& label, int width, int lines) {
-    auto* input = settingsTextInput(label, {}, lines, {}, fields);
+    auto* input = settingsTextInput(label, {}, lines, {}, nullptr);
     input->setObjectName(key);
-    input->setFixedWidth(width);
-    flow->addWidget(input);
+    flow->addWidget(new FieldBox(input, width, fields));
     inputs_.append({key, input});
   };
   field(QStringLiteral("businessName"), QStringLiteral("Business name"), 360, 1);
@@ -177,11 +217,10 @@ BusinessSettingsPage::BusinessSettingsPage(const WorkspaceContext& context, QWid
   field(QStringLiteral("email"), QStringLiteral("Business email (optional)"), 360, 1);
   field(QStringLiteral("gstNumber"), QStringLiteral("GST number (optional)"), 360, 1);
   field(QStringLiteral("city"), QStringLiteral("City"), 360, 1);
-  stateSlot_ = new QWidget(fields);
-  stateSlot_->setFixedWidth(360);
+  stateSlot_ = new QWidget;
   new QVBoxLayout(stateSlot_);
   stateSlot_->layout()->setContentsMargins(0, 0, 0, 0);
-  flow->addWidget(stateSlot_);
+  flow->addWidget(new FieldBox(stateSlot_, 360, fields));
   field(QStringLiteral("pincode"), QStringLiteral("Pincode"), 360, 1);
   field(QStringLiteral("address"), QStringLiteral("Business address"), 732, 3);
 
@@ -309,7 +348,7 @@ InvoicePaymentSettingsPage::InvoicePaymentSettingsPage(const WorkspaceContext& c
                            QStringLiteral("receipt_long"), true);
   pageFrame(this, page_);
   notices_ = new SettingsNotices;
-  notices_->setParent(this);
+  page_->addSection(notices_);
   rebuild();
 }
 
@@ -329,9 +368,8 @@ void InvoicePaymentSettingsPage::fill() {
 
 void InvoicePaymentSettingsPage::rebuild() {
   if (page_ == nullptr) return;
-  notices_->setParent(nullptr);
-  page_->clearSections();
-  page_->addSection(notices_);
+  // The notices stay the first section; a rebuild only replaces what follows them.
+  page_->clearSections(1);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -343,11 +381,11 @@ void InvoicePaymentSettingsPage::rebuild() {
   column->addWidget(methodsEditor());
   column->addWidget(assetEditor(true));
   column->addWidget(assetEditor(false));
-  auto* save = new SVButton(QStringLiteral("Save details"),
-                            loaded_ ? std::function<void()>([this] { this->save(); }) : nullptr,
-                            {.icon = QStringLiteral("save")});
-  save->setObjectName(QStringLiteral("saveDetails"));
-  column->addWidget(rightAligned(save));
+  save_ = new SVButton(saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save details"),
+                       loaded_ ? std::function<void()>([this] { this->save(); }) : nullptr,
+                       {.icon = QStringLiteral("save"), .loading = saving_});
+  save_->setObjectName(QStringLiteral("saveDetails"));
+  column->addWidget(rightAligned(save_));
   page_->addSection(settingsPanel(
       QStringLiteral("Invoice & payment details"),
       QStringLiteral("These details appear on receipts, payment shares, and invoice documents."), body));
@@ -418,23 +456,28 @@ QWidget* InvoicePaymentSettingsPage::assetEditor(bool logo) {
     head->addWidget(remove);
   }
   column->addLayout(head);
-  auto* row = new QHBoxLayout;
+  auto* rowHolder = new BesideOrBelow(520, content);
+  QBoxLayout* row = rowHolder->row();
   SVInputOptions options;
   options.text = field;
   options.label = svT(this, title + QStringLiteral(" image path or URL"));
   options.help = svT(this, QStringLiteral("Choose local JPG, PNG, or WebP up to 5MB."));
   // The preview follows the text once typing pauses on a new page build.
   options.onChanged = [&field](const QString& text) { field = text; };
-  options.onSubmitted = [this](const QString&) { rebuild(); };
-  auto* input = new SVInput(options, content);
+  // Queued: the field is still inside its key handler when Enter arrives.
+  options.onSubmitted = [this](const QString&) {
+    QMetaObject::invokeMethod(
+        this, [this] { rebuild(); }, Qt::QueuedConnection);
+  };
+  auto* input = new SVInput(options, rowHolder);
   input->setObjectName(logo ? QStringLiteral("logoField") : QStringLiteral("signatureField"));
   row->addWidget(input, 1);
   auto* choose = new SVButton(svT(this, QStringLiteral("Choose image")),
                               [this, logo] { QCoro::Task<void> picking = pickAsset(logo); },
                               {.icon = QStringLiteral("upload")});
   choose->setObjectName(logo ? QStringLiteral("chooseLogo") : QStringLiteral("chooseSignature"));
-  row->addWidget(choose, 0, Qt::AlignTop);
-  column->addLayout(row);
+  row->addWidget(choose, 0, Qt::AlignTop | Qt::AlignLeft);
+  column->addWidget(rowHolder);
   if (!field.trimmed().isEmpty()) {
     auto* preview = new BusinessImagePreview(
         field, QSize(280, 96), QStringLiteral("Preview unavailable. Save will still keep the path."),
@@ -532,17 +575,22 @@ QCoro::Task<void> InvoicePaymentSettingsPage::pickAsset(bool logo) {
     notices_->setSuccess({});
     notices_->setError(QStringLiteral("Unable to select image: ") + QString::fromUtf8(failed.what()));
   }
-  rebuild();
+  // Queued: with a chooser that answers at once this still runs inside the button's click.
+  QMetaObject::invokeMethod(
+      this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
 
 void InvoicePaymentSettingsPage::save() {
-  if (!loaded_) return;
+  if (!loaded_ || saving_) return;
   UpdateBusinessProfileInput input = inputFromProfile(*loaded_);
   input.upiId = upiId_;
   input.logoUrl = logoUrl_;
   input.signatureUrl = signatureUrl_;
   input.enabledPaymentMethods = methods_.enabled;
   input.defaultPaymentMethod = methods_.shownDefault();
+  saving_ = true;
+  save_->setLoading(true);
+  save_->setLabel(QStringLiteral("Saving..."));
   notices_->clear();
   try {
     const qint64 pending = context_.repository.updateBusinessProfile(input);
@@ -554,6 +602,9 @@ void InvoicePaymentSettingsPage::save() {
     notices_->setError(
         userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("InvoiceSettings")));
   }
+  saving_ = false;
+  save_->setLoading(false);
+  save_->setLabel(QStringLiteral("Save details"));
   QMetaObject::invokeMethod(
       this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
@@ -569,7 +620,8 @@ CreditReminderSettingsPage::CreditReminderSettingsPage(const WorkspaceContext& c
                            QStringLiteral("Reminder timing and copy for overdue credit customers"),
                            QStringLiteral("notifications_active"), true);
   pageFrame(this, page_);
-  notices_ = new SettingsNotices(this);
+  notices_ = new SettingsNotices;
+  page_->addSection(notices_);
   rebuild();
 }
 
@@ -584,9 +636,8 @@ void CreditReminderSettingsPage::load() {
 
 void CreditReminderSettingsPage::rebuild() {
   if (page_ == nullptr) return;
-  notices_->setParent(nullptr);
-  page_->clearSections();
-  page_->addSection(notices_);
+  // The notices stay the first section; a rebuild only replaces what follows them.
+  page_->clearSections(1);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -625,18 +676,21 @@ void CreditReminderSettingsPage::rebuild() {
   auto* hint = plainLabel({}, 12, QStringLiteral("#64748B"));
   bindText(hint, QStringLiteral("Placeholders: {customerName}, {amount}, {businessName}"));
   column->addWidget(hint);
-  auto* save = new SVButton(QStringLiteral("Save reminders"),
-                            loaded_ ? std::function<void()>([this] { this->save(); }) : nullptr,
-                            {.icon = QStringLiteral("save")});
-  save->setObjectName(QStringLiteral("saveReminders"));
-  column->addWidget(rightAligned(save));
+  save_ = new SVButton(saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save reminders"),
+                       loaded_ ? std::function<void()>([this] { this->save(); }) : nullptr,
+                       {.icon = QStringLiteral("save"), .loading = saving_});
+  save_->setObjectName(QStringLiteral("saveReminders"));
+  column->addWidget(rightAligned(save_));
   page_->addSection(settingsPanel(
       QStringLiteral("Reminder rules"),
       QStringLiteral("Used by Credit Ledger reminder copy and future automated customer reminders."), body));
 }
 
 void CreditReminderSettingsPage::save() {
-  if (!loaded_) return;
+  if (!loaded_ || saving_) return;
+  saving_ = true;
+  save_->setLoading(true);
+  save_->setLabel(QStringLiteral("Saving..."));
   notices_->clear();
   try {
     const qint64 pending = context_.repository.updateBusinessProfile(form_.toInput(*loaded_));
@@ -648,6 +702,9 @@ void CreditReminderSettingsPage::save() {
     notices_->setError(
         userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("ReminderSettings")));
   }
+  saving_ = false;
+  save_->setLoading(false);
+  save_->setLabel(QStringLiteral("Save reminders"));
   QMetaObject::invokeMethod(
       this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
@@ -695,6 +752,7 @@ QCoro::Task<CloudNotificationPreferences> NotificationSettingsPage::fetch() {
 
 void NotificationSettingsPage::showUnavailable() {
   delete content_;
+  save_ = nullptr;
   auto* page =
       new SettingsPage(QStringLiteral("Notifications"), QStringLiteral("Category controls and quiet hours"),
                        QStringLiteral("tune"), true, this);
@@ -775,11 +833,10 @@ void NotificationSettingsPage::rebuild() {
   flag(quietList, "criticalBypassQuietHours", "Critical alerts bypass quiet hours",
        "Recommended for sync failure and billing lock alerts", p.criticalBypassQuietHours,
        &P::criticalBypassQuietHours);
-  auto* save =
-      new SVButton(QStringLiteral("Save"), [this] { this->save(); }, {.icon = QStringLiteral("save")});
-  save->setObjectName(QStringLiteral("savePreferences"));
-  save->setLoading(saving_);
-  quietList->addWidget(rightAligned(save));
+  save_ = new SVButton(QStringLiteral("Save"), [this] { this->save(); },
+                       {.icon = QStringLiteral("save"), .loading = saving_});
+  save_->setObjectName(QStringLiteral("savePreferences"));
+  quietList->addWidget(rightAligned(save_));
   page->addSection(settingsPanel(QStringLiteral("Quiet hours"),
                                  QStringLiteral("Pause non-critical push alerts during selected hours"),
                                  quiet));
@@ -815,9 +872,13 @@ void NotificationSettingsPage::pickTime(bool start) {
 
 void NotificationSettingsPage::save() {
   if (!edited_ || saving_) return;
+  if (context_.cloudClient == nullptr) {
+    showSnack(this, QStringLiteral("Cloud sync is not connected."));
+    return;
+  }
   saving_ = true;
-  rebuild();
-  QPointer<NotificationSettingsPage> self(this);
+  // Flipped in place: the button is still inside its click when this runs.
+  if (save_ != nullptr) save_->setLoading(true);
   CloudSyncGateway* client = context_.cloudClient;
   runGuarded<CloudNotificationPreferences>(
       this, context_.crashLog, client->saveNotificationPreferences(*edited_, session_),
@@ -849,15 +910,27 @@ LanguageSettingsPage::LanguageSettingsPage(const WorkspaceContext& context, QWid
   notices_ = new SettingsNotices(body);
   column->addWidget(notices_);
   auto* cardBody = new QWidget;
-  auto* row = new QHBoxLayout(cardBody);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(24);
-  auto* field = new QVBoxLayout;
+  auto* field = new QVBoxLayout(cardBody);
+  field->setContentsMargins(0, 0, 0, 0);
   auto* label = plainLabel({}, 12, QStringLiteral("#475569"));
+  label->setWordWrap(false);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   bindText(label, QStringLiteral("App Language"));
   field->addWidget(label);
   dropdown_ = new QComboBox(cardBody);
   dropdown_->setObjectName(QStringLiteral("language-dropdown"));
+  dropdown_->setStyleSheet(
+      QStringLiteral("QComboBox { background: white; border-radius: 8px; }"
+                     "QComboBox::drop-down { border: none; width: 28px; }"
+                     "QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
+  // The kit's chevron in place of the platform arrow.
+  auto* arrowRow = new QHBoxLayout(dropdown_);
+  arrowRow->setContentsMargins(0, 0, 8, 0);
+  arrowRow->addStretch();
+  QLabel* arrow = MaterialIcon::label(QStringLiteral("expand_more"), 20, QColor(0x47, 0x55, 0x69), dropdown_);
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  arrowRow->addWidget(arrow);
+
   const QList<std::pair<QString, QString>> options{{QStringLiteral("en"), QStringLiteral("English")},
                                                    {QStringLiteral("hi"), QStringLiteral("हिंदी")},
                                                    {QStringLiteral("mr"), QStringLiteral("मराठी")},
@@ -871,23 +944,49 @@ LanguageSettingsPage::LanguageSettingsPage(const WorkspaceContext& context, QWid
   connect(dropdown_, &QComboBox::activated, this,
           [this](int index) { choose(dropdown_->itemData(index).toString()); });
   field->addWidget(dropdown_);
-  row->addLayout(field, 1);
+  auto* card = new SVCard(cardBody, {.variant = SVCardVariant::compact, .padding = 12});
+  card->setObjectName(QStringLiteral("languageCard"));
+  card->setMaximumWidth(720);
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   save_ = new SVButton(QStringLiteral("Save Language"), [this] { save(); }, {.icon = QStringLiteral("save")});
   save_->setObjectName(QStringLiteral("language-save-button"));
   save_->setFixedWidth(170);
-  row->addWidget(save_, 0, Qt::AlignBottom);
-  auto* card = new SVCard(cardBody, {.variant = SVCardVariant::compact, .padding = 12});
-  card->setMaximumWidth(720);
-  column->addWidget(card);
+  row_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->addWidget(card, 1);
+  row_->addWidget(save_, 0, Qt::AlignBottom);
+  row_->addStretch(0);
+  column->addLayout(row_);
   column->addSpacing(24);
   auto* note = plainLabel({}, 13, QStringLiteral("#64748B"));
   bindText(note, QStringLiteral("When you save, Storvella will use the selected language on this device."));
   column->addWidget(note);
-  page->addSection(settingsPanel(
+  panel_ = settingsPanel(
       QStringLiteral("App Language"),
       QStringLiteral(
           "Navigation, reports, and AI action suggestions will follow this language for your business."),
-      body));
+      body);
+  panel_->installEventFilter(this);
+  page->addSection(panel_);
+  arrange();
+}
+
+bool LanguageSettingsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panel_ && event->type() == QEvent::Resize) arrange();
+  return QWidget::eventFilter(watched, event);
+}
+
+void LanguageSettingsPage::arrange() {
+  const bool wide = panel_->width() >= 760;
+  const QBoxLayout::Direction direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (row_->direction() == direction && row_->property("arranged").toBool()) return;
+  row_->setProperty("arranged", true);
+  // A trailing stretch keeps the button beside the capped dropdown card on a wide panel.
+  if (row_->count() > 2) delete row_->takeAt(2);
+  row_->setDirection(direction);
+  row_->setSpacing(wide ? 24 : 12);
+  row_->setAlignment(save_, wide ? Qt::AlignBottom : Qt::AlignLeft);
+  if (wide) row_->addStretch(0);
 }
 
 void LanguageSettingsPage::load() {
@@ -929,31 +1028,17 @@ void LanguageSettingsPage::save() {
 // ---- Data and backup ----
 
 DataBackupSettingsPage::DataBackupSettingsPage(const WorkspaceContext& context, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("dataBackupSettingsPage"));
   if (refused(this, PosModule::dataBackupSettings, context.role)) return;
-  std::optional<LocalSyncSummary> summary;
-  try {
-    summary = context.repository.loadSyncSummary();
-  } catch (...) {
-    (void)userMessageOf(std::current_exception(), context.crashLog, QStringLiteral("DataBackupSettings"));
-  }
-  const bool connected = summary && summary->isConnected;
   auto* page = new SettingsPage(QStringLiteral("Data & Backup"),
                                 QStringLiteral("Cloud backup, sync status, and local data safety"),
                                 QStringLiteral("cloud_sync"), true);
   pageFrame(this, page);
   auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  auto* status = new SettingsActionTile(
-      connected ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
-      connected ? QStringLiteral("Cloud backup connected") : QStringLiteral("Cloud backup not connected"),
-      syncSummaryLine(summary), QStringLiteral("Open backup center"),
-      [context] { context.requestSyncStatus(); });
-  status->setObjectName(QStringLiteral("backupStatusTile"));
-  column->addWidget(status);
+  column_ = new QVBoxLayout(body);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(8);
   auto* reset = new SettingsActionTile(
       QStringLiteral("phonelink_erase"), QStringLiteral("Device data reset"),
       QStringLiteral(
@@ -962,6 +1047,39 @@ DataBackupSettingsPage::DataBackupSettingsPage(const WorkspaceContext& context, 
         showSnack(this, QStringLiteral("Use the profile menu danger action to reset this device data."));
       });
   reset->setObjectName(QStringLiteral("deviceResetTile"));
-  column->addWidget(reset);
+  column_->addWidget(reset);
   page->addSection(settingsPanel(QStringLiteral("Backup center"), {}, body));
+  showStatus();
+  // The page stays while the backup centre runs a sync over it: the counts follow the
+  // queue instead of staying as they were when the page was opened.
+  const auto refresh = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { showStatus(); }, Qt::QueuedConnection);
+  };
+  connect(&context.changes, &DataChanges::syncQueueChanged, this, refresh);
+  connect(&context.changes, &DataChanges::syncAttemptFinished, this, refresh);
+}
+
+void DataBackupSettingsPage::showStatus() {
+  std::optional<LocalSyncSummary> summary;
+  try {
+    summary = context_.repository.loadSyncSummary();
+  } catch (...) {
+    (void)userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("DataBackupSettings"));
+  }
+  const bool connected = summary && summary->isConnected;
+  WorkspaceContext context = context_;
+  auto* status = new SettingsActionTile(
+      connected ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
+      connected ? QStringLiteral("Cloud backup connected") : QStringLiteral("Cloud backup not connected"),
+      syncSummaryLine(summary), QStringLiteral("Open backup center"),
+      [context] { context.requestSyncStatus(); });
+  status->setObjectName(QStringLiteral("backupStatusTile"));
+  if (status_ != nullptr) {
+    status_->hide();
+    status_->setObjectName({});
+    status_->deleteLater();
+  }
+  status_ = status;
+  column_->insertWidget(0, status);
 }

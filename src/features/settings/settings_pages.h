@@ -13,6 +13,7 @@
 #include "core/offline/local_records.h"
 #include "features/settings/settings_forms.h"
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QNetworkAccessManager;
@@ -102,9 +103,11 @@ class InvoicePaymentSettingsPage : public QWidget {
   settings_forms::PaymentMethodsForm methods_;
   QString upiId_, logoUrl_, signatureUrl_;
   bool filled_ = false;
+  bool saving_ = false;
   QString assetsFolder_;
   SettingsPage* page_ = nullptr;
   SettingsNotices* notices_ = nullptr;
+  SVButton* save_ = nullptr;
 };
 
 class CreditReminderSettingsPage : public QWidget {
@@ -123,8 +126,10 @@ class CreditReminderSettingsPage : public QWidget {
   std::optional<LocalBusinessProfile> loaded_;
   settings_forms::ReminderForm form_;
   bool filled_ = false;
+  bool saving_ = false;
   SettingsPage* page_ = nullptr;
   SettingsNotices* notices_ = nullptr;
+  SVButton* save_ = nullptr;
 };
 
 class NotificationSettingsPage : public QWidget {
@@ -150,6 +155,7 @@ class NotificationSettingsPage : public QWidget {
   bool saving_ = false;
   QVBoxLayout* column_;
   QWidget* content_ = nullptr;
+  SVButton* save_ = nullptr;
 };
 
 class LanguageSettingsPage : public QWidget {
@@ -161,8 +167,13 @@ class LanguageSettingsPage : public QWidget {
   void choose(const QString& code);
   void save();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void load();
+  // Side by side on a panel of 760 px and more, the button under the dropdown below.
+  void arrange();
 
   WorkspaceContext context_;
   QString selected_ = QStringLiteral("en");
@@ -170,6 +181,8 @@ class LanguageSettingsPage : public QWidget {
   QComboBox* dropdown_ = nullptr;
   SVButton* save_ = nullptr;
   SettingsNotices* notices_ = nullptr;
+  QWidget* panel_ = nullptr;
+  QBoxLayout* row_ = nullptr;
 };
 
 class DataBackupSettingsPage : public QWidget {
@@ -177,4 +190,12 @@ class DataBackupSettingsPage : public QWidget {
 
  public:
   DataBackupSettingsPage(const WorkspaceContext& context, QWidget* parent = nullptr);
+
+ private:
+  // The backup status tile from a fresh summary of the queue.
+  void showStatus();
+
+  WorkspaceContext context_;
+  QVBoxLayout* column_ = nullptr;
+  QPointer<QWidget> status_;
 };
