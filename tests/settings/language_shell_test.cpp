@@ -64,5 +64,7 @@ TEST(LanguageShellTest, SavingHindiRelabelsTheShell) {
   EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("successNotice"))->text(),
             QStringLiteral("Language saved on this device."));
   EXPECT_TRUE(save->isEnabled());
-  EXPECT_EQ(save->accessibleName(), QStringLiteral("Save Language"));
+  // Its own label follows the new language too.
+  EXPECT_EQ(save->accessibleName(),
+            translateStorvella(QStringLiteral("Save Language"), QStringLiteral("hi")));
 }

@@ -69,6 +69,7 @@ class CannedAccountCloud final : public CloudSyncGateway {
   SV_UNUSED_CALL(CloudReferralHistoryResult, fetchReferralHistory, LocalCloudSession)
   SV_UNUSED_CALL(CloudWalletSummary, fetchWalletSummary, LocalCloudSession)
   SV_UNUSED_CALL(CloudWalletTransactionsResult, fetchWalletTransactions, LocalCloudSession)
+  SV_UNUSED_CALL(void, postSupportRequest, QString, Json, LocalCloudSession)
 #undef SV_UNUSED_CALL
 
   QCoro::Task<QList<CloudStaffMember>> fetchStaffMembers(LocalCloudSession) override {

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // ---- One builder per module. ----
 
 // The home screen with the shell's openers of a new bill and of the invoice history.

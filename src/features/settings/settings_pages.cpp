@@ -948,7 +948,11 @@ LanguageSettingsPage::LanguageSettingsPage(const WorkspaceContext& context, QWid
   card->setObjectName(QStringLiteral("languageCard"));
   card->setMaximumWidth(720);
   card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-  save_ = new SVButton(QStringLiteral("Save Language"), [this] { save(); }, {.icon = QStringLiteral("save")});
+  save_ = new SVButton(svT(this, QStringLiteral("Save Language")), [this] { save(); },
+                       {.icon = QStringLiteral("save")});
+  onLanguageChanged(save_, [this] {
+    if (!save_->isLoading()) save_->setLabel(svT(this, QStringLiteral("Save Language")));
+  });
   save_->setObjectName(QStringLiteral("language-save-button"));
   save_->setFixedWidth(170);
   row_ = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -1021,7 +1025,7 @@ void LanguageSettingsPage::save() {
         userMessageOf(std::current_exception(), context_.crashLog, QStringLiteral("LanguageSettings")));
   }
   save_->setLoading(false);
-  save_->setLabel(QStringLiteral("Save Language"));
+  save_->setLabel(svT(this, QStringLiteral("Save Language")));
   dropdown_->setEnabled(true);
 }
 
