@@ -17,27 +17,15 @@
 #include "core/network/network_status_service.h"
 #include "core/support/timer_scheduler.h"
 #include "features/dashboard/dashboard_home.h"
+#include "screen_bench_services.h"
 #include "ui_step_watch.h"
 
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "bench_dashboard";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: the GUI's devices must not outlive it during the exit handlers.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+QApplication& application() { return offscreenApplication("bench_dashboard"); }
 
-struct DashboardBusiness {
+struct DashboardBusiness : ScreenBenchServices {
   BenchBusiness& business = BenchBusiness::instance();
-  FixedClock clock;
-  CrashLogService crashLog{clock};
-  DesktopFileDialogs fileDialogs;
-  NetworkStatusService network{TimerScheduler::system(), QUrl(QStringLiteral("http://127.0.0.1:9/")),
-                               [](QUrl, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; }};
 
   DashboardBusiness() {
     application();

@@ -18,27 +18,15 @@
 #include "core/network/network_status_service.h"
 #include "core/support/timer_scheduler.h"
 #include "features/support/help_support_page.h"
+#include "screen_bench_services.h"
 #include "ui_step_watch.h"
 
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "bench_help_support";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: the GUI's devices must not outlive it during the exit handlers.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+QApplication& application() { return offscreenApplication("bench_help_support"); }
 
-struct HelpBusiness {
+struct HelpBusiness : ScreenBenchServices {
   BenchBusiness& business = BenchBusiness::instance();
-  FixedClock clock;
-  CrashLogService crashLog{clock};
-  DesktopFileDialogs fileDialogs;
-  NetworkStatusService network{TimerScheduler::system(), QUrl(QStringLiteral("http://127.0.0.1:9/")),
-                               [](QUrl, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; }};
 
   HelpBusiness() {
     application();

@@ -29,28 +29,16 @@
 #include "core/support/timer_scheduler.h"
 #include "features/expenses/expenses_workspace.h"
 #include "features/reports/reports_workspace.h"
+#include "screen_bench_services.h"
 #include "ui_step_watch.h"
 
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "bench_money_screens";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: the GUI's devices must not outlive it during the exit handlers.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+QApplication& application() { return offscreenApplication("bench_money_screens"); }
 
 // The large business with expenses, and what a screen needs around the data core.
-struct MoneyBusiness {
+struct MoneyBusiness : ScreenBenchServices {
   BenchBusiness& business = BenchBusiness::instance();
-  FixedClock clock;
-  CrashLogService crashLog{clock};
-  DesktopFileDialogs fileDialogs;
-  NetworkStatusService network{TimerScheduler::system(), QUrl(QStringLiteral("http://127.0.0.1:9/")),
-                               [](QUrl, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; }};
   qint64 expenses = 3000;
 
   MoneyBusiness() {

@@ -19,14 +19,7 @@ namespace {
 
 QLabel* styledLabel(const QString& text, int pixelSize, QFont::Weight weight, const QString& color,
                     QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  font.setWeight(weight);
-  label->setFont(font);
-  label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
-  return label;
+  return settingsLabel(text, pixelSize, color, weight, parent);
 }
 
 QLabel* badge(const QString& icon, int radius, const QColor& color, const QString& background,
@@ -39,6 +32,18 @@ QLabel* badge(const QString& icon, int radius, const QColor& color, const QStrin
 }
 
 }  // namespace
+
+QLabel* settingsLabel(const QString& text, int pixelSize, const QString& color, QFont::Weight weight,
+                      QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setWeight(weight);
+  label->setFont(font);
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+  return label;
+}
 
 // ---- Page and panel ----
 
@@ -247,6 +252,15 @@ std::optional<SettingsRefusal> settingsRefusal(PosModule module, ShellRole role)
     default: break;
   }
   return std::nullopt;
+}
+
+bool showSettingsRefusal(QWidget* page, PosModule module, ShellRole role) {
+  const auto refusal = settingsRefusal(module, role);
+  if (!refusal) return false;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new RoleRestrictedPanel(*refusal, role, page));
+  return true;
 }
 
 QString RoleRestrictedPanel::messageFor(PosModule module) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QString>
@@ -92,6 +93,10 @@ class SettingsNotices : public QWidget {
   QString errorText_;
 };
 
+// A wrapping label in the pages' type: pixel size, text colour and weight.
+QLabel* settingsLabel(const QString& text, int pixelSize, const QString& color,
+                      QFont::Weight weight = QFont::Normal, QWidget* parent = nullptr);
+
 // One refusal of the role table: what the card shows instead of the page.
 struct SettingsRefusal {
   QString title;
@@ -101,6 +106,8 @@ struct SettingsRefusal {
 // The page's refusal for this role, or none when the role may use the page. Business
 // settings and every page outside the table refuse nobody.
 std::optional<SettingsRefusal> settingsRefusal(PosModule module, ShellRole role);
+// Lays the role's refusal card on `page` and says so, when the role table refuses it.
+bool showSettingsRefusal(QWidget* page, PosModule module, ShellRole role);
 
 // The card shown in place of a page a role may not use: titled with the page,
 // "Owner-only module" whichever roles are refused, an amber badge with the page icon,

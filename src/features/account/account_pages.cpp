@@ -30,14 +30,7 @@ namespace {
 
 QLabel* textLabel(const QString& text, int pixelSize, const QString& color, bool bold = false,
                   QWidget* parent = nullptr) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  if (bold) font.setWeight(QFont::DemiBold);
-  label->setFont(font);
-  label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
-  return label;
+  return settingsLabel(text, pixelSize, color, bold ? QFont::DemiBold : QFont::Normal, parent);
 }
 
 // A banner like the form notices: green for good news, red for trouble.

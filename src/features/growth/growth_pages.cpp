@@ -28,25 +28,8 @@
 
 namespace {
 
-// The refusal card in place of the page, when the role table refuses this role.
-bool refused(QWidget* page, PosModule module, ShellRole role) {
-  const auto refusal = settingsRefusal(module, role);
-  if (!refusal) return false;
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new RoleRestrictedPanel(*refusal, role, page));
-  return true;
-}
-
 QLabel* textLabel(const QString& text, int pixelSize, const QString& color, bool medium = false) {
-  auto* label = new QLabel(text);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  if (medium) font.setWeight(QFont::Medium);
-  label->setFont(font);
-  label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
-  return label;
+  return settingsLabel(text, pixelSize, color, medium ? QFont::Medium : QFont::Normal);
 }
 
 // A rounded toggle for the type chips and the mode segments.
@@ -105,7 +88,7 @@ MarketingPage::MarketingPage(const WorkspaceContext& context, QWidget* parent)
       context_(context),
       state_(context.profile.businessName, context.profile.categoryLabel) {
   setObjectName(QStringLiteral("marketingPage"));
-  if (refused(this, PosModule::marketing, context.role)) return;
+  if (showSettingsRefusal(this, PosModule::marketing, context.role)) return;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* page = new SettingsPage({}, {}, {}, false, this);
@@ -447,7 +430,7 @@ QCoro::Task<void> MarketingPage::saveCampaign(bool sendNow) {
 AiInsightsPage::AiInsightsPage(const WorkspaceContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("aiInsightsPage"));
-  if (refused(this, PosModule::aiInsights, context.role)) return;
+  if (showSettingsRefusal(this, PosModule::aiInsights, context.role)) return;
   facts_ = AiInsightsFacts::read(context.repository);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -574,7 +557,7 @@ ReferEarnPage::ReferEarnPage(const WorkspaceContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("referEarnPage"));
   // Refused roles see the card and nothing is asked of the cloud.
-  if (refused(this, PosModule::refer, context.role)) return;
+  if (showSettingsRefusal(this, PosModule::refer, context.role)) return;
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   replace(spinner());
@@ -664,7 +647,7 @@ void ReferEarnPage::showData(const ReferralPanelData& data) {
 RewardsPage::RewardsPage(const WorkspaceContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("rewardsPage"));
-  if (refused(this, PosModule::wallet, context.role)) return;
+  if (showSettingsRefusal(this, PosModule::wallet, context.role)) return;
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   replace(spinner());

@@ -36,16 +36,6 @@ using namespace settings_forms;
 
 namespace {
 
-// The refusal card in place of the page, when the role table refuses this role.
-bool refused(QWidget* page, PosModule module, ShellRole role) {
-  const auto refusal = settingsRefusal(module, role);
-  if (!refusal) return false;
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new RoleRestrictedPanel(*refusal, role, page));
-  return true;
-}
-
 std::optional<ShellSnapshot> snapshotOf(const WorkspaceContext& context) {
   try {
     return context.repository.loadShellSnapshot();
@@ -72,14 +62,7 @@ QWidget* rightAligned(QWidget* widget) {
 }
 
 QLabel* plainLabel(const QString& text, int pixelSize, const QString& color, bool medium = false) {
-  auto* label = new QLabel(text);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  if (medium) font.setWeight(QFont::Medium);
-  label->setFont(font);
-  label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
-  return label;
+  return settingsLabel(text, pixelSize, color, medium ? QFont::Medium : QFont::Normal);
 }
 
 // A row of widgets that stands them one under the other while narrower than `width`,
@@ -342,7 +325,7 @@ InvoicePaymentSettingsPage::InvoicePaymentSettingsPage(const WorkspaceContext& c
       assetsFolder_(image_assets::documentsFolder(QStringLiteral("business_assets"))) {
   setObjectName(QStringLiteral("invoicePaymentSettingsPage"));
   load();
-  if (refused(this, PosModule::invoicePaymentSettings, context.role)) return;
+  if (showSettingsRefusal(this, PosModule::invoicePaymentSettings, context.role)) return;
   page_ = new SettingsPage(QStringLiteral("Invoices & Payments"),
                            QStringLiteral("Receipt branding, signature, UPI, and share settings"),
                            QStringLiteral("receipt_long"), true);
@@ -615,7 +598,7 @@ CreditReminderSettingsPage::CreditReminderSettingsPage(const WorkspaceContext& c
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("creditReminderSettingsPage"));
   load();
-  if (refused(this, PosModule::reminderSettings, context.role)) return;
+  if (showSettingsRefusal(this, PosModule::reminderSettings, context.role)) return;
   page_ = new SettingsPage(QStringLiteral("Credit Reminders"),
                            QStringLiteral("Reminder timing and copy for overdue credit customers"),
                            QStringLiteral("notifications_active"), true);
@@ -901,7 +884,7 @@ LanguageSettingsPage::LanguageSettingsPage(const WorkspaceContext& context, QWid
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("languageSettingsPage"));
   load();
-  if (refused(this, PosModule::languageSettings, context.role)) return;
+  if (showSettingsRefusal(this, PosModule::languageSettings, context.role)) return;
   auto* page = new SettingsPage({}, {}, {}, false);
   pageFrame(this, page);
   auto* body = new QWidget;
@@ -1034,7 +1017,7 @@ void LanguageSettingsPage::save() {
 DataBackupSettingsPage::DataBackupSettingsPage(const WorkspaceContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("dataBackupSettingsPage"));
-  if (refused(this, PosModule::dataBackupSettings, context.role)) return;
+  if (showSettingsRefusal(this, PosModule::dataBackupSettings, context.role)) return;
   auto* page = new SettingsPage(QStringLiteral("Data & Backup"),
                                 QStringLiteral("Cloud backup, sync status, and local data safety"),
                                 QStringLiteral("cloud_sync"), true);
