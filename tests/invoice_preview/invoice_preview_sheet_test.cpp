@@ -71,11 +71,11 @@ class InvoicePreviewSheetTest : public ::testing::Test {
     const SnackBarHost* host = SnackBarHost::find(sheet);
     return host != nullptr ? host->lastMessage() : QString();
   }
-  static QString label(const SVButton* button) { return button->content().shownLabel; }
-  static void waitUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 2000 && !done(); ++round)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  // The button's whole label: the drawn one is cut to the width the test window gives it.
+  static QString label(const SVButton* button) { return button->accessibleName(); }
+  // Bounded by time, not by turns: a turn with nothing to do returns at once, so a count
+  // of turns runs out before a busy machine's worker thread has written the file.
+  static void waitUntil(const std::function<bool()>& done) { QTest::qWaitFor(done, 30000); }
 
   WorkspaceWorld world;
   WorkspaceContext context = world.context();
