@@ -25,8 +25,6 @@ namespace {
 QApplication& application() { return offscreenApplication("bench_dashboard"); }
 
 struct DashboardBusiness : ScreenBenchServices {
-  BenchBusiness& business = BenchBusiness::instance();
-
   DashboardBusiness() {
     application();
     StorvellaDatabase& db = *business.database;
@@ -35,21 +33,8 @@ struct DashboardBusiness : ScreenBenchServices {
     db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
   }
 
-  // A data core on a connection of its own, whose report cache is still to build.
-  std::unique_ptr<OfflineDataCore> freshCore(std::unique_ptr<StorvellaDatabase>& connection) {
-    connection = std::make_unique<StorvellaDatabase>(StorvellaDatabase::pathIn(business.dir.path()));
-    return std::make_unique<OfflineDataCore>(OfflineDataCore::Services{
-        *business.store, *connection, business.backups, business.sessionManager, nullptr, clock});
-  }
-
   WorkspaceContext context(OfflineRepository& repository) {
-    return WorkspaceContext{.repository = repository,
-                            .changes = repository.changes(),
-                            .sessionManager = business.sessionManager,
-                            .network = network,
-                            .crashLog = crashLog,
-                            .fileDialogs = fileDialogs,
-                            .role = ShellRole::owner};
+    return ScreenBenchServices::context(repository, ShellRole::owner);
   }
 
   static DashboardBusiness& instance() {

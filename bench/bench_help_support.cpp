@@ -26,27 +26,13 @@ namespace {
 QApplication& application() { return offscreenApplication("bench_help_support"); }
 
 struct HelpBusiness : ScreenBenchServices {
-  BenchBusiness& business = BenchBusiness::instance();
-
   HelpBusiness() {
     application();
     business.database->execute("PRAGMA wal_checkpoint(TRUNCATE)");
   }
 
-  std::unique_ptr<OfflineDataCore> freshCore(std::unique_ptr<StorvellaDatabase>& connection) {
-    connection = std::make_unique<StorvellaDatabase>(StorvellaDatabase::pathIn(business.dir.path()));
-    return std::make_unique<OfflineDataCore>(OfflineDataCore::Services{
-        *business.store, *connection, business.backups, business.sessionManager, nullptr, clock});
-  }
-
   WorkspaceContext context(OfflineRepository& repository) {
-    return WorkspaceContext{.repository = repository,
-                            .changes = repository.changes(),
-                            .sessionManager = business.sessionManager,
-                            .network = network,
-                            .crashLog = crashLog,
-                            .fileDialogs = fileDialogs,
-                            .role = ShellRole::cashier};
+    return ScreenBenchServices::context(repository, ShellRole::cashier);
   }
 
   static HelpBusiness& instance() {

@@ -34,7 +34,6 @@ namespace {
 QApplication& application() { return offscreenApplication("bench_marketing"); }
 
 struct MarketingBusiness : ScreenBenchServices {
-  BenchBusiness& business = BenchBusiness::instance();
   std::unique_ptr<OfflineDataCore> core;
 
   MarketingBusiness() {
@@ -45,15 +44,7 @@ struct MarketingBusiness : ScreenBenchServices {
         *business.store, *business.database, business.backups, business.sessionManager, nullptr, clock});
   }
 
-  WorkspaceContext context() {
-    return WorkspaceContext{.repository = core->repository,
-                            .changes = core->repository.changes(),
-                            .sessionManager = business.sessionManager,
-                            .network = network,
-                            .crashLog = crashLog,
-                            .fileDialogs = fileDialogs,
-                            .role = ShellRole::owner};
-  }
+  WorkspaceContext context() { return ScreenBenchServices::context(core->repository, ShellRole::owner); }
 
   std::unique_ptr<MarketingPage> openPage() {
     auto page = std::make_unique<MarketingPage>(context());

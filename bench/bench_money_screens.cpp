@@ -38,7 +38,6 @@ QApplication& application() { return offscreenApplication("bench_money_screens")
 
 // The large business with expenses, and what a screen needs around the data core.
 struct MoneyBusiness : ScreenBenchServices {
-  BenchBusiness& business = BenchBusiness::instance();
   qint64 expenses = 3000;
 
   MoneyBusiness() {
@@ -65,21 +64,8 @@ struct MoneyBusiness : ScreenBenchServices {
     db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
   }
 
-  // A data core on a connection of its own, whose report cache is still to build.
-  std::unique_ptr<OfflineDataCore> freshCore(std::unique_ptr<StorvellaDatabase>& connection) {
-    connection = std::make_unique<StorvellaDatabase>(StorvellaDatabase::pathIn(business.dir.path()));
-    return std::make_unique<OfflineDataCore>(OfflineDataCore::Services{
-        *business.store, *connection, business.backups, business.sessionManager, nullptr, clock});
-  }
-
   WorkspaceContext context(OfflineRepository& repository) {
-    return WorkspaceContext{.repository = repository,
-                            .changes = repository.changes(),
-                            .sessionManager = business.sessionManager,
-                            .network = network,
-                            .crashLog = crashLog,
-                            .fileDialogs = fileDialogs,
-                            .role = ShellRole::owner};
+    return ScreenBenchServices::context(repository, ShellRole::owner);
   }
 
   static MoneyBusiness& instance() {

@@ -18,6 +18,7 @@
 #include "app/kit/pos_theme.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_card.h"
+#include "app/kit/sv_scroll_page.h"
 #include "app/toolkit/busy_indicator.h"
 #include "app/toolkit/flow_layout.h"
 #include "core/offline/offline_repository.h"
@@ -89,15 +90,7 @@ DashboardHome::DashboardHome(const WorkspaceContext& context, QWidget* parent)
   page_ = new QVBoxLayout(content);
   page_->setContentsMargins(0, 0, 0, 0);
   page_->setSpacing(16);
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("dashboardScroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(scroll);
+  fillWithVerticalScroll(this, content, QStringLiteral("dashboardScroll"));
   onLanguageChanged(this, [this] { showPhase(); });
   load();
 }

@@ -22,6 +22,7 @@
 #include "app/kit/sv_empty_state.h"
 #include "app/kit/sv_icon_button.h"
 #include "app/kit/sv_input.h"
+#include "app/kit/sv_scroll_page.h"
 #include "app/kit/sv_select_input.h"
 #include "app/toolkit/await_dialog.h"
 #include "app/toolkit/busy_indicator.h"
@@ -100,15 +101,7 @@ ExpensesWorkspace::ExpensesWorkspace(const WorkspaceContext& context, QWidget* p
   contentLayout->setContentsMargins(16, 16, 16, 16);
   contentLayout->addWidget(card);
   contentLayout->addStretch();
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("expensesScroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(scroll);
+  fillWithVerticalScroll(this, content, QStringLiteral("expensesScroll"));
 
   // A language change rebuilds the page from the state, so nothing chosen is lost.
   onLanguageChanged(this, [this] {

@@ -12,6 +12,7 @@
 #include "app/kit/pos_theme.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_card.h"
+#include "app/kit/sv_scroll_page.h"
 #include "app/toolkit/busy_indicator.h"
 #include "app/toolkit/date_picker.h"
 #include "app/toolkit/flow_layout.h"
@@ -70,15 +71,7 @@ ReportsWorkspace::ReportsWorkspace(const WorkspaceContext& context, QWidget* par
   page_ = new QVBoxLayout(content);
   page_->setContentsMargins(16, 16, 16, 16);
   page_->setSpacing(12);
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("reportsScroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(scroll);
+  fillWithVerticalScroll(this, content, QStringLiteral("reportsScroll"));
   onLanguageChanged(this, [this] { showPhase(); });
   load();
 }

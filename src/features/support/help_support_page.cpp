@@ -377,20 +377,29 @@ QWidget* HelpSupportPage::emailPanel() {
 }
 
 void HelpSupportPage::submitEmail() {
-  const SupportSubmit step = state_.submitEmail();
+  sendOrCopy(state_.submitEmail(), HelpSupportState::kEmailPath, &HelpSupportState::emailBody,
+             &HelpSupportState::emailPayload, QStringLiteral("Support email message copied."),
+             &HelpSupportState::finishEmail);
+}
+
+// Posts one support request; whatever keeps it from the cloud, its text goes to the
+// clipboard instead.
+void HelpSupportPage::sendOrCopy(SupportSubmit step, const QString& path,
+                                 Json (HelpSupportState::*body)() const,
+                                 QString (HelpSupportState::*payload)() const, const QString& copiedText,
+                                 void (HelpSupportState::*finish)(SupportOutcome)) {
   if (step == SupportSubmit::ignored) return;
   rebuild();
   if (step == SupportSubmit::refused) return;
-  runGuarded<SupportOutcome>(
-      this, context_.crashLog,
-      sendSupportRequest(context_.cloudClient, context_.sessionManager, context_.crashLog, storedSession(),
-                         HelpSupportState::kEmailPath, state_.emailBody()),
-      [this](SupportOutcome outcome) {
-        if (outcome != SupportOutcome::sent)
-          copyToClipboard(this, state_.emailPayload(), QStringLiteral("Support email message copied."));
-        state_.finishEmail(outcome);
-        rebuild();
-      });
+  runGuarded<SupportOutcome>(this, context_.crashLog,
+                             sendSupportRequest(context_.cloudClient, context_.sessionManager,
+                                                context_.crashLog, storedSession(), path, (state_.*body)()),
+                             [this, payload, copiedText, finish](SupportOutcome outcome) {
+                               if (outcome != SupportOutcome::sent)
+                                 copyToClipboard(this, (state_.*payload)(), copiedText);
+                               (state_.*finish)(outcome);
+                               rebuild();
+                             });
 }
 
 // ---- Bug report ----
@@ -460,20 +469,9 @@ void HelpSupportPage::copySupportDetails() {
 }
 
 void HelpSupportPage::submitBug() {
-  const SupportSubmit step = state_.submitBug();
-  if (step == SupportSubmit::ignored) return;
-  rebuild();
-  if (step == SupportSubmit::refused) return;
-  runGuarded<SupportOutcome>(
-      this, context_.crashLog,
-      sendSupportRequest(context_.cloudClient, context_.sessionManager, context_.crashLog, storedSession(),
-                         HelpSupportState::kBugPath, state_.bugBody()),
-      [this](SupportOutcome outcome) {
-        if (outcome != SupportOutcome::sent)
-          copyToClipboard(this, state_.bugReportPayload(), QStringLiteral("Bug report copied."));
-        state_.finishBug(outcome);
-        rebuild();
-      });
+  sendOrCopy(state_.submitBug(), HelpSupportState::kBugPath, &HelpSupportState::bugBody,
+             &HelpSupportState::bugReportPayload, QStringLiteral("Bug report copied."),
+             &HelpSupportState::finishBug);
 }
 
 // ---- Rating ----

@@ -49,6 +49,9 @@ class HelpSupportPage : public QWidget {
   QWidget* ratePanel();
   QWidget* activeSection();
   void pickScreenshot();
+  void sendOrCopy(SupportSubmit step, const QString& path, Json (HelpSupportState::*body)() const,
+                  QString (HelpSupportState::*payload)() const, const QString& copiedText,
+                  void (HelpSupportState::*finish)(SupportOutcome));
   std::optional<LocalCloudSession> storedSession() const;
 
   WorkspaceContext context_;
