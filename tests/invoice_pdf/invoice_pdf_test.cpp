@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -111,6 +112,14 @@ TEST_F(InvoicePdf, HoldsTheTaxInvoiceWithRupeeAmountsAndWords) {
 }
 
 TEST_F(InvoicePdf, EmbedsAFontThatHasTheRupeeSignAndIndianScripts) {
+  // Run once more with the system's fonts out of sight (links.cmake): the PDF must then
+  // draw from the fonts the program brings.
+  if (qEnvironmentVariableIsSet("STORVELLA_SYSTEM_FONTS_HIDDEN")) {
+    for (const QString& family : QFontDatabase::families())
+      ASSERT_FALSE(family.contains(QStringLiteral("Noto")))
+          << "system fonts are visible: " << family.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf")));
+  }
   InvoicePreview preview = sampleInvoice();
   preview.businessName = QStringLiteral("राम किराना");
   preview.customerName = QStringLiteral("પટેલ ભાઈ");

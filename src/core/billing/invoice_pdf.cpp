@@ -27,6 +27,9 @@
 #include "core/storage/image_asset_files.h"
 #include "core/support/format_routines.h"
 
+// Q_INIT_RESOURCE names a function of the global namespace.
+static void initPdfFontResources() { Q_INIT_RESOURCE(invoice_pdf_fonts); }
+
 namespace invoice_pdf {
 
 namespace {
@@ -37,10 +40,12 @@ constexpr double kMargin = 32;
 constexpr double kCellPadding = 5;
 constexpr double kInfoWidth = 150;
 
+// Compiled into the program (src/core/billing/fonts), so the ₹ sign and Hindi or Gujarati
+// names come out the same on every counter, whatever fonts its system has.
 const char* const kFontFiles[] = {
-    "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
-    "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
-    "/usr/share/fonts/truetype/noto/NotoSansGujarati-Regular.ttf",
+    ":/fonts/NotoSans-Regular.ttf",
+    ":/fonts/NotoSansDevanagari-Regular.ttf",
+    ":/fonts/NotoSansGujarati-Regular.ttf",
 };
 
 // Names in Hindi or Gujarati are drawn from the faces behind Noto Sans.
@@ -60,12 +65,8 @@ void registerFonts() {
   const QMutexLocker lock(&mutex);
   if (done) return;
   done = true;
-  // The fonts are usually known to the system already; the files make sure of it
-  // where they are not (a fresh profile, an offscreen test).
-  for (const char* file : kFontFiles) {
-    if (QFileInfo::exists(QString::fromLatin1(file)))
-      QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-  }
+  initPdfFontResources();
+  for (const char* file : kFontFiles) QFontDatabase::addApplicationFont(QString::fromLatin1(file));
 }
 
 // Draws the blocks of one invoice top to bottom, starting a new page when the next
