@@ -1,4 +1,8 @@
+#include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,30 @@ TEST(HostWindowTest, IsTitledStorvellaAt10x10With1280x720) {
   HostWindow window;
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Storvella"));
   EXPECT_EQ(window.geometry(), QRect(10, 10, 1280, 720));
+}
+
+// The window shows the program's icon: the same picture as the largest image of the
+// Windows icon resource (an ICO file whose images are PNG data).
+TEST(HostWindowTest, ShowsTheProgramIconOfTheWindowsResource) {
+  QFile ico(QStringLiteral(STORVELLA_HOST_SOURCE_DIR "/win/storvella_pos.ico"));
+  ASSERT_TRUE(ico.open(QIODevice::ReadOnly));
+  const QByteArray bytes = ico.readAll();
+  const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+  const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  ASSERT_EQ(u16(2), 1) << "an icon file";
+  ASSERT_EQ(u16(4), 7) << "seven sizes";
+  QImage largest;
+  for (int i = 0; i < u16(4); ++i) {
+    const qsizetype entry = 6 + 16 * i;
+    const QImage image = QImage::fromData(bytes.mid(u32(entry + 12), u32(entry + 8)), "PNG");
+    ASSERT_FALSE(image.isNull()) << "image " << i;
+    if (image.width() > largest.width()) largest = image;
+  }
+  ASSERT_EQ(largest.size(), QSize(256, 256));
+
+  HostWindow window;
+  const QImage shown = window.windowIcon().pixmap(QSize(256, 256)).toImage();
+  EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), largest.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST(HostStartTest, StartsTheApplicationFromItsDataFolder) {

@@ -1,6 +1,7 @@
 # The host tests load the real application library from the build's data folder.
 add_library(storvella_host_test_app INTERFACE)
-target_compile_definitions(storvella_host_test_app INTERFACE STORVELLA_TEST_APP_DIR="${CMAKE_BINARY_DIR}/data")
+target_compile_definitions(storvella_host_test_app INTERFACE STORVELLA_TEST_APP_DIR="${CMAKE_BINARY_DIR}/data"
+                           STORVELLA_HOST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/host")
 add_dependencies(storvella_host_test_app app)
 set(AREA_LINKS storvella_host_lib storvella_host_test_app)
 
