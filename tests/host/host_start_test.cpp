@@ -1,7 +1,10 @@
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -10,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "core/storage/app_data_directory.h"
+#include "core/storage/data_directory_lock.h"
 #include "host_application.h"
 #include "host_arguments.h"
 #include "host_channel_messenger.h"
 #include "host_window.h"
+#include "support/temp_data_dir.h"
 
 namespace {
 
@@ -55,6 +61,37 @@ TEST(HostStartTest, StartsTheApplicationFromItsDataFolder) {
                                static_cast<ChannelMessenger*>(&messenger), &error))
       << error.toStdString();
   EXPECT_NE(window.centralWidget(), nullptr);
+}
+
+// The application's services, state and screens belong to the run: quitting tears them
+// down while the application object and its event loop still exist, and gives the data
+// folder free for the next start.
+TEST(HostStartTest, QuittingTearsTheApplicationDownBeforeTheApplicationObjectGoes) {
+  TempDataDir dataDir;
+  HostWindow window;
+  HostChannelMessenger messenger;
+  QString error;
+  ASSERT_TRUE(startApplication(window, STORVELLA_TEST_APP_DIR, {}, static_cast<ChannelMessenger*>(&messenger),
+                               &error))
+      << error.toStdString();
+  const QPointer<QWidget> root = window.centralWidget();
+  ASSERT_FALSE(root.isNull());
+  const QString lockFile =
+      QDir(AppDataDirectory::storvellaDirectory()).filePath(QString::fromLatin1(DataDirectoryLock::fileName));
+  EXPECT_TRUE(QFile::exists(lockFile));
+
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  qApp->exec();
+  EXPECT_TRUE(root.isNull()) << "the screens went with the run";
+  EXPECT_FALSE(QFile::exists(lockFile)) << "the data folder is free again";
+
+  // A later start in the same process makes a fresh run.
+  ASSERT_TRUE(startApplication(window, STORVELLA_TEST_APP_DIR, {}, static_cast<ChannelMessenger*>(&messenger),
+                               &error))
+      << error.toStdString();
+  EXPECT_TRUE(QFile::exists(lockFile));
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  qApp->exec();
 }
 
 TEST(HostStartTest, MissingApplicationIsReportedNotStarted) {

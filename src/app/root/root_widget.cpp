@@ -61,8 +61,7 @@ QWidget* RootWidget::buildScreen() {
           .toasts = services.toastService,
           .pushHook = services.pushHook,
           .sessionManager = services.sessionManager,
-          .network = services.networkOverride != nullptr ? *services.networkOverride
-                                                         : NetworkStatusService::instance(),
+          .network = services.network,
           .crashLog = services.crashLog,
           .fileDialogs = services.fileDialogs,
           .scheduler =
