@@ -30,9 +30,10 @@ const OnboardingProfile& onboarding() {
 }
 
 QString nameOfRound(int round) { return QStringLiteral("Sharma Store %1").arg(round); }
-// Odd rounds change the language alone; each differs from the round before it.
+// Odd rounds change the language alone; each round's language differs from the last's.
 QString languageOfRound(int round) {
-  return (round / 2) % 2 == 0 ? QStringLiteral("hi") : QStringLiteral("mr");
+  static const QString languages[] = {QStringLiteral("hi"), QStringLiteral("mr"), QStringLiteral("gu")};
+  return languages[round % 3];
 }
 
 // Each round's save happens a second later than the last, so its row has its own id.
