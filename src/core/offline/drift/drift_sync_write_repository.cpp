@@ -114,6 +114,17 @@ void DriftSyncWriteRepository::insertSyncQueueItems(const QList<LocalSyncQueueIt
   });
 }
 
+void DriftSyncWriteRepository::insertMissingSyncQueueItems(const QList<LocalSyncQueueItem>& items) {
+  if (items.isEmpty()) return;
+  database_.transaction([&] {
+    for (const LocalSyncQueueItem& item : items) {
+      const SqlValue found =
+          database_.queryValue("SELECT 1 FROM pos_sync_queue WHERE local_id = ?", {SqlValue(item.localId)});
+      if (isSqlNull(found)) drift_sync_queue::upsert(database_, item);
+    }
+  });
+}
+
 qint64 DriftSyncWriteRepository::pendingSyncRowCount() { return drift_sync_queue::pendingCount(database_); }
 
 CloudSyncGateway& DriftSyncWriteRepository::cloudClient() const {
