@@ -726,11 +726,17 @@ QCoro::Task<CloudNotificationPreferences> NotificationSettingsPage::fetch() {
   if (!snapshot || !snapshot->cloudSession.isConnected || context_.cloudClient == nullptr)
     throw std::runtime_error("Cloud sync is not connected.");
   CloudSyncGateway* client = context_.cloudClient;
-  LocalCloudSession session = co_await context_.sessionManager.restoreSecureSession(snapshot->cloudSession);
+  QPointer<NotificationSettingsPage> self(this);
+  QCoro::Task<LocalCloudSession> restoring =
+      context_.sessionManager.restoreSecureSession(snapshot->cloudSession);
+  LocalCloudSession session = co_await restoring;
   if (!session.isConnected || session.authCookie.isEmpty())
     throw std::runtime_error("Cloud sync is not connected.");
+  // A page closed while secure storage answered asks the cloud for nothing.
+  if (!self) co_return CloudNotificationPreferences{};
   session_ = session;
-  co_return co_await client->fetchNotificationPreferences(session);
+  QCoro::Task<CloudNotificationPreferences> fetching = client->fetchNotificationPreferences(session);
+  co_return co_await fetching;
 }
 
 void NotificationSettingsPage::showUnavailable() {
