@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -498,6 +499,59 @@ TEST_F(BillingWorkspaceTest, AFullCreditSaleByKeyboardOnly) {
   window.findChild<QDialog*>("invoicePreviewSheet")->close();
   settle();
   EXPECT_TRUE(scanEditor(*workspace->scanField())->hasFocus());
+}
+
+// The preview after a sale holds the keyboard: a scanner burst must not reach the cart
+// behind it, and Escape (pressed where the focus is) closes it. Whenever the preview or
+// any billing dialog closes, the scan field has the focus again.
+TEST_F(BillingWorkspaceTest, TheScanFieldHasTheFocusAgainWheneverAPreviewOrDialogCloses) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  QApplication::setActiveWindow(&window);
+  settle();
+  QLineEdit* scanField = scanEditor(*workspace->scanField());
+  ASSERT_TRUE(scanField->hasFocus());
+
+  // After a sale.
+  QTest::keyClicks(QApplication::focusWidget(), "8901");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::mouseClick(workspace->findChild<SVButton*>("saveInvoiceButton"), Qt::LeftButton);
+  settle();
+  auto* sheet = window.findChild<QDialog*>("invoicePreviewSheet");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->isVisible());
+  EXPECT_FALSE(scanField->hasFocus()) << "the preview on top has the keyboard";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_TRUE(scanField->hasFocus());
+  // The next burst goes into the new bill.
+  QTest::keyClicks(QApplication::focusWidget(), "8901");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(cartLines(*workspace), QStringList{"Rice x 1 @ 55 = ₹58"});
+
+  // The preview's own close button.
+  world.offline.clock.advanceMicroseconds(1'000'000);  // a sale of its own instant
+  QTest::mouseClick(workspace->findChild<SVButton*>("saveInvoiceButton"), Qt::LeftButton);
+  settle();
+  sheet = nullptr;
+  for (auto* shown : window.findChildren<QDialog*>("invoicePreviewSheet"))
+    if (shown->isVisible()) sheet = shown;
+  ASSERT_NE(sheet, nullptr);
+  auto* close = sheet->findChild<QAbstractButton*>("previewClose");
+  ASSERT_NE(close, nullptr);
+  QTest::mouseClick(close, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(scanField->hasFocus());
+
+  // The quick customer dialog, cancelled.
+  QTest::mouseClick(workspace->findChild<SVButton*>("addCustomerButton"), Qt::LeftButton);
+  auto* dialog = workspace->findChild<InlineCustomerDialog*>("inlineCustomerDialog");
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog->findChild<SVButton*>("customerDialogCancel"), Qt::LeftButton);
+  settle();
+  // A window of its own: the counter's window gets the keyboard back with its scan field.
+  EXPECT_EQ(window.focusWidget(), scanField);
 }
 
 TEST_F(BillingWorkspaceTest, TheHistoryOpensAPreviewOfTheTappedInvoice) {
