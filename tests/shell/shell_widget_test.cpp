@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include "app/kit/sv_bottom_navigation.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_card.h"
+#include "app/kit/sv_input.h"
 #include "app/kit/sv_sidebar_item.h"
 #include "app/kit/sv_top_bar.h"
 #include "app/shell/more_menu.h"
@@ -18,6 +20,7 @@
 #include "app/toolkit/snack_bar_host.h"
 #include "core/support/app_config.h"
 #include "core/sync/auto_sync_service.h"
+#include "features/billing/billing_scan_field.h"
 #include "features/billing/billing_workspace.h"
 #include "features/customers/customers_workspace.h"
 #include "features/notifications/notification_centre_sheet.h"
@@ -308,6 +311,32 @@ TEST(PosShellWidgetTest, BackInTheNarrowLayoutWalksTheHistoryThenAsksForASecondP
   QTest::keyClick(shell.get(), Qt::Key_Back);
   ShellWorld::settle();
   EXPECT_EQ(world.closes, 1);
+}
+
+// Narrow: Escape typed in a text field belongs to the field; elsewhere it is back.
+TEST(PosShellWidgetTest, EscapeInATextFieldOfTheNarrowLayoutIsNotBack) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  auto shell = shownShell(world, 400, 800);
+  QApplication::setActiveWindow(shell.get());
+  shell->state().selectModule(PosModule::billing);
+  waitForLoads(*shell);
+  auto* billing = qobject_cast<BillingWorkspace*>(shell->moduleHost().currentWorkspace());
+  ASSERT_NE(billing, nullptr);
+  QLineEdit* scan = billing->scanField()->input()->lineEdit();
+  scan->setFocus();
+  QTest::keyClicks(scan, QStringLiteral("89"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ShellWorld::settle();
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::billing);
+  EXPECT_EQ(shell->moduleHost().currentWorkspace(), billing);
+  EXPECT_EQ(scan->text(), QStringLiteral("89"));
+
+  auto* save = billing->findChild<SVButton*>(QStringLiteral("saveInvoiceButton"));
+  save->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ShellWorld::settle();
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::dashboard);
 }
 
 TEST(PosShellWidgetTest, LogoutAsksThenDisconnectsAndHandsBackToTheGate) {
