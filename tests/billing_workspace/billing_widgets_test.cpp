@@ -319,6 +319,31 @@ TEST_F(BillingWorkspaceTest, TheQuickCustomerDialogSavesSelectsAndConfirms) {
   EXPECT_EQ(selected, QStringList{"Zeenat"});
 }
 
+// The quick dialog empties the customer search; the field shows that, so the next key
+// searches for itself and not after the old query.
+TEST_F(BillingWorkspaceTest, TheCustomerSearchFieldShowsTheSearchTheQuickDialogCleared) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  QLineEdit* search = workspace->findChild<SVInput*>("customerSearch")->lineEdit();
+  QTest::keyClicks(search, "An");
+  ASSERT_EQ(workspace->state().customerSearchText, "An");
+  QTest::mouseClick(workspace->findChild<SVButton*>("addCustomerButton"), Qt::LeftButton);
+  auto* dialog = workspace->findChild<InlineCustomerDialog*>("inlineCustomerDialog");
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(dialog->findChild<SVInput*>("customerName")->lineEdit(), "Zeenat");
+  QTest::keyClicks(dialog->findChild<SVInput*>("customerPhone")->lineEdit(), "9876500011");
+  QTest::mouseClick(dialog->findChild<SVButton*>("customerDialogSave"), Qt::LeftButton);
+  ASSERT_TRUE(workspace->state().customerSearchText.isEmpty());
+  EXPECT_EQ(search->text(), "");
+
+  QTest::keyClicks(search, "Zee");
+  EXPECT_EQ(workspace->state().customerSearchText, "Zee");
+  QStringList chips;
+  for (QPushButton* chip : workspace->findChildren<QPushButton*>("customerChip"))
+    chips << chip->text() + (chip->isChecked() ? " (selected)" : "");
+  EXPECT_EQ(chips, QStringList{"Zeenat (selected)"});
+}
+
 TEST_F(BillingWorkspaceTest, PickerAndCheckoutSideBySideFrom900AndStackedBelow) {
   storeBusiness(world);
   BillingWorkspace* workspace = open();

@@ -459,7 +459,10 @@ BillingCheckoutPanel::BillingCheckoutPanel(BillingWorkspaceState& state, std::fu
 }
 
 void BillingCheckoutPanel::refresh() {
-  // Customers.
+  // Customers. The search field shows the state's query (the quick dialog clears it);
+  // setting it is no edit, so it searches nothing by itself.
+  if (customerSearch_->text() != state_.customerSearchText)
+    customerSearch_->setText(state_.customerSearchText);
   QLayout* chips = customers_->layout();
   clearLayout(chips);
   if (state_.customers().isEmpty()) {
