@@ -344,6 +344,54 @@ TEST_F(BillingWorkspaceTest, TheCustomerSearchFieldShowsTheSearchTheQuickDialogC
   EXPECT_EQ(chips, QStringList{"Zeenat (selected)"});
 }
 
+// A refused quantity or rate stays typed in its field beside the error; an accepted
+// change shows the new value, and the other lines keep what is typed in them.
+TEST_F(BillingWorkspaceTest, ARefusedQuantityOrRateKeepsTheTypedTextWithItsError) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  QApplication::setActiveWindow(&window);
+  scan(*workspace, "8901");
+  ASSERT_TRUE(workspace->state().addItem(productItem("prod-9", "Soap", 20, 0, 10)));
+  settle();
+  ASSERT_EQ(workspace->findChildren<QFrame*>("cartLine").size(), 2);
+  const auto tile = [&](const char* itemId) -> QFrame* {
+    for (QFrame* line : workspace->findChildren<QFrame*>("cartLine"))
+      if (line->property("itemId") == itemId) return line;
+    return nullptr;
+  };
+  const auto field = [&](const char* itemId, const char* name) {
+    return tile(itemId)->findChild<SVInput*>(name)->lineEdit();
+  };
+
+  const auto submit = [&](QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+  };
+  auto* error = workspace->findChild<QLabel*>("billingError");
+
+  QTest::keyClicks(field("prod-9", "cartLineRate"), "9");  // typed in the other line, not submitted
+  submit(field("prod-1", "cartLineQuantity"), "50");       // Rice has 40 in stock
+  EXPECT_EQ(error->text(), "Low stock for Rice.");
+  EXPECT_EQ(field("prod-1", "cartLineQuantity")->text(), "50");
+  EXPECT_TRUE(field("prod-9", "cartLineRate")->text().endsWith("9"));
+
+  submit(field("prod-1", "cartLineRate"), "0");
+  EXPECT_EQ(error->text(), "Price must be greater than zero.");
+  EXPECT_EQ(field("prod-1", "cartLineRate")->text(), "0");
+  EXPECT_EQ(field("prod-1", "cartLineQuantity")->text(), "50");
+  EXPECT_EQ(workspace->state().cart().at(0).quantity, 1);
+
+  // The value changes by other means: the field starts over with it.
+  QTest::mouseClick(tile("prod-1")->findChild<QAbstractButton*>("cartLineIncrease"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(field("prod-1", "cartLineQuantity")->text(), "2");
+  EXPECT_EQ(field("prod-1", "cartLineRate")->text(), "55");
+  EXPECT_FALSE(error->isVisibleTo(workspace));
+}
+
 TEST_F(BillingWorkspaceTest, PickerAndCheckoutSideBySideFrom900AndStackedBelow) {
   storeBusiness(world);
   BillingWorkspace* workspace = open();
