@@ -392,6 +392,33 @@ TEST_F(BillingWorkspaceTest, ARefusedQuantityOrRateKeepsTheTypedTextWithItsError
   EXPECT_FALSE(error->isVisibleTo(workspace));
 }
 
+// The quick dialog's fields are 420 wide in a window of 480 or more; in a narrower one
+// the dialog keeps 12 px from each side of the window and its fields fit inside.
+TEST_F(BillingWorkspaceTest, TheQuickCustomerDialogNarrowsBelowA480Window) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  for (const int width : {1000, 480, 479, 360}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 700);
+    settle();
+    QTest::mouseClick(workspace->findChild<SVButton*>("addCustomerButton"), Qt::LeftButton);
+    auto* dialog = workspace->findChild<InlineCustomerDialog*>("inlineCustomerDialog");
+    ASSERT_NE(dialog, nullptr);
+    settle();
+    const int field = dialog->findChild<SVInput*>("customerName")->width();
+    if (width >= 480) {
+      EXPECT_EQ(field, 420);
+    } else {
+      EXPECT_LE(dialog->width(), width - 24);
+      EXPECT_LT(field, 420);
+      EXPECT_EQ(dialog->findChild<SVInput*>("customerPhone")->width(), field);
+    }
+    dialog->reject();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(BillingWorkspaceTest, PickerAndCheckoutSideBySideFrom900AndStackedBelow) {
   storeBusiness(world);
   BillingWorkspace* workspace = open();
