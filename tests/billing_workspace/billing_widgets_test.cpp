@@ -13,11 +13,13 @@
 
 #include <stdexcept>
 
+#include "app/i18n/language_scope.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_input.h"
 #include "app/toolkit/snack_bar_host.h"
 #include "billing_test_support.h"
+#include "core/i18n/translations.h"
 #include "core/offline/offline_repository.h"
 #include "features/billing/add_item_toast.h"
 #include "features/billing/billing_panels.h"
@@ -417,6 +419,23 @@ TEST_F(BillingWorkspaceTest, TheQuickCustomerDialogNarrowsBelowA480Window) {
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// Built straight under a Hindi scope (not through the shell), the catalogue and checkout
+// parts read the language in their constructors too.
+TEST_F(BillingWorkspaceTest, EveryPartBuiltUnderAHindiScopeIsInHindi) {
+  storeBusiness(world);
+  new AppLanguageScope(&window, QStringLiteral("hi"));
+  BillingWorkspace* workspace = open();
+  const auto hindi = [](const char* english) {
+    return translateStorvella(QString::fromUtf8(english), QStringLiteral("hi"));
+  };
+  EXPECT_EQ(workspace->catalogPicker()->searchField()->lineEdit()->placeholderText(), hindi("Search item"));
+  EXPECT_EQ(workspace->findChild<SVInput*>("customerSearch")->lineEdit()->placeholderText(),
+            hindi("Search Customer"));
+  EXPECT_EQ(workspace->findChild<SVButton*>("addCustomerButton")->accessibleName(), hindi("Add Customer"));
+  EXPECT_EQ(workspace->findChild<SVButton*>("saveInvoiceButton")->accessibleName(),
+            hindi("Save offline invoice"));
 }
 
 TEST_F(BillingWorkspaceTest, PickerAndCheckoutSideBySideFrom900AndStackedBelow) {

@@ -115,9 +115,10 @@ BillingWorkspace::BillingWorkspace(const WorkspaceContext& context, QWidget* par
   stackedScroll_->setWidget(stacked);
   arrangements_->addWidget(stackedScroll_);
 
-  picker_ = new BillingCatalogPicker(*state_, scheduler_);
+  // Made under this screen, so they read its language; their cards take them after.
+  picker_ = new BillingCatalogPicker(*state_, scheduler_, this);
   checkout_ = new BillingCheckoutPanel(
-      *state_, [this] { openCustomerDialog(); }, [this] { save(); });
+      *state_, [this] { openCustomerDialog(); }, [this] { save(); }, this);
   auto* pickerCard = new SVCard(picker_, {});
   pickerCard->setObjectName(QStringLiteral("catalogPickerCard"));
   auto* checkoutCard = new SVCard(checkout_, {});
