@@ -29,51 +29,6 @@ QString sidebarLabel(PosShell& shell, const QString& module) {
   return item == nullptr ? QString() : item->labelLines().join(QLatin1Char(' '));
 }
 
-}  // namespace
-
-// The owner opens Language through the shell, picks Hindi with the keyboard and saves:
-// the choice is stored and the shell's own labels turn Hindi at once, the page stays.
-TEST(LanguageShellTest, SavingHindiRelabelsTheShell) {
-  ShellWorld world;
-  world.setUpBusiness(QStringLiteral("owner"));
-  auto shell = world.makeShell();
-  shell->show();
-  waitForLoads(*shell);
-  shell->state().selectModule(PosModule::languageSettings);
-  waitForLoads(*shell);
-  auto* page = shell->findChild<LanguageSettingsPage*>();
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(sidebarLabel(*shell, QStringLiteral("dashboard")), QStringLiteral("Dashboard"));
-
-  auto* dropdown = page->findChild<QComboBox*>(QStringLiteral("language-dropdown"));
-  ASSERT_NE(dropdown, nullptr);
-  dropdown->setFocus();
-  QTest::keyClick(dropdown, Qt::Key_Down);
-  EXPECT_EQ(page->selected(), QStringLiteral("hi"));
-  EXPECT_EQ(dropdown->currentText(), QStringLiteral("हिंदी"));
-  // Choosing alone changes nothing in the shell.
-  EXPECT_EQ(shell->state().languageCode(), QStringLiteral("en"));
-
-  auto* save = page->findChild<SVButton*>(QStringLiteral("language-save-button"));
-  QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
-  waitForLoads(*shell);
-  EXPECT_EQ(world.snapshot()->businessProfile.preferredLanguage, QStringLiteral("hi"));
-  EXPECT_EQ(shell->state().languageCode(), QStringLiteral("hi"));
-  const QString hindiDashboard = translateStorvella(QStringLiteral("Dashboard"), QStringLiteral("hi"));
-  ASSERT_NE(hindiDashboard, QStringLiteral("Dashboard"));
-  EXPECT_EQ(sidebarLabel(*shell, QStringLiteral("dashboard")), hindiDashboard);
-  // The same page is still shown, with its confirmation and its button ready again.
-  EXPECT_EQ(shell->findChild<LanguageSettingsPage*>(), page);
-  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("successNotice"))->text(),
-            QStringLiteral("Language saved on this device."));
-  EXPECT_TRUE(save->isEnabled());
-  // Its own label follows the new language too.
-  EXPECT_EQ(save->accessibleName(),
-            translateStorvella(QStringLiteral("Save Language"), QStringLiteral("hi")));
-}
-
-namespace {
-
 // Every text a workspace shows: labels, buttons, field hints.
 QStringList shownTexts(QWidget* root) {
   QStringList texts;
@@ -89,13 +44,13 @@ QStringList shownTexts(QWidget* root) {
   return texts;
 }
 
-}  // namespace
+// The shell shown to the owner with the language page open.
+struct OnTheLanguagePage {
+  std::unique_ptr<PosShell> shell;
+  LanguageSettingsPage* page = nullptr;
+};
 
-// After the switch to Hindi through the language page, each module the owner opens is
-// built in Hindi: a translated word of each workspace's own body is read, among them the
-// parts a screen makes before it puts them into its layout.
-TEST(LanguageShellTest, EveryModuleOpenedAfterSwitchingToHindiShowsItsHindiTexts) {
-  ShellWorld world;
+OnTheLanguagePage openTheLanguagePage(ShellWorld& world) {
   world.setUpBusiness(QStringLiteral("owner"));
   auto shell = world.makeShell();
   shell->show();
@@ -103,13 +58,66 @@ TEST(LanguageShellTest, EveryModuleOpenedAfterSwitchingToHindiShowsItsHindiTexts
   shell->state().selectModule(PosModule::languageSettings);
   waitForLoads(*shell);
   auto* page = shell->findChild<LanguageSettingsPage*>();
-  ASSERT_NE(page, nullptr);
-  auto* dropdown = page->findChild<QComboBox*>(QStringLiteral("language-dropdown"));
+  return {std::move(shell), page};
+}
+
+// Hindi, picked with the keyboard.
+void pickHindi(LanguageSettingsPage& page) {
+  auto* dropdown = page.findChild<QComboBox*>(QStringLiteral("language-dropdown"));
+  ASSERT_NE(dropdown, nullptr);
   dropdown->setFocus();
   QTest::keyClick(dropdown, Qt::Key_Down);
-  auto* save = page->findChild<SVButton*>(QStringLiteral("language-save-button"));
+}
+
+SVButton* clickSave(PosShell& shell, LanguageSettingsPage& page) {
+  auto* save = page.findChild<SVButton*>(QStringLiteral("language-save-button"));
   QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
-  waitForLoads(*shell);
+  waitForLoads(shell);
+  return save;
+}
+
+}  // namespace
+
+// The owner opens Language through the shell, picks Hindi with the keyboard and saves:
+// the choice is stored and the shell's own labels turn Hindi at once, the page stays.
+TEST(LanguageShellTest, SavingHindiRelabelsTheShell) {
+  ShellWorld world;
+  auto [shell, page] = openTheLanguagePage(world);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(sidebarLabel(*shell, QStringLiteral("dashboard")), QStringLiteral("Dashboard"));
+
+  pickHindi(*page);
+  EXPECT_EQ(page->selected(), QStringLiteral("hi"));
+  EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("language-dropdown"))->currentText(),
+            QStringLiteral("हिंदी"));
+  // Choosing alone changes nothing in the shell.
+  EXPECT_EQ(shell->state().languageCode(), QStringLiteral("en"));
+
+  SVButton* save = clickSave(*shell, *page);
+  EXPECT_EQ(world.snapshot()->businessProfile.preferredLanguage, QStringLiteral("hi"));
+  EXPECT_EQ(shell->state().languageCode(), QStringLiteral("hi"));
+  const QString hindiDashboard = translateStorvella(QStringLiteral("Dashboard"), QStringLiteral("hi"));
+  ASSERT_NE(hindiDashboard, QStringLiteral("Dashboard"));
+  EXPECT_EQ(sidebarLabel(*shell, QStringLiteral("dashboard")), hindiDashboard);
+  // The same page is still shown, with its confirmation and its button ready again.
+  EXPECT_EQ(shell->findChild<LanguageSettingsPage*>(), page);
+  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("successNotice"))->text(),
+            QStringLiteral("Language saved on this device."));
+  EXPECT_TRUE(save->isEnabled());
+  // Its own label follows the new language too.
+  EXPECT_EQ(save->accessibleName(),
+            translateStorvella(QStringLiteral("Save Language"), QStringLiteral("hi")));
+}
+
+// After the switch to Hindi through the language page, each module the owner opens is
+// built in Hindi: a translated word of each workspace's own body is read, among them the
+// parts a screen makes before it puts them into its layout.
+TEST(LanguageShellTest, EveryModuleOpenedAfterSwitchingToHindiShowsItsHindiTexts) {
+  ShellWorld world;
+  auto [shell, page] = openTheLanguagePage(world);
+  ASSERT_NE(page, nullptr);
+  pickHindi(*page);
+  clickSave(*shell, *page);
   ASSERT_EQ(shell->state().languageCode(), QStringLiteral("hi"));
 
   const struct {
