@@ -96,6 +96,11 @@ class BillingWorkspaceState : public QObject {
   // Catalogue (with the catalogue search text), customers (with the customer search
   // text) and payment methods. A failure keeps the lists and shows its text.
   void loadBillingData();
+  // After a change made elsewhere (a pull from the cloud, another screen): the catalogue
+  // and the customers again for the typed searches, without the loading view. The cart,
+  // the selected customer (customers are never deleted) and the typed texts stay; with
+  // none selected, the first listed customer is. A failure keeps the lists.
+  void reloadLists();
   void searchCatalog(const QString& query);
   void searchCustomers(const QString& query);
   void selectCustomer(const QString& customerId);
@@ -177,6 +182,8 @@ class BillingWorkspaceState : public QObject {
   bool lineExists(int index) const { return index >= 0 && index < cart_.size(); }
   std::optional<QString> lowStockRefusal(const BillingCatalogItem& item, double quantity) const;
   QCoro::Task<std::optional<QString>> autoPrintIfEnabled(QString invoiceLocalId);
+  // One reload after the current event however many areas a change told.
+  void scheduleReload();
 
   OnboardingProfile profile_;
   Services services_;
@@ -187,6 +194,9 @@ class BillingWorkspaceState : public QObject {
   std::optional<LocalPaymentMethod> selectedMethod_;
   std::optional<QString> selectedCustomerId_;
   std::optional<QString> errorText_;
+  // A write of this screen's own runs: the change hub's signals it causes are not news.
+  bool writing_ = false;
+  bool reloadQueued_ = false;
   bool loading_ = true;
   bool saving_ = false;
   bool scanning_ = false;
