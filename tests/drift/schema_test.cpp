@@ -21,11 +21,12 @@ const std::set<std::string> allTables = {
     "pos_stock_ledger",    "pos_credit_ledger", "pos_expenses",      "pos_sync_queue",
     "pos_notifications",   "pos_print_jobs",    "pos_services",      "pos_product_serials"};
 
-// The schema's tables and the one made at every opening for the caches of other
-// connections (drift_change_counts.h).
+// The schema's tables and those made at every opening: the change counts for the caches
+// of other connections (drift_change_counts.h) and the sync queue's counts.
 std::set<std::string> tablesOnFile() {
   std::set<std::string> out = allTables;
   out.insert("pos_change_counts");
+  out.insert("pos_sync_queue_counts");
   return out;
 }
 
@@ -82,8 +83,9 @@ TEST_F(SchemaTest, FreshDirectoryGetsVersionSixWithEveryTableIndexAndPragma) {
   SQLite::Database file(
       StorvellaDatabase::pathIn(dir_.filePath(QStringLiteral("nested/deeper"))).toStdString());
   EXPECT_EQ(names(file, "table"), tablesOnFile());
-  // The 23 of the schema and three that serve reads (sync queue, invoices and payments by time).
-  EXPECT_EQ(names(file, "index").size(), 26u);
+  // The 23 of the schema and four that serve reads (sync queue, invoices and payments by
+  // time, invoice number series).
+  EXPECT_EQ(names(file, "index").size(), 27u);
   EXPECT_EQ(names(file, "index"), expectedIndexNames());
 }
 

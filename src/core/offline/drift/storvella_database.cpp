@@ -4,6 +4,7 @@
 #include "core/offline/drift/drift_customer_purchases.h"
 #include "core/offline/drift/drift_report_cache.h"
 #include "core/offline/drift/drift_search_functions.h"
+#include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/storage/app_data_directory.h"
 
 #include <QDir>
@@ -90,6 +91,19 @@ const std::vector<const char*>& indexStatements() {
   return statements;
 }
 
+const char* const invoiceSeriesSql = "upper(rtrim(invoice_number, '0123456789'))";
+// Serials of more than 18 digits are left out (NULL): their number would not fit.
+const char* const invoiceSerialSql =
+    "(CASE WHEN length(invoice_number) - length(rtrim(invoice_number, '0123456789')) BETWEEN 1 AND 18 "
+    "THEN CAST(substr(invoice_number, length(rtrim(invoice_number, '0123456789')) + 1) AS INTEGER) END)";
+
+const std::string& seriesIndexStatement() {
+  static const std::string statement =
+      std::string("CREATE INDEX IF NOT EXISTS idx_pos_invoices_series ON pos_invoices(") + invoiceSeriesSql +
+      ", " + invoiceSerialSql + ")";
+  return statement;
+}
+
 const std::vector<const char*>& readIndexStatements() {
   static const std::vector<const char*> statements = {
       // The sync screen's newest rows, read in creation order without sorting the queue.
@@ -99,6 +113,9 @@ const std::vector<const char*>& readIndexStatements() {
       // invoices in its own order without sorting the table.
       "CREATE INDEX IF NOT EXISTS idx_pos_invoices_created ON pos_invoices(created_at, local_id)",
       "CREATE INDEX IF NOT EXISTS idx_pos_payments_created ON pos_payments(created_at)",
+      // The next invoice number: the highest serial of the counter's series for the year
+      // is the top entry of its series, whatever the number of invoices.
+      seriesIndexStatement().c_str(),
   };
   return statements;
 }
@@ -194,6 +211,7 @@ void StorvellaDatabase::prepareOnOpen(SQLite::Database& database) {
   }
   createReadIndexes(database);
   drift_change_counts::install(database);
+  drift_sync_queue::installCounts(database);
   database.exec("PRAGMA foreign_keys = ON");
   database.exec("PRAGMA journal_mode = WAL");
   AppDataDirectory::restrictDatabaseFiles(file);

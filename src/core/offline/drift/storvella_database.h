@@ -83,4 +83,8 @@ const std::vector<const char*>& indexStatements();
 // Indexes that serve reads only, made at every opening when missing; the stored schema
 // version stays as it is.
 const std::vector<const char*>& readIndexStatements();
+// An invoice number's series (its text without the trailing digits, ASCII letters in
+// upper case) and serial (those digits as a number), as the series index holds them.
+extern const char* const invoiceSeriesSql;
+extern const char* const invoiceSerialSql;
 }  // namespace storvella_schema
