@@ -1,11 +1,16 @@
 // One load of the realistic business in a fresh process: its time and the peak resident
 // memory while it runs, printed as one JSON object.
 //
-//   realistic_mem load|stocklist      (STORVELLA_REALISTIC_DB names the generated file)
+//   realistic_mem load|stocklist|start      (STORVELLA_REALISTIC_DB names the generated file)
 //
 // The peak is the kernel's high-water mark of this process, reset after the business is
 // opened, so it covers the load and what the process already held, not the opening.
+// `start` is a fresh counter's start instead, peak from the process's own start: the
+// shell's first read, the cache warm-up to its end and the home dashboard's figures;
+// `held_rss_kb` is what the process still holds after it, `sqlite_kb` SQLite's share.
 #include <QElapsedTimer>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <fstream>
@@ -36,8 +41,8 @@ bool resetPeak() {
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
-  if (what != "load" && what != "stocklist") {
-    std::fprintf(stderr, "usage: realistic_mem load|stocklist\n");
+  if (what != "load" && what != "stocklist" && what != "start") {
+    std::fprintf(stderr, "usage: realistic_mem load|stocklist|start\n");
     return 2;
   }
   RealisticBusiness* business = RealisticBusiness::instance();
@@ -45,7 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "realistic_mem: STORVELLA_REALISTIC_DB is not set\n");
     return 2;
   }
-  const bool reset = resetPeak();
+  const bool reset = what != "start" && resetPeak();
   const long before = statusKb("VmRSS");
   QElapsedTimer timer;
   timer.start();
@@ -57,6 +62,25 @@ int main(int argc, char** argv) {
     seconds = timer.nsecsElapsed() / 1e9;
     peak = statusKb("VmHWM");
     rows = state ? state->products.size() + state->invoices.size() + state->syncQueue.size() : 0;
+  } else if (what == "start") {
+    OfflineRepository& repository = business->repository();
+    benchmark::DoNotOptimize(repository.loadShellSnapshot());
+    while (business->core().cacheWarmup.step(std::chrono::milliseconds(50))) ++rows;
+    const DateTime now = business->clock().now().toLocal();
+    const DateTime month = DateTime::local(now.year(), now.month(), 1);
+    QCoro::Task<DashboardReport> monthReport = repository.loadDashboardReportApart(month, now.addDays(1));
+    QCoro::Task<DashboardReport> todayReport =
+        repository.loadDashboardReportApart(now.startOfDay(), now.startOfDay().addDays(1));
+    benchmark::DoNotOptimize(QCoro::waitFor(monthReport));
+    benchmark::DoNotOptimize(QCoro::waitFor(todayReport));
+    seconds = timer.nsecsElapsed() / 1e9;
+    peak = statusKb("VmHWM");
+    std::printf(
+        "{\"what\": \"start\", \"warmup_steps\": %lld, \"seconds\": %.4f, \"peak_rss_kb\": %ld, "
+        "\"held_rss_kb\": %ld, \"sqlite_kb\": %lld, \"sqlite_peak_kb\": %lld}\n",
+        (long long)rows, seconds, peak, statusKb("VmRSS"), (long long)(sqlite3_memory_used() / 1024),
+        (long long)(sqlite3_memory_highwater(0) / 1024));
+    return 0;
   } else {
     rows = business->repository().searchStockItems().size();
     seconds = timer.nsecsElapsed() / 1e9;

@@ -1,6 +1,10 @@
 #include "app/root/root_state.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <exception>
 
@@ -33,6 +37,8 @@ RootState::RootState(RootServices& services, TimerScheduler& scheduler, QObject*
   // keeps drawing between slices.
   warmup_.setInterval(0);
   connect(&warmup_, &QTimer::timeout, this, &RootState::warmupStep);
+  upgradePoll_.setInterval(100);
+  connect(&upgradePoll_, &QTimer::timeout, this, &RootState::pollUpgrade);
 }
 
 RootState::~RootState() = default;
@@ -64,6 +70,10 @@ QCoro::Task<RootState::LoadResult> RootState::readFirstScreen() {
   LoadResult result;
   try {
     result.profile = services.onboardingStore.load();
+    // Before any read opens the UI thread's connection: an older program's file may need
+    // its indexes built, which takes long enough on a large business to freeze the window.
+    QCoro::Task<> upgrading = upgradeDatabaseFile();
+    co_await upgrading;
     QCoro::Task<> migrating = services.sessionManager.migrateLegacyCloudAuthCookie(services.offlineStore);
     co_await migrating;
     if (!result.profile) {
@@ -96,6 +106,41 @@ QCoro::Task<RootState::LoadResult> RootState::readFirstScreen() {
     result.failure = userMessageOf(error);
   }
   co_return result;
+}
+
+QCoro::Task<> RootState::upgradeDatabaseFile() {
+  QPointer<RootState> self(this);
+  const QString path = services_.database.filePath();
+  auto share = std::make_shared<std::atomic<int>>(-1);
+  upgradeShare_ = share;
+  upgradePoll_.start();
+  QFuture<void> work = QtConcurrent::run([path, share] {
+    try {
+      StorvellaDatabase::prepareFile(path,
+                                     [share](double done) { share->store(static_cast<int>(done * 1000)); });
+    } catch (...) {
+      // The UI thread's connection runs the same steps when it opens, and a failure
+      // there ends on the load-failed screen as any failed opening does.
+    }
+  });
+  co_await work;
+  if (!self) co_return;
+  upgradePoll_.stop();
+  upgradeShare_.reset();
+  if (upgradeProgress_) {
+    upgradeProgress_.reset();
+    emit upgradeProgressChanged();
+  }
+}
+
+void RootState::pollUpgrade() {
+  if (!upgradeShare_) return;
+  const int share = upgradeShare_->load();
+  if (share < 0) return;
+  const double progress = share / 1000.0;
+  if (upgradeProgress_ == progress) return;
+  upgradeProgress_ = progress;
+  emit upgradeProgressChanged();
 }
 
 void RootState::finishLoadingWhenReady() {
