@@ -6,8 +6,10 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/offline/drift/storvella_database.h"
 #include "drift/legacy_files.h"
@@ -294,6 +296,62 @@ TEST_F(SchemaTest, FailedUpgradeKeepsTheOldVersionAndIsRepeatedLater) {
   SQLite::Database file = inspect();
   EXPECT_EQ(legacy_files::userVersion(file), 6);
   EXPECT_EQ(names(file, "table"), tablesOnFile());
+}
+
+// The start-up brings an older program's file up to date on a thread of its own before
+// the UI thread's connection opens: the read indexes and the queue's counts it lacks,
+// with a share done that only grows and ends at one. The connection then finds nothing
+// left to build.
+TEST_F(SchemaTest, PrepareFileBuildsWhatAnOlderFileLacksWithRisingProgress) {
+  std::vector<double> shares;
+  const auto record = [&shares](double share) { shares.push_back(share); };
+  EXPECT_FALSE(StorvellaDatabase::prepareFile(path(), record)) << "no file yet";
+  EXPECT_FALSE(QFileInfo::exists(path()));
+  openOnce();
+  EXPECT_FALSE(StorvellaDatabase::prepareFile(path(), record)) << "a file up to date";
+  EXPECT_TRUE(shares.empty());
+  {
+    SQLite::Database file = inspect();
+    for (int i = 0; i < 300; ++i) {
+      const std::string n = std::to_string(i);
+      file.exec(
+          "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, payload_json, status, "
+          "created_at) VALUES ('q" +
+          n + "', 'create_customer', 'k" + n + "', '{}', '" + (i % 3 == 0 ? "pending" : "synced") + "', " +
+          n + ")");
+    }
+    for (const std::string& index : indexNamesOf(storvella_schema::readIndexStatements()))
+      file.exec("DROP INDEX " + index);
+    file.exec("DROP TRIGGER pos_sync_queue_counts_insert");
+    file.exec("DROP TABLE pos_sync_queue_counts");
+  }
+  EXPECT_TRUE(StorvellaDatabase::prepareFile(path(), record));
+  ASSERT_FALSE(shares.empty());
+  EXPECT_EQ(shares.front(), 0.0);
+  EXPECT_EQ(shares.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  SQLite::Database file = inspect();
+  EXPECT_EQ(names(file, "index"), expectedIndexNames());
+  EXPECT_EQ(file.execAndGet("SELECT pending FROM pos_sync_queue_counts").getInt(), 100);
+  shares.clear();
+  EXPECT_FALSE(StorvellaDatabase::prepareFile(path(), record));
+  EXPECT_TRUE(shares.empty());
+}
+
+// An index the rows refuse fails the preparation as it fails the opening, and the file
+// keeps its old version for the opening to report.
+TEST_F(SchemaTest, PrepareFileFailsAsTheOpeningWouldAndKeepsTheVersion) {
+  legacy_files::write(path(), 2);
+  {
+    SQLite::Database file = inspect();
+    file.exec(
+        "INSERT INTO pos_invoices (local_id, invoice_number, customer_local_id, subtotal, total_amount, "
+        "payment_method, payment_status, created_at) "
+        "VALUES ('inv-2', 'INV-24-C1-000001', 'cust-1', 1, 1, 'cash', 'paid', 1714550001)");
+  }
+  EXPECT_THROW(StorvellaDatabase::prepareFile(path(), {}), SQLite::Exception);
+  SQLite::Database file = inspect();
+  EXPECT_EQ(legacy_files::userVersion(file), 2);
 }
 
 TEST_F(SchemaTest, UncreatableDirectoryFailsEveryStatementWithTheSameError) {

@@ -75,11 +75,19 @@ int main(int argc, char** argv) {
     benchmark::DoNotOptimize(QCoro::waitFor(todayReport));
     seconds = timer.nsecsElapsed() / 1e9;
     peak = statusKb("VmHWM");
+    const long held = statusKb("VmRSS");
+    const long long sqliteKb = sqlite3_memory_used() / 1024;
+    // Then the screens a shop opens next: the credit list and the all-time report.
+    benchmark::DoNotOptimize(repository.searchCustomerCredits());
+    QCoro::Task<DashboardReport> allTime = repository.loadDashboardReportApart(std::nullopt, std::nullopt);
+    benchmark::DoNotOptimize(QCoro::waitFor(allTime));
+    benchmark::DoNotOptimize(repository.loadDashboardReport(std::nullopt, std::nullopt));
     std::printf(
         "{\"what\": \"start\", \"warmup_steps\": %lld, \"seconds\": %.4f, \"peak_rss_kb\": %ld, "
-        "\"held_rss_kb\": %ld, \"sqlite_kb\": %lld, \"sqlite_peak_kb\": %lld}\n",
-        (long long)rows, seconds, peak, statusKb("VmRSS"), (long long)(sqlite3_memory_used() / 1024),
-        (long long)(sqlite3_memory_highwater(0) / 1024));
+        "\"held_rss_kb\": %ld, \"sqlite_kb\": %lld, \"after_screens_peak_rss_kb\": %ld, "
+        "\"after_screens_held_rss_kb\": %ld, \"after_screens_sqlite_kb\": %lld}\n",
+        (long long)rows, seconds, peak, held, sqliteKb, statusKb("VmHWM"), statusKb("VmRSS"),
+        (long long)(sqlite3_memory_used() / 1024));
     return 0;
   } else {
     rows = business->repository().searchStockItems().size();
