@@ -7,31 +7,42 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "realistic_business.h"
 
 namespace {
 
-void BM_Realistic_ShellSnapshotMoment(benchmark::State& state, CallMoment moment) {
-  measureAt(state, moment, [](RealisticCounter& counter) {
-    benchmark::DoNotOptimize(counter.repository().loadShellSnapshot());
-  });
+void shellSnapshot(RealisticCounter& counter) {
+  benchmark::DoNotOptimize(counter.repository().loadShellSnapshot());
 }
-BENCHMARK_CAPTURE(BM_Realistic_ShellSnapshotMoment, first_of_session, CallMoment::firstOfSession)
-    ->Apply(realisticTiming);
-BENCHMARK_CAPTURE(BM_Realistic_ShellSnapshotMoment, after_another_commit, CallMoment::afterAnotherCommit)
-    ->Apply(realisticTiming);
+void syncSummary(RealisticCounter& counter) {
+  benchmark::DoNotOptimize(counter.repository().loadSyncSummary());
+}
 
-void BM_Realistic_SyncSummaryMoment(benchmark::State& state, CallMoment moment) {
-  measureAt(state, moment, [](RealisticCounter& counter) {
-    benchmark::DoNotOptimize(counter.repository().loadSyncSummary());
-  });
-}
-BENCHMARK_CAPTURE(BM_Realistic_SyncSummaryMoment, first_of_session, CallMoment::firstOfSession)
-    ->Apply(realisticTiming);
-BENCHMARK_CAPTURE(BM_Realistic_SyncSummaryMoment, after_another_commit, CallMoment::afterAnotherCommit)
-    ->Apply(realisticTiming);
+// BM_Realistic_StartReadAt/<read>_<moment>: the shell's first read and the sync summary,
+// each as the first read of a session and right after another connection's commit.
+const bool startReadsRegistered = [] {
+  struct Read {
+    const char* name;
+    void (*read)(RealisticCounter&);
+  };
+  struct Moment {
+    const char* name;
+    CallMoment moment;
+  };
+  for (const Read read : {Read{"shell_snapshot", shellSnapshot}, Read{"sync_summary", syncSummary}}) {
+    for (const Moment moment : {Moment{"first_of_session", CallMoment::firstOfSession},
+                                Moment{"after_another_commit", CallMoment::afterAnotherCommit}}) {
+      const std::string name = std::string("BM_Realistic_StartReadAt/") + read.name + "_" + moment.name;
+      benchmark::RegisterBenchmark(name.c_str(), [read, moment](benchmark::State& state) {
+        measureAt(state, moment.moment, read.read);
+      })->Apply(realisticTiming);
+    }
+  }
+  return true;
+}();
 
 // The home dashboard's two ranges at `now`: this calendar month and today.
 std::pair<DateTime, DateTime> thisMonth(const DateTime& now) {

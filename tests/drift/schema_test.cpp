@@ -282,6 +282,8 @@ TEST_F(SchemaTest, FailedUpgradeKeepsTheOldVersionAndIsRepeatedLater) {
         "payment_method, payment_status, created_at) "
         "VALUES ('inv-2', 'INV-24-C1-000001', 'cust-1', 1, 1, 'cash', 'paid', 1714550001)");
   }
+  // The start-up's preparation away from the UI thread fails the same way first.
+  EXPECT_THROW(StorvellaDatabase::prepareFile(path(), {}), SQLite::Exception);
   {
     StorvellaDatabase database(path());
     EXPECT_THROW(database.queryValue("SELECT 1"), SQLite::Exception);
@@ -336,22 +338,6 @@ TEST_F(SchemaTest, PrepareFileBuildsWhatAnOlderFileLacksWithRisingProgress) {
   shares.clear();
   EXPECT_FALSE(StorvellaDatabase::prepareFile(path(), record));
   EXPECT_TRUE(shares.empty());
-}
-
-// An index the rows refuse fails the preparation as it fails the opening, and the file
-// keeps its old version for the opening to report.
-TEST_F(SchemaTest, PrepareFileFailsAsTheOpeningWouldAndKeepsTheVersion) {
-  legacy_files::write(path(), 2);
-  {
-    SQLite::Database file = inspect();
-    file.exec(
-        "INSERT INTO pos_invoices (local_id, invoice_number, customer_local_id, subtotal, total_amount, "
-        "payment_method, payment_status, created_at) "
-        "VALUES ('inv-2', 'INV-24-C1-000001', 'cust-1', 1, 1, 'cash', 'paid', 1714550001)");
-  }
-  EXPECT_THROW(StorvellaDatabase::prepareFile(path(), {}), SQLite::Exception);
-  SQLite::Database file = inspect();
-  EXPECT_EQ(legacy_files::userVersion(file), 2);
 }
 
 TEST_F(SchemaTest, UncreatableDirectoryFailsEveryStatementWithTheSameError) {

@@ -10,12 +10,20 @@
 // `held_rss_kb` is what the process still holds after it, `sqlite_kb` SQLite's share.
 #include <QElapsedTimer>
 
+#include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "core/support/memory_release.h"
 #include "realistic_business.h"
 
 namespace {
@@ -65,7 +73,31 @@ int main(int argc, char** argv) {
   } else if (what == "start") {
     OfflineRepository& repository = business->repository();
     benchmark::DoNotOptimize(repository.loadShellSnapshot());
+    const long beforeWarmup = statusKb("VmRSS");
+    const long long sqliteBeforeWarmup = sqlite3_memory_used() / 1024;
     while (business->core().cacheWarmup.step(std::chrono::milliseconds(50))) ++rows;
+    // As the program does when its warm-up ends (one step of the UI thread).
+    // The release runs on a thread of its own, as in the program: `release_ms` is its
+    // length, `longest_wait_ms` the longest this thread waited for memory meanwhile.
+    QElapsedTimer releasing;
+    releasing.start();
+    std::atomic<bool> released{false};
+    std::thread worker([&released] {
+      releaseFreedMemory();
+      released = true;
+    });
+    double longestWaitMs = 0;
+    std::mt19937 sizes(5);
+    std::vector<std::unique_ptr<char[]>> kept(64);
+    for (std::size_t i = 0; !released; ++i) {
+      QElapsedTimer one;
+      one.start();
+      kept[i % kept.size()] = std::make_unique<char[]>(16 + sizes() % 2000);
+      longestWaitMs = std::max(longestWaitMs, one.nsecsElapsed() / 1e6);
+    }
+    worker.join();
+    const double releaseMs = releasing.nsecsElapsed() / 1e6;
+    const long afterWarmup = statusKb("VmRSS");
     const DateTime now = business->clock().now().toLocal();
     const DateTime month = DateTime::local(now.year(), now.month(), 1);
     QCoro::Task<DashboardReport> monthReport = repository.loadDashboardReportApart(month, now.addDays(1));
@@ -82,12 +114,20 @@ int main(int argc, char** argv) {
     QCoro::Task<DashboardReport> allTime = repository.loadDashboardReportApart(std::nullopt, std::nullopt);
     benchmark::DoNotOptimize(QCoro::waitFor(allTime));
     benchmark::DoNotOptimize(repository.loadDashboardReport(std::nullopt, std::nullopt));
+    const long afterScreensPeak = statusKb("VmHWM");
+    const long afterScreens = statusKb("VmRSS");
+    const long long heapInUse = (long long)(mallinfo2().uordblks / 1024);
+    malloc_trim(0);
     std::printf(
         "{\"what\": \"start\", \"warmup_steps\": %lld, \"seconds\": %.4f, \"peak_rss_kb\": %ld, "
-        "\"held_rss_kb\": %ld, \"sqlite_kb\": %lld, \"after_screens_peak_rss_kb\": %ld, "
-        "\"after_screens_held_rss_kb\": %ld, \"after_screens_sqlite_kb\": %lld}\n",
-        (long long)rows, seconds, peak, held, sqliteKb, statusKb("VmHWM"), statusKb("VmRSS"),
-        (long long)(sqlite3_memory_used() / 1024));
+        "\"held_rss_kb\": %ld, \"sqlite_kb\": %lld, \"before_warmup_rss_kb\": %ld, "
+        "\"before_warmup_sqlite_kb\": %lld, \"after_screens_peak_rss_kb\": %ld, "
+        "\"after_screens_held_rss_kb\": %ld, \"after_screens_sqlite_kb\": %lld, \"heap_in_use_kb\": %lld, "
+        "\"held_after_trim_kb\": %ld, \"release_ms\": %.1f, \"longest_wait_ms\": %.2f, "
+        "\"after_warmup_rss_kb\": %ld}\n",
+        (long long)rows, seconds, peak, held, sqliteKb, beforeWarmup, sqliteBeforeWarmup, afterScreensPeak,
+        afterScreens, (long long)(sqlite3_memory_used() / 1024), heapInUse, statusKb("VmRSS"), releaseMs,
+        afterWarmup);
     return 0;
   } else {
     rows = business->repository().searchStockItems().size();

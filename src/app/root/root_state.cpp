@@ -10,6 +10,7 @@
 
 #include "app/root/root_services.h"
 #include "app/root/uncaught_errors.h"
+#include "core/support/memory_release.h"
 #include "core/support/user_message.h"
 
 namespace {
@@ -285,7 +286,14 @@ void RootState::startCacheWarmup() {
 
 void RootState::warmupStep() {
   try {
-    if (!services_.dataCore.cacheWarmup.step()) warmup_.stop();
+    if (!services_.dataCore.cacheWarmup.step()) {
+      warmup_.stop();
+      // The build leaves the allocator holding what its slices freed (GiBs over years
+      // of sales); what the caches keep stays. On a thread of its own: handing back that
+      // much takes longer than a step of the UI thread may, and the UI thread's own
+      // allocations do not wait for it.
+      static_cast<void>(QtConcurrent::run(releaseFreedMemory));
+    }
   } catch (...) {
     // The caches build themselves on first use; a failed warm-up only costs that wait.
     warmup_.stop();
