@@ -38,8 +38,6 @@ RootState::RootState(RootServices& services, TimerScheduler& scheduler, QObject*
   // keeps drawing between slices.
   warmup_.setInterval(0);
   connect(&warmup_, &QTimer::timeout, this, &RootState::warmupStep);
-  upgradePoll_.setInterval(100);
-  connect(&upgradePoll_, &QTimer::timeout, this, &RootState::pollUpgrade);
 }
 
 RootState::~RootState() = default;
@@ -112,33 +110,36 @@ QCoro::Task<RootState::LoadResult> RootState::readFirstScreen() {
 QCoro::Task<> RootState::upgradeDatabaseFile() {
   QPointer<RootState> self(this);
   const QString path = services_.database.filePath();
-  auto share = std::make_shared<std::atomic<int>>(-1);
-  upgradeShare_ = share;
-  upgradePoll_.start();
-  QFuture<void> work = QtConcurrent::run([path, share] {
+  // Lives on the UI thread until the work has ended: the work's thread posts each move of
+  // the share (in thousandths, so at most a thousand) to it, and the posts arrive before
+  // the end of the work does.
+  QObject relay;
+  QObject* target = &relay;
+  QFuture<void> work = QtConcurrent::run([path, target, self] {
+    int shown = -1;
+    const auto report = [&](double done) {
+      const int share = static_cast<int>(done * 1000);
+      if (share == shown) return;
+      shown = share;
+      QMetaObject::invokeMethod(
+          target,
+          [self, share] {
+            if (self) self->setUpgradeProgress(share / 1000.0);
+          },
+          Qt::QueuedConnection);
+    };
     try {
-      StorvellaDatabase::prepareFile(path,
-                                     [share](double done) { share->store(static_cast<int>(done * 1000)); });
+      StorvellaDatabase::prepareFile(path, report);
     } catch (...) {
       // The UI thread's connection runs the same steps when it opens, and a failure
       // there ends on the load-failed screen as any failed opening does.
     }
   });
   co_await work;
-  if (!self) co_return;
-  upgradePoll_.stop();
-  upgradeShare_.reset();
-  if (upgradeProgress_) {
-    upgradeProgress_.reset();
-    emit upgradeProgressChanged();
-  }
+  if (self) self->setUpgradeProgress(std::nullopt);
 }
 
-void RootState::pollUpgrade() {
-  if (!upgradeShare_) return;
-  const int share = upgradeShare_->load();
-  if (share < 0) return;
-  const double progress = share / 1000.0;
+void RootState::setUpgradeProgress(std::optional<double> progress) {
   if (upgradeProgress_ == progress) return;
   upgradeProgress_ = progress;
   emit upgradeProgressChanged();

@@ -6,7 +6,6 @@
 
 #include <QCoroTask>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -89,7 +88,7 @@ class RootState final : public QObject {
 
   QCoro::Task<LoadResult> readFirstScreen();
   QCoro::Task<> upgradeDatabaseFile();
-  void pollUpgrade();
+  void setUpgradeProgress(std::optional<double> progress);
   void finishLoadingWhenReady();
   void startCacheWarmup();
   void warmupStep();
@@ -115,9 +114,5 @@ class RootState final : public QObject {
 
   QTimer warmup_;
 
-  // Written by the upgrade's thread (thousandths done, -1 before it starts), read by
-  // pollUpgrade on the UI thread.
-  std::shared_ptr<std::atomic<int>> upgradeShare_;
-  QTimer upgradePoll_;
   std::optional<double> upgradeProgress_;
 };
