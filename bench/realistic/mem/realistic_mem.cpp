@@ -114,6 +114,17 @@ int main(int argc, char** argv) {
     QCoro::Task<DashboardReport> allTime = repository.loadDashboardReportApart(std::nullopt, std::nullopt);
     benchmark::DoNotOptimize(QCoro::waitFor(allTime));
     benchmark::DoNotOptimize(repository.loadDashboardReport(std::nullopt, std::nullopt));
+    // Where SQLite's share lies: the pages of each temporary table (the caches).
+    try {
+      business->database().query(
+          "SELECT name, sum(pgsize) FROM dbstat('temp') GROUP BY name ORDER BY 2 DESC LIMIT 8", {},
+          [](const SQLite::Statement& row) {
+            std::fprintf(stderr, "temp %s: %lld KiB\n", row.getColumn(0).getString().c_str(),
+                         (long long)(row.getColumn(1).getInt64() / 1024));
+          });
+    } catch (const std::exception&) {
+      // No dbstat in this SQLite.
+    }
     const long afterScreensPeak = statusKb("VmHWM");
     const long afterScreens = statusKb("VmRSS");
     const long long heapInUse = (long long)(mallinfo2().uordblks / 1024);
