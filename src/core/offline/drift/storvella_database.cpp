@@ -7,6 +7,7 @@
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/storage/app_data_directory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -188,11 +189,13 @@ class UpgradeProgress {
   // Every step weighs at least one row, so a file of empty tables still shows its steps.
   static double weightOf(qint64 rows) { return static_cast<double>(std::max<qint64>(rows, 1)); }
 
+  // A program that quits during the upgrade waits for its threads: the step is broken
+  // off then (the file keeps what it had, and the next start does it again).
   static int onTick(void* self) {
     auto* progress = static_cast<UpgradeProgress*>(self);
     ++progress->ticks_;
     progress->report();
-    return 0;
+    return QCoreApplication::closingDown() ? 1 : 0;
   }
 
   void report() const {
