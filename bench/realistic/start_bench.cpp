@@ -21,25 +21,23 @@ void syncSummary(RealisticCounter& counter) {
   benchmark::DoNotOptimize(counter.repository().loadSyncSummary());
 }
 
-// BM_Realistic_StartReadAt/<read>_<moment>: the shell's first read and the sync summary,
-// each as the first read of a session and right after another connection's commit.
+// BM_Realistic_StartReadAt/<read>_<moment>: the shell's read right after another
+// connection's commit, and the sync summary as the first of a session and after such a
+// commit. (The shell's first read of a session is BM_Realistic_SessionStart.)
 const bool startReadsRegistered = [] {
   struct Read {
     const char* name;
     void (*read)(RealisticCounter&);
-  };
-  struct Moment {
-    const char* name;
     CallMoment moment;
   };
-  for (const Read read : {Read{"shell_snapshot", shellSnapshot}, Read{"sync_summary", syncSummary}}) {
-    for (const Moment moment : {Moment{"first_of_session", CallMoment::firstOfSession},
-                                Moment{"after_another_commit", CallMoment::afterAnotherCommit}}) {
-      const std::string name = std::string("BM_Realistic_StartReadAt/") + read.name + "_" + moment.name;
-      benchmark::RegisterBenchmark(name.c_str(), [read, moment](benchmark::State& state) {
-        measureAt(state, moment.moment, read.read);
-      })->Apply(realisticTiming);
-    }
+  for (const Read read :
+       {Read{"shell_snapshot_after_another_commit", shellSnapshot, CallMoment::afterAnotherCommit},
+        Read{"sync_summary_first_of_session", syncSummary, CallMoment::firstOfSession},
+        Read{"sync_summary_after_another_commit", syncSummary, CallMoment::afterAnotherCommit}}) {
+    benchmark::RegisterBenchmark(
+        (std::string("BM_Realistic_StartReadAt/") + read.name).c_str(),
+        [read](benchmark::State& state) { measureAt(state, read.moment, read.read); })
+        ->Apply(realisticTiming);
   }
   return true;
 }();
