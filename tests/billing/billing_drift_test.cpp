@@ -326,6 +326,99 @@ TEST_F(BillingDriftTest, NumbersCountPerYearAndCounterAndKeepGoingPastSixDigits)
   EXPECT_EQ(world.billingWrite.nextInvoiceNumber(stored, in2026), "INV-26-ABCD-000008");
 }
 
+// The number as the program gave it before the series index: the number of the prefix
+// (any ASCII case) that sorts last as text, then one past the run of taken serials that
+// follows it.
+QString numberByTextScan(StorvellaDatabase& db, const QString& prefix) {
+  const SqlValue last = db.queryValue(
+      "SELECT invoice_number FROM pos_invoices WHERE invoice_number LIKE ? ESCAPE '\\' "
+      "ORDER BY CAST(invoice_number AS BLOB) DESC LIMIT 1",
+      {QString(prefix).replace(QLatin1Char('_'), QStringLiteral("\\_")) + QLatin1Char('%')});
+  bool whole = false;
+  qint64 serial = isSqlNull(last) ? 0 : std::get<QString>(last).mid(prefix.size()).toLongLong(&whole);
+  if (!whole || serial < 0) serial = 0;
+  const auto number = [&](qint64 n) {
+    return prefix + QString::number(n).rightJustified(6, QLatin1Char('0'));
+  };
+  while (
+      !isSqlNull(db.queryValue("SELECT 1 FROM pos_invoices WHERE invoice_number = ?", {number(serial + 1)})))
+    ++serial;
+  return number(serial + 1);
+}
+
+TEST_F(BillingDriftTest, NextNumberIsTheTextScansAnswerReadFromTheSeriesIndex) {
+  struct Case {
+    const char* what;
+    QStringList stored;
+    QString counter;
+    DateTime time;
+  };
+  const DateTime in2026 = DateTime::local(2026, 6, 1);
+  QStringList pastSixDigits{"INV-26-A1-999998", "INV-26-A1-999999"};
+  for (int serial = 1000000; serial <= 1000300; ++serial)
+    pastSixDigits << QStringLiteral("INV-26-A1-%1").arg(serial);
+  const Case cases[] = {
+      {"nothing stored", {}, "A1", in2026},
+      {"other years only", {"INV-25-A1-000900", "INV-27-A1-000003"}, "A1", in2026},
+      {"a run of the year", {"INV-26-A1-000001", "INV-26-A1-000002", "INV-26-A1-000003"}, "A1", in2026},
+      {"a gap below the last", {"INV-26-A1-000001", "INV-26-A1-000009"}, "A1", in2026},
+      {"counters sharing a start",
+       {"INV-26-A10-000500", "INV-26-A-000400", "INV-26-A1-000007"},
+       "A1",
+       in2026},
+      {"another counter", {"INV-26-A10-000500", "INV-26-A1-000007"}, "A10", in2026},
+      {"a counter code with digits", {"INV-26-12-000044", "INV-26-1-000090"}, "12", in2026},
+      {"an empty counter code", {"INV-26--000004", "INV-26-A1-000070"}, "", in2026},
+      {"other spellings of the prefix", {"INV-26-A1-000041", "inv-26-a1-000050"}, "A1", in2026},
+      {"text after the serial", {"INV-26-A1-000001X", "INV-26-A1-ABC"}, "A1", in2026},
+      {"text after the serial and a run",
+       {"INV-26-A1-ABC", "INV-26-A1-000001", "INV-26-A1-000002"},
+       "A1",
+       in2026},
+      {"past six digits", pastSixDigits, "A1", in2026},
+      {"the last year of a century",
+       {"INV-99-A1-000010", "INV-00-A1-000001"},
+       "A1",
+       DateTime::local(2099, 12, 31)},
+      {"the first year of a century",
+       {"INV-99-A1-000010", "INV-00-A1-000001"},
+       "A1",
+       DateTime::local(2100, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.database.execute("DELETE FROM pos_invoices");
+    addInvoices(c.stored);
+    OfflineDatabaseState stored = *world.store.load();
+    stored.deviceProfile.counterCode = c.counter;
+    const QString prefix =
+        QStringLiteral("INV-%1-%2-").arg(c.time.year() % 100, 2, 10, QLatin1Char('0')).arg(c.counter);
+    EXPECT_EQ(world.billingWrite.nextInvoiceNumber(stored, c.time), numberByTextScan(world.database, prefix));
+  }
+
+  // Where the two differ the series index answers by number: the highest serial of any
+  // spelling wins, and a gap past six digits is not filled.
+  world.database.execute("DELETE FROM pos_invoices");
+  addInvoices({"inv-26-a1-000007", "INV-26-A1-000050"});
+  EXPECT_EQ(nextNumber(in2026), "INV-26-A1-000051");
+  addInvoices({"INV-26-A1-999999", "INV-26-A1-1000000", "INV-26-A1-1000005"});
+  EXPECT_EQ(nextNumber(in2026), "INV-26-A1-1000006");
+  // Serials too long for a number are passed over, and never given again.
+  addInvoices({"INV-27-A1-0000000000000000001", "INV-27-A1-000001"});
+  EXPECT_EQ(nextNumber(DateTime::local(2027, 1, 1)), "INV-27-A1-000002");
+
+  // One seek: the series index, not a pass over the invoices.
+  std::string plan;
+  world.database.query("EXPLAIN QUERY PLAN SELECT " + std::string(storvella_schema::invoiceSerialSql) +
+                           " FROM pos_invoices WHERE " + storvella_schema::invoiceSeriesSql +
+                           " = upper(?) ORDER BY " + storvella_schema::invoiceSerialSql + " DESC LIMIT 1",
+                       {QStringLiteral("INV-26-A1-")}, [&plan](const SQLite::Statement& row) {
+                         plan += row.getColumn(3).getString() + "\n";
+                       });
+  EXPECT_NE(plan.find("USING INDEX idx_pos_invoices_series"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
 class BillingSearchTest : public BillingDriftTest {
  protected:
   void addCustomer(const QString& id, const QString& name, const QString& phone,

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "core/diagnostics/crash_log_service.h"
 #include "root_world.h"
@@ -67,6 +71,47 @@ TEST(RootStateTest, FirstRunPreparesNothing) {
   EXPECT_FALSE(QFile::exists(world.onboardingFile()));
   EXPECT_FALSE(QFile::exists(StorvellaDatabase::pathIn(world.dir.path())));
   EXPECT_FALSE(world.secureStorage.entries().contains(secure_entry::deviceSecret));
+}
+
+// A file an older program left (without the indexes and counts this one keeps) is
+// brought up to date before the first read, away from the UI thread, and the loading
+// screen is told how far it got, from the start to the end.
+TEST(RootStateTest, AnOlderFileIsUpgradedBeforeTheFirstReadWithItsProgressShown) {
+  RootWorld world;
+  const QString path = StorvellaDatabase::pathIn(world.dir.path());
+  StorvellaDatabase(path).queryValue("SELECT 1");
+  {
+    SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
+    for (int i = 0; i < 200; ++i) {
+      const std::string n = std::to_string(i);
+      file.exec(
+          "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, payload_json, status, "
+          "created_at) VALUES ('q" +
+          n + "', 'create_customer', 'k" + n + "', '{}', 'pending', " + n + ")");
+    }
+    file.exec("DROP INDEX idx_pos_invoices_series");
+    file.exec("DROP TRIGGER pos_sync_queue_counts_insert");
+    file.exec("DROP TABLE pos_sync_queue_counts");
+  }
+  std::vector<std::optional<double>> shown;
+  QObject::connect(&world.state, &RootState::upgradeProgressChanged,
+                   [&] { shown.push_back(world.state.upgradeProgress()); });
+  world.loadToFirstScreen();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown.front(), 0.0);
+  EXPECT_EQ(shown[shown.size() - 2], 1.0);
+  EXPECT_EQ(shown.back(), std::nullopt) << "the line goes with the upgrade";
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end() - 1));
+  SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(file.execAndGet("SELECT pending FROM pos_sync_queue_counts").getInt(), 200);
+  EXPECT_EQ(
+      file.execAndGet("SELECT count(*) FROM sqlite_master WHERE name = 'idx_pos_invoices_series'").getInt(),
+      1);
+
+  // The next start has nothing to upgrade and shows no line.
+  shown.clear();
+  world.loadToFirstScreen();
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST(RootStateTest, SignInWithoutAProfileLeadsToOnboarding) {

@@ -128,3 +128,30 @@ TEST(UncaughtErrorsTest, TheHostsEventErrorsAreRecordedWithTheirSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// While an older file is upgraded the bar shows the share done and a line says why the
+// start waits; without an upgrade the screen is as it always was.
+TEST(AppLoadingScreenTest, AnUpgradeShowsItsShareUnderTheBar) {
+  AppLoadingScreen screen;
+  screen.resize(800, 600);
+  EXPECT_EQ(screen.upgradeText(), QString());
+  struct Case {
+    qreal share;
+    const char* text;
+  };
+  for (const Case& c : {Case{0.0, "Updating your data for this version: 0 %"},
+                        Case{0.425, "Updating your data for this version: 42 %"},
+                        Case{0.999, "Updating your data for this version: 99 %"},
+                        Case{1.0, "Updating your data for this version: 100 %"},
+                        Case{1.5, "Updating your data for this version: 100 %"}}) {
+    screen.setUpgradeProgress(c.share);
+    EXPECT_EQ(screen.upgradeText(), QString::fromLatin1(c.text)) << c.share;
+    EXPECT_FALSE(screen.grab().isNull());
+  }
+  screen.setUpgradeProgress(std::nullopt);
+  EXPECT_EQ(screen.upgradeText(), QString());
+}
+
+}  // namespace

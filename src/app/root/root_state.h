@@ -60,6 +60,9 @@ class RootState final : public QObject {
   TimerScheduler& scheduler() const { return scheduler_; }
   // The cache warm-up still has slices to run.
   bool warmingUp() const { return warmup_.isActive(); }
+  // The share (0 to 1) of the database file's upgrade done, while one runs at start-up
+  // (indexes and counts an older program's file lacks); absent otherwise.
+  std::optional<double> upgradeProgress() const { return upgradeProgress_; }
 
   // The gate signed in.
   void handleCloudAuthenticated(CloudAuthResult result);
@@ -72,6 +75,8 @@ class RootState final : public QObject {
 
  signals:
   void changed();
+  // upgradeProgress() moved.
+  void upgradeProgressChanged();
 
  private:
   struct LoadResult {
@@ -82,6 +87,8 @@ class RootState final : public QObject {
   };
 
   QCoro::Task<LoadResult> readFirstScreen();
+  QCoro::Task<> upgradeDatabaseFile();
+  void setUpgradeProgress(std::optional<double> progress);
   void finishLoadingWhenReady();
   void startCacheWarmup();
   void warmupStep();
@@ -106,4 +113,6 @@ class RootState final : public QObject {
   int loadNumber_ = 0;
 
   QTimer warmup_;
+
+  std::optional<double> upgradeProgress_;
 };

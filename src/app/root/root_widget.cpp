@@ -45,7 +45,13 @@ void RootWidget::showChosenScreen() {
 QWidget* RootWidget::buildScreen() {
   RootState& state = state_;
   switch (state.screen()) {
-    case RootScreen::loading: return new AppLoadingScreen(this);
+    case RootScreen::loading: {
+      auto* loading = new AppLoadingScreen(this);
+      loading->setUpgradeProgress(state.upgradeProgress());
+      connect(&state, &RootState::upgradeProgressChanged, loading,
+              [loading, &state] { loading->setUpgradeProgress(state.upgradeProgress()); });
+      return loading;
+    }
     case RootScreen::loadFailed:
       return new LoadFailedScreen(
           state.loadFailure().value_or(QString()), [&state] { state.retryLoad(); }, this);

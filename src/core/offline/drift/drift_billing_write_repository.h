@@ -38,7 +38,6 @@ class DriftBillingWriteRepository {
   qsizetype productPosition(const LocalProduct& product);
 
  private:
-  QString highestNumberByText(const QString& prefix);
   bool invoiceNumberExists(const QString& number);
   QList<LocalStockLedgerEntry> withFreeStockIds(QList<LocalStockLedgerEntry> entries,
                                                 qsizetype alreadyStored);
