@@ -664,6 +664,9 @@ InventoryImportPlan InventoryImportExportService::planImportRows(const QStringLi
 InventoryImportPlan InventoryImportExportService::planImportFile(const QStringList& categories,
                                                                  const QList<StockListItem>& products,
                                                                  const QString& path) const {
+  // A pipe or a device would block the open or the read until something writes to it.
+  if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+    fail(QStringLiteral("The import file is not a regular file."));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) fail(QStringLiteral("The import file could not be opened."));
   if (file.size() > kMaxFileBytes) fail(QStringLiteral("The import file is too large."));
