@@ -330,6 +330,13 @@ TEST(InventoryImportPlanTest, ValuesAndErrors) {
        "kg",
        0,
        "Sale Price must be greater than zero. Price, stock, and GST values cannot be negative."},
+      // A row past what a shop holds is marked, not left to fail the whole import.
+      {{"Rice", "", "kg", "1e13", "5", ""},
+       "Other",
+       true,
+       "kg",
+       1e13,
+       "Price, stock, and GST values are too large."},
       {{"R", "", "kg", "5", "", "123456789"},
        "Other",
        true,

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/values/shop_limits.h"
 #include "core/values/state_error.h"
 
 namespace {
@@ -502,6 +503,12 @@ QStringList InventoryImportExportService::validateDraft(const InventoryProductDr
   if (!(draft.salePrice > 0)) messages << QStringLiteral("Sale Price must be greater than zero.");
   if (draft.purchasePrice < 0 || draft.openingStock < 0 || draft.minimumStock < 0 || draft.gstRate < 0) {
     messages << QStringLiteral("Price, stock, and GST values cannot be negative.");
+  }
+  for (const double value :
+       {draft.salePrice, draft.purchasePrice, draft.gstRate, draft.openingStock, draft.minimumStock}) {
+    if (isShopValue(value)) continue;
+    messages << QStringLiteral("Price, stock, and GST values are too large.");
+    break;
   }
   if (draft.hsnCode.trimmed().size() > 8 || draft.sku.trimmed().size() > 50 ||
       draft.barcode.trimmed().size() > 50) {

@@ -7,6 +7,7 @@
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/offline_helpers.h"
+#include "core/values/shop_limits.h"
 #include "core/values/state_error.h"
 
 namespace {
@@ -178,12 +179,12 @@ UpdateProductResult DriftInventoryWriteRepository::updateProduct(const UpdatePro
 AdjustStockResult DriftInventoryWriteRepository::adjustStock(const AdjustStockInput& input,
                                                              const OfflineDatabaseState& state) {
   if (input.quantityChange == 0) fail("Enter stock quantity to adjust.");
-  // Not a number would pass the checks below and an infinite change would be stored.
-  if (!std::isfinite(input.quantityChange)) fail("Enter a valid stock quantity.");
+  // Not a number would pass the checks below and an infinite or absurd change would be stored.
+  if (!isShopValue(input.quantityChange)) fail("Enter a valid stock quantity.");
   const std::optional<LocalProduct> stored = loadProduct(input.productLocalId);
   if (!stored) fail("Product not found.");
   const double newStock = stored->currentStock + input.quantityChange;
-  if (!std::isfinite(newStock)) fail("Stock is too large.");
+  if (!isShopValue(newStock)) fail("Stock is too large.");
   if (newStock < 0) fail("Stock cannot go below zero.");
 
   const DateTime t = now();
