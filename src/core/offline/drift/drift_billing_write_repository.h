@@ -40,8 +40,6 @@ class DriftBillingWriteRepository {
  private:
   QString highestNumberByText(const QString& prefix);
   bool invoiceNumberExists(const QString& number);
-  QList<LocalStockLedgerEntry> withFreeStockIds(QList<LocalStockLedgerEntry> entries,
-                                                qsizetype alreadyStored);
 
   StorvellaDatabase& database_;
   const Clock& clock_;

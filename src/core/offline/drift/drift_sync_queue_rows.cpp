@@ -103,6 +103,10 @@ void upsert(StorvellaDatabase& database, const LocalSyncQueueItem& item) {
   database.posSyncQueue().insertOrUpdate(drift_mapping::valueSet(item));
 }
 
+void insert(StorvellaDatabase& database, const LocalSyncQueueItem& item) {
+  database.posSyncQueue().insert(drift_mapping::valueSet(item));
+}
+
 namespace {
 
 Counts readCounts(DriftConnection& connection) {

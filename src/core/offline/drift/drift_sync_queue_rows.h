@@ -21,6 +21,9 @@ struct Counts {
 // Inserts the row, or replaces every column of the row with the same local id (its
 // status, error and creation time included).
 void upsert(StorvellaDatabase& database, const LocalSyncQueueItem& item);
+// Inserts the row of a new record's change; a row with its local id fails the insert
+// instead of being replaced.
+void insert(StorvellaDatabase& database, const LocalSyncQueueItem& item);
 
 // The counts of the whole queue, kept by the connection between calls.
 Counts counts(DriftConnection& connection);
