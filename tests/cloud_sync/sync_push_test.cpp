@@ -7,6 +7,24 @@ namespace {
 
 class SyncPush : public ::testing::Test {
  protected:
+  struct Queued {
+    const char* localId;
+    LocalSyncStatus status;  // a failed row holds the error "Earlier"
+    std::string fields;      // of its item result, after the key
+  };
+  // Queues the rows and answers the next push with one item result per row.
+  void queueAndAnswer(const std::vector<Queued>& rows) {
+    std::string results = "[";
+    for (const Queued& r : rows) {
+      world.queue(
+          r.localId, r.status, 0,
+          r.status == LocalSyncStatus::failed ? std::optional(QStringLiteral("Earlier")) : std::nullopt);
+      if (results.size() > 1) results += ",";
+      results += R"({"idempotencyKey":"key-)" + std::string(r.localId) + R"(",)" + r.fields + "}";
+    }
+    world.server.script("POST", "/api/pos/sync/push", pushReply(int(rows.size()), 0, results + "]"));
+  }
+
   SyncWorld world;
 };
 
@@ -139,15 +157,12 @@ TEST_F(SyncPush, WordsThatNameAFailureKeepTheirRowsPendingWithTheWordAsError) {
       {"duplicate", LocalSyncStatus::pending, "duplicate", "", LocalSyncStatus::synced, none},
       {"errors", LocalSyncStatus::failed, "error_free", "", LocalSyncStatus::synced, none},
   };
-  std::string results = "[";
+  std::vector<Queued> rows;
   for (const Case& c : cases) {
-    world.queue(c.localId, c.before, 0,
-                c.before == LocalSyncStatus::failed ? std::optional(QStringLiteral("Earlier")) : none);
-    if (results.size() > 1) results += ",";
-    results += R"({"idempotencyKey":"key-)" + std::string(c.localId) + R"(","status":")" + c.status +
-               R"(","message":")" + c.message + R"("})";
+    rows.push_back({c.localId, c.before,
+                    std::string(R"("status":")") + c.status + R"(","message":")" + c.message + R"(")"});
   }
-  world.server.script("POST", "/api/pos/sync/push", pushReply(2, 0, results + "]"));
+  queueAndAnswer(rows);
 
   runTask(world.repository.runOnlineSync());
   for (const Case& c : cases) {
@@ -178,15 +193,9 @@ TEST_F(SyncPush, ResultsWithoutAStatusLeaveTheirRowsToBeSentAgain) {
       {"null", LocalSyncStatus::pending, R"("status":null)"},
       {"retried", LocalSyncStatus::failed, R"("status":"","cloudResult":{"id":"2"})"},
   };
-  std::string results = "[";
-  for (const Case& c : cases) {
-    world.queue(
-        c.localId, c.status, 0,
-        c.status == LocalSyncStatus::failed ? std::optional(QStringLiteral("Earlier")) : std::nullopt);
-    if (results.size() > 1) results += ",";
-    results += R"({"idempotencyKey":"key-)" + std::string(c.localId) + R"(",)" + c.result + "}";
-  }
-  world.server.script("POST", "/api/pos/sync/push", pushReply(6, 0, results + "]"));
+  std::vector<Queued> rows;
+  for (const Case& c : cases) rows.push_back({c.localId, c.status, c.result});
+  queueAndAnswer(rows);
 
   runTask(world.repository.runOnlineSync());
   for (const Case& c : cases) {

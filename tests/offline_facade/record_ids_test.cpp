@@ -52,13 +52,8 @@ class RecordIdsTest : public ::testing::Test {
     world.repository.createCustomer(input);
   }
   void addProduct(const QString& name) {
-    AddProductInput input;
-    input.name = name;
-    input.category = QStringLiteral("Grocery");
-    input.unit = QStringLiteral("kg");
-    input.salePrice = 10;
-    input.openingStock = 5;
-    world.repository.addProduct(input);
+    world.repository.addProduct(
+        {.name = name, .category = "Grocery", .unit = "kg", .salePrice = 10, .openingStock = 5});
   }
   void addExpense(double amount) {
     world.repository.addExpense({QStringLiteral("Rent"), amount, LocalPaymentMethod::cash,
