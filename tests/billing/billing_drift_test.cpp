@@ -133,7 +133,8 @@ TEST_F(BillingDriftTest, ASaleWhoseStockIdIsTakenUsesTheNextFreeNumber) {
         {.customerLocalId = "cust-1",
          .paymentMethod = LocalPaymentMethod::cash,
          .lines = {{BillingItemType::product, "prod-2", "Phone", std::nullopt, 1, 9999, 18}}});
-    EXPECT_EQ(second.invoiceLocalId, at("inv"));
+    // The whole sale moves with its ledger entry, so all its ids come from one number.
+    EXPECT_EQ(second.invoiceLocalId, at("inv", c.expected - 1));
 
     const LocalStockLedgerEntry rice =
         drift_mapping::fromRow(world.database.posStockLedger().selectSingle("local_id = ?", {riceEntry}));
