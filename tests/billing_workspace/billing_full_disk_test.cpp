@@ -9,11 +9,7 @@
 namespace {
 
 TEST(BillingFullDisk, ASaleOnAFullDiskSaysSoAndKeepsTheCart) {
-  const std::optional<small_disk::ChildRun> run =
-      small_disk::runTest(QStringLiteral("BillingFullDiskChild.SaysTheSaleWasNotSaved"), 8192);
-  if (!run) GTEST_SKIP() << "this system mounts no file system without privileges (no user namespaces)";
-  ASSERT_EQ(run->exitCode, 0) << run->output.toStdString();
-  EXPECT_TRUE(run->output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run->output.toStdString();
+  small_disk::expectPassesOnSmallDisk(QStringLiteral("BillingFullDiskChild.SaysTheSaleWasNotSaved"), 8192);
 }
 
 TEST(BillingFullDiskChild, SaysTheSaleWasNotSaved) {

@@ -14,11 +14,8 @@
 namespace {
 
 TEST(FullDisk, WritesOnADiskThatIsFullFailInPlainWordsAndKeepWhatWasSaved) {
-  const std::optional<small_disk::ChildRun> run =
-      small_disk::runTest(QStringLiteral("FullDiskChild.RefusesEveryWriteAndKeepsTheEarlierFiles"), 8192);
-  if (!run) GTEST_SKIP() << "this system mounts no file system without privileges (no user namespaces)";
-  ASSERT_EQ(run->exitCode, 0) << run->output.toStdString();
-  EXPECT_TRUE(run->output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run->output.toStdString();
+  small_disk::expectPassesOnSmallDisk(
+      QStringLiteral("FullDiskChild.RefusesEveryWriteAndKeepsTheEarlierFiles"), 8192);
 }
 
 TEST(FullDiskChild, RefusesEveryWriteAndKeepsTheEarlierFiles) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <optional>
 
 // A disk that really runs full: one test of this program runs again in a child process
@@ -49,6 +51,15 @@ inline std::optional<ChildRun> runTest(const QString& testName, int kilobytes) {
   const int code = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
   if (code == 97) return std::nullopt;
   return ChildRun{code, QString::fromUtf8(child.readAll())};
+}
+
+// Runs the named test on a small disk and expects it to pass there; skips where the
+// system offers no namespaces for it.
+inline void expectPassesOnSmallDisk(const QString& testName, int kilobytes) {
+  const std::optional<ChildRun> run = runTest(testName, kilobytes);
+  if (!run) GTEST_SKIP() << "this system mounts no file system without privileges (no user namespaces)";
+  ASSERT_EQ(run->exitCode, 0) << run->output.toStdString();
+  EXPECT_TRUE(run->output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run->output.toStdString();
 }
 
 // Fills the small disk with one file until a write fails; returns its path, so the test
