@@ -133,7 +133,8 @@ TEST_F(BillingDriftTest, ASaleWhoseStockIdIsTakenUsesTheNextFreeNumber) {
         {.customerLocalId = "cust-1",
          .paymentMethod = LocalPaymentMethod::cash,
          .lines = {{BillingItemType::product, "prod-2", "Phone", std::nullopt, 1, 9999, 18}}});
-    EXPECT_EQ(second.invoiceLocalId, at("inv"));
+    // The whole sale moves with its ledger entry, so all its ids come from one number.
+    EXPECT_EQ(second.invoiceLocalId, at("inv", c.expected - 1));
 
     const LocalStockLedgerEntry rice =
         drift_mapping::fromRow(world.database.posStockLedger().selectSingle("local_id = ?", {riceEntry}));
@@ -219,9 +220,9 @@ TEST_F(BillingDriftTest, EveryRefusalComesInItsOrderAndWritesNothing) {
 TEST_F(BillingDriftTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  // A balance so large that one more credit sale overflows it.
+  // A balance as large as a shop holds: one more credit sale is too much.
   LocalCustomer rich = customer("cust-2");
-  rich.outstandingBalance = 1e308;
+  rich.outstandingBalance = 1e12;
   world.database.posCustomers().insertOrUpdate(drift_mapping::valueSet(rich));
   const qint64 rows = allRows();
   const auto line = [](double quantity, double price, double gst) {
@@ -252,12 +253,16 @@ TEST_F(BillingDriftTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNoth
       {"discount NaN", {line(1, 300, 0)}, nan, discount},
       {"discount inf", {line(1, 300, 0)}, inf, discount},
       {"discount -inf", {line(1, 300, 0)}, -inf, discount},
-      {"one line overflows", {line(1e200, 1e200, 0)}, 0, total},
-      {"lines overflow together", {line(1, 1e308, 0), line(1, 1e308, 0)}, 0, total},
-      {"GST overflows", {line(1, 1e300, 1e20)}, 0, total},
-      {"price and GST overflow together", {line(1, 1e308, 90)}, 0, total},
-      // A discount cannot bring an overflowed total back.
-      {"overflow with a full discount", {line(1e200, 1e200, 0)}, 1e308, total},
+      // Past what a shop holds counts as not a number at all.
+      {"quantity 1e300", {line(1e300, 1, 0)}, 0, quantity},
+      {"price past 1e12", {line(1, 1.000001e12, 0)}, 0, price},
+      {"discount past -1e12", {line(1, 300, 0)}, -1e13, discount},
+      {"one line too large", {line(1e12, 1e12, 0)}, 0, total},
+      {"lines too large together", {line(1, 1e12, 0), line(1, 1e12, 0)}, 0, total},
+      {"GST too large", {line(1, 1e12, 1e20)}, 0, total},
+      {"price and GST too large together", {line(1, 1e12, 90)}, 0, total},
+      // A discount cannot bring a total that is too large back.
+      {"too large with a full discount", {line(1e12, 1e12, 0)}, 1e12, total},
   };
   for (const Case& c : cases) {
     for (const LocalPaymentMethod method : {LocalPaymentMethod::cash, LocalPaymentMethod::credit}) {
@@ -269,18 +274,18 @@ TEST_F(BillingDriftTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNoth
           << c.what;
     }
   }
-  // The total itself is fine, but the customer's balance would overflow.
+  // The total itself is fine, but the customer's balance would be too large.
   EXPECT_EQ(errorOf({.customerLocalId = "cust-2",
                      .paymentMethod = LocalPaymentMethod::credit,
-                     .lines = {line(1, 1e308, 0)}}),
+                     .lines = {line(1, 1, 0)}}),
             "Customer balance is too large.");
-  EXPECT_EQ(customer("cust-2").outstandingBalance, 1e308);
+  EXPECT_EQ(customer("cust-2").outstandingBalance, 1e12);
   EXPECT_EQ(product("prod-1").currentStock, 40);
   EXPECT_EQ(allRows(), rows);
 
-  // The largest totals that fit are still sold and paid in full.
-  EXPECT_EQ(errorOf({.customerLocalId = "cust-1", .lines = {line(1, 1e308, 0)}}), "<no error>");
-  EXPECT_EQ(count("SELECT count(*) FROM pos_payments WHERE amount = 1e308"), 1);
+  // The largest totals a shop holds are still sold and paid in full.
+  EXPECT_EQ(errorOf({.customerLocalId = "cust-1", .lines = {line(1, 1e12, 0)}}), "<no error>");
+  EXPECT_EQ(count("SELECT count(*) FROM pos_payments WHERE amount = 1e12"), 1);
 }
 
 TEST_F(BillingDriftTest, NumbersCountPerYearAndCounterAndKeepGoingPastSixDigits) {

@@ -15,6 +15,7 @@
 #include "core/billing/invoice_pdf.h"
 #include "core/storage/image_asset_files.h"
 #include "invoice_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/run_task.h"
 
 namespace {
@@ -217,6 +218,20 @@ TEST_F(InvoicePdf, UndecodableLogoFailsCleanlyAndLeavesNoFile) {
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), before);
   EXPECT_EQ(exportedFiles(), QStringList{QStringLiteral("INV-26-A1-000042.pdf")});
+}
+
+TEST_F(InvoicePdf, ExportingAgainOnAFullDiskFailsAndKeepsTheEarlierExport) {
+  InvoicePreview preview = sampleInvoice();
+  const QString path = invoice_pdf::write(preview, documents.path());
+  const QByteArray before = fileBytes(path);
+  preview.customerName = QStringLiteral("Bina Shah");
+  // Limits at a few bytes, within Qt's write buffer, and at most of the earlier file.
+  for (const rlim_t room : {rlim_t(100), rlim_t(before.size() / 2)}) {
+    const FileSizeLimit fullDisk(room);
+    EXPECT_THROW(invoice_pdf::write(preview, documents.path()), InvoicePdfError) << room;
+  }
+  EXPECT_EQ(fileBytes(path), before);
+  EXPECT_EQ(exportedFiles(), QStringList{QFileInfo(path).fileName()}) << "no temporary file left behind";
 }
 
 TEST_F(InvoicePdf, AFileThatCannotBeWrittenLeavesNothingBehind) {

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -25,6 +24,7 @@
 #include "core/billing/amount_in_words.h"
 #include "core/billing/invoice_texts.h"
 #include "core/storage/image_asset_files.h"
+#include "core/storage/whole_file_writer.h"
 #include "core/support/format_routines.h"
 
 // Q_INIT_RESOURCE names a function of the global namespace.
@@ -401,10 +401,11 @@ QString write(const InvoicePreview& preview, const QString& documentsFolder) {
   const QString target = QDir(folder).filePath(fileName(preview.invoiceNumber));
   // Written beside the target and renamed over it only once complete, so a failed
   // export leaves no half file and keeps an earlier one.
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw InvoicePdfError(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") +
-                          file.errorString());
+  try {
+    writeWholeFile(target, bytes);
+  } catch (const FileWriteError& error) {
+    throw InvoicePdfError(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + error.reason());
+  }
   return QFileInfo(target).absoluteFilePath();
 }
 

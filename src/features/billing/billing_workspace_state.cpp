@@ -64,14 +64,16 @@ std::optional<DateTime> readDueDate(const QString& text) {
   return DateTime::parseIso8601(text.trimmed(), DateOverflow::rollOver);
 }
 
-QString billingFailureText(const std::exception_ptr& error, const CrashLogService* crashLog) {
+QString billingFailureText(const std::exception_ptr& error, const CrashLogService* crashLog,
+                           const QString& change) {
   try {
     std::rethrow_exception(error);
   } catch (const StateError& refused) {
     return refused.toString();
   } catch (...) {
-    if (crashLog != nullptr) return userMessageOf(error, *crashLog, QStringLiteral("BillingWorkspace"));
-    return userMessageOf(error);
+    if (crashLog != nullptr)
+      return userMessageOf(error, *crashLog, QStringLiteral("BillingWorkspace"), change);
+    return userMessageOf(error, change);
   }
 }
 
@@ -181,8 +183,8 @@ void BillingWorkspaceState::setError(std::optional<QString> text) {
   emit changed();
 }
 
-void BillingWorkspaceState::fail(const std::exception_ptr& error) {
-  setError(billingFailureText(error, services_.crashLog));
+void BillingWorkspaceState::fail(const std::exception_ptr& error, const QString& change) {
+  setError(billingFailureText(error, services_.crashLog, change));
 }
 
 // ---- Loading ---------------------------------------------------------------------
@@ -505,7 +507,7 @@ QCoro::Task<void> BillingWorkspaceState::saveInvoice() {
     saved = services_.repository.createLocalInvoice(*input);
   } catch (...) {
     saving_ = false;
-    fail(std::current_exception());
+    fail(std::current_exception(), QStringLiteral("The sale"));
     co_return;
   }
 

@@ -56,8 +56,10 @@ LocalPaymentMethod defaultPaymentMethod(const QList<LocalPaymentMethod>& methods
 // for anything else (a date written day first included).
 std::optional<DateTime> readDueDate(const QString& text);
 // The text a failure shows on the billing screen: a refused rule as "Bad state: " and
-// its message; anything unexpected is recorded and shown as one plain sentence.
-QString billingFailureText(const std::exception_ptr& error, const CrashLogService* crashLog);
+// its message; anything unexpected is recorded and shown in plain words (a full disk
+// says that `change` was not saved).
+QString billingFailureText(const std::exception_ptr& error, const CrashLogService* crashLog,
+                           const QString& change = QStringLiteral("The change"));
 
 // The grey summary of a catalogue tile: the template fields the counter cares about,
 // " / " between them; a prefixed or suffixed field counts even when blank.
@@ -176,7 +178,7 @@ class BillingWorkspaceState : public QObject {
  private:
   QString tr(const QString& text) const;
   void setError(std::optional<QString> text);
-  void fail(const std::exception_ptr& error);
+  void fail(const std::exception_ptr& error, const QString& change = QStringLiteral("The change"));
   void showScanFeedback(const QString& message);
   void showItemAddedFeedback(const BillingCatalogItem& item, double quantity);
   bool lineExists(int index) const { return index >= 0 && index < cart_.size(); }

@@ -1,7 +1,6 @@
 #include "core/offline/drift/drift_billing_write_repository.h"
 
-#include <QSet>
-
+#include "core/offline/drift/drift_free_ids.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
@@ -9,8 +8,6 @@
 #include "core/values/state_error.h"
 
 namespace {
-
-constexpr const char* selectStockEntryExistsSql = "SELECT 1 FROM pos_stock_ledger WHERE local_id = ?";
 
 // The highest serial of one series, read from the top of the series index (the index's
 // expressions, repeated here word for word so that SQLite matches them): every spelling
@@ -75,19 +72,35 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
   validateInvoiceInput(input, working);
   const LocalCustomer customer = findInvoiceCustomer(working, input.customerLocalId);
   const InvoiceTotals totals = calculateInvoiceTotals(input);
-  const QString invoiceLocalId = offlineId(QStringLiteral("inv"), now);
   const QString invoiceNumber = nextInvoiceNumber(stored, now);
   const QHash<QString, LocalProduct> productsById = productsByLocalId(working.products);
 
-  const InvoiceStockMutation stock =
-      applyInvoiceStockMutation(input.lines, now, working.products, positions, working.stockLedger);
-  const LocalInvoice invoice =
-      buildLocalInvoice(customer.localId, input, invoiceLocalId, invoiceNumber, now, totals);
-  const QList<LocalInvoiceItem> items = buildLocalInvoiceItems(input, invoiceLocalId, now);
-  const InvoicePaymentMutation payment =
-      applyInvoicePaymentMutation(input, invoiceLocalId, now, customer, working, totals);
-  const LocalSyncQueueItem queueItem = buildInvoiceSyncQueueItem(input, invoiceLocalId, invoiceNumber, now,
-                                                                 productsById, customer, stored, totals);
+  // Every record of the sale takes its id from one time: the first, from now on, at
+  // which none of them is taken by an earlier sale.
+  QString invoiceLocalId;
+  InvoiceStockMutation stock;
+  LocalInvoice invoice;
+  QList<LocalInvoiceItem> items;
+  InvoicePaymentMutation payment;
+  LocalSyncQueueItem queueItem;
+  drift_ids::firstFreeTime(database_, now, [&](const DateTime& t) {
+    invoiceLocalId = offlineId(QStringLiteral("inv"), t);
+    stock = applyInvoiceStockMutation(input.lines, t, working.products, positions, working.stockLedger);
+    invoice = buildLocalInvoice(customer.localId, input, invoiceLocalId, invoiceNumber, t, totals);
+    items = buildLocalInvoiceItems(input, invoiceLocalId, t);
+    payment = applyInvoicePaymentMutation(input, invoiceLocalId, t, customer, working, totals);
+    queueItem = buildInvoiceSyncQueueItem(input, invoiceLocalId, invoiceNumber, t, productsById, customer,
+                                          stored, totals);
+    QList<drift_ids::NewRow> rows{{"pos_invoices", invoiceLocalId}, {"pos_sync_queue", queueItem.localId}};
+    for (const LocalInvoiceItem& item : items) rows.append({"pos_invoice_items", item.localId});
+    for (qsizetype i = working.stockLedger.size(); i < stock.stockLedger.size(); ++i)
+      rows.append({"pos_stock_ledger", stock.stockLedger[i].localId});
+    for (qsizetype i = working.payments.size(); i < payment.payments.size(); ++i)
+      rows.append({"pos_payments", payment.payments[i].localId});
+    for (qsizetype i = working.creditLedger.size(); i < payment.creditLedger.size(); ++i)
+      rows.append({"pos_credit_ledger", payment.creditLedger[i].localId});
+    return rows;
+  });
 
   database_.transaction([&] {
     for (qsizetype i = 0; i < stock.products.size(); ++i) {
@@ -109,8 +122,7 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
     database_.posInvoices().insert(drift_mapping::valueSet(invoice));
     insertAfter(database_.posInvoiceItems(), items, 0);
     insertAfter(database_.posPayments(), payment.payments, working.payments.size());
-    insertAfter(database_.posStockLedger(), withFreeStockIds(stock.stockLedger, working.stockLedger.size()),
-                working.stockLedger.size());
+    insertAfter(database_.posStockLedger(), stock.stockLedger, working.stockLedger.size());
     insertAfter(database_.posCreditLedger(), payment.creditLedger, working.creditLedger.size());
     database_.posSyncQueue().insert(drift_mapping::valueSet(queueItem));
   });
@@ -150,25 +162,4 @@ qint64 DriftBillingWriteRepository::pendingSyncCount() { return drift_sync_queue
 
 qsizetype DriftBillingWriteRepository::productPosition(const LocalProduct& product) {
   return nameOrder_.position(product.name, product.localId);
-}
-
-// A ledger id is "stock-" and the sale's microseconds plus the product's place, so two
-// sales less than a catalogue's length of microseconds apart can reach the same number.
-// The later entry keeps the form and takes the next number that is free in the table
-// and in this sale.
-QList<LocalStockLedgerEntry> DriftBillingWriteRepository::withFreeStockIds(
-    QList<LocalStockLedgerEntry> entries, qsizetype alreadyStored) {
-  static const QString prefix = QStringLiteral("stock-");
-  QSet<QString> taken;
-  for (qsizetype i = alreadyStored; i < entries.size(); ++i) {
-    QString& id = entries[i].localId;
-    bool numbered = false;
-    qint64 number = id.startsWith(prefix) ? id.mid(prefix.size()).toLongLong(&numbered) : 0;
-    while (taken.contains(id) || !isSqlNull(database_.queryValue(selectStockEntryExistsSql, {id}))) {
-      if (!numbered) break;  // not a numbered id: stored as it is
-      id = prefix + QString::number(++number);
-    }
-    taken.insert(id);
-  }
-  return entries;
 }

@@ -39,8 +39,6 @@ class DriftBillingWriteRepository {
 
  private:
   bool invoiceNumberExists(const QString& number);
-  QList<LocalStockLedgerEntry> withFreeStockIds(QList<LocalStockLedgerEntry> entries,
-                                                qsizetype alreadyStored);
 
   StorvellaDatabase& database_;
   const Clock& clock_;

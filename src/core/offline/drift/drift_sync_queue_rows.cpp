@@ -115,6 +115,10 @@ void upsert(StorvellaDatabase& database, const LocalSyncQueueItem& item) {
   database.posSyncQueue().insertOrUpdate(drift_mapping::valueSet(item));
 }
 
+void insert(StorvellaDatabase& database, const LocalSyncQueueItem& item) {
+  database.posSyncQueue().insert(drift_mapping::valueSet(item));
+}
+
 // The one row the triggers keep. A read-only connection on a file that no writing
 // connection of this version has opened yet counts the queue itself.
 Counts counts(DriftConnection& connection) {

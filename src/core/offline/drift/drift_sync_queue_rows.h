@@ -25,6 +25,9 @@ struct Counts {
 // Inserts the row, or replaces every column of the row with the same local id (its
 // status, error and creation time included).
 void upsert(StorvellaDatabase& database, const LocalSyncQueueItem& item);
+// Inserts the row of a new record's change; a row with its local id fails the insert
+// instead of being replaced.
+void insert(StorvellaDatabase& database, const LocalSyncQueueItem& item);
 
 // The counts table and the triggers that keep it, filled from the queue as it stands when
 // they are missing (a file from before they existed): run when the file is opened,

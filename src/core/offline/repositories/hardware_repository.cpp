@@ -33,8 +33,9 @@ HardwareSummary HardwareRepository::saveHardwareSetup(const HardwareSetupInput& 
 CreatePrintJobResult HardwareRepository::queuePrintJob(const QString& invoiceLocalId) {
   const OfflineDatabaseState state = requireProfiles(store_);
   const InvoicePreview preview = hardwareRead_.loadInvoicePreview(invoiceLocalId, state);
-  const LocalPrintJob job = buildPrintJobFromPreview(state.hardwareProfile, preview, clock_.now());
-  printJobs_.upsertPrintJobs({job});
+  printJobs_.insertNewPrintJob(clock_.now(), [&](const DateTime& t) {
+    return buildPrintJobFromPreview(state.hardwareProfile, preview, t);
+  });
   return {preview.invoiceNumber, printJobs_.pendingPrintJobCount()};
 }
 
