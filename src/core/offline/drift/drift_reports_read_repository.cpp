@@ -830,6 +830,19 @@ DashboardReport finishReport(StorvellaDatabase& db, const OfflineDatabaseState& 
 
 }  // namespace
 
+QList<ReportInvoiceRow> DriftReportsReadRepository::loadNewestInvoices(qsizetype limit) {
+  // Walks the creation-time index from its end: as many rows as asked, whatever the table holds.
+  return database_.readTransaction([&] {
+    QList<std::pair<qint64, QByteArray>> newest;
+    database_.query(
+        "SELECT created_at, local_id FROM pos_invoices ORDER BY created_at DESC, local_id DESC LIMIT ?",
+        {qint64{limit}}, [&](const SQLite::Statement& row) {
+          newest.append({row.getColumn(0).getInt64(), readSqlText(row.getColumn(1)).toUtf8()});
+        });
+    return recentInvoices(database_, newest);
+  });
+}
+
 QList<StockListItem> DriftReportsReadRepository::loadLowStockItems(qsizetype limit) {
   return lowStockItems(database_, limit);
 }

@@ -49,6 +49,9 @@ class DriftReportsReadRepository {
   QCoro::Task<DashboardReport> loadDashboardReportApart(OfflineDatabaseState state,
                                                         std::optional<DateTime> start,
                                                         std::optional<DateTime> end);
+  // The newest invoices of all time by creation time, then local id, both descending, in
+  // the rows of a report's recent invoices; at most `limit`.
+  QList<ReportInvoiceRow> loadNewestInvoices(qsizetype limit);
   // Products at or below their minimum stock, lowest stock first, then by name and local
   // id (the alerts' order); at most `limit`, with only the fields an alert shows.
   QList<StockListItem> loadLowStockItems(qsizetype limit);
