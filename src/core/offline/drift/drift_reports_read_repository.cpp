@@ -852,7 +852,7 @@ DriftReportsReadRepository::LowStockRead DriftReportsReadRepository::loadLowStoc
   LowStockRead read;
   database_.query(std::string("SELECT local_id, name, unit, current_stock, low_stock_alert, count(*) OVER () "
                               "FROM pos_products WHERE ") +
-                      lowStockCondition + " ORDER BY current_stock, name, local_id LIMIT ?",
+                      lowStockCondition + " ORDER BY name, local_id LIMIT ?",
                   {qint64{limit}}, [&](const SQLite::Statement& row) {
                     StockListItem item;
                     item.id = readSqlText(row.getColumn(0));

@@ -55,7 +55,8 @@ class DriftReportsReadRepository {
   // Products at or below their minimum stock, lowest stock first, then by name and local
   // id (the alerts' order); at most `limit`, with only the fields an alert shows.
   QList<StockListItem> loadLowStockItems(qsizetype limit);
-  // The same rows and, in the same pass over the products, how many there are in all.
+  // The products at or below their minimum in the product list's order (name, then local
+  // id), at most `limit`, and, in the same pass over the products, how many there are in all.
   struct LowStockRead {
     QList<StockListItem> items;
     qint64 count = 0;
