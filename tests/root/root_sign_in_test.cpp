@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -91,6 +92,63 @@ TEST(RootSignIn, AFreshCounterSignsInWithOtpIsSetUpAndOpensTheShellConnected) {
   EXPECT_FALSE(world.secureStorage.entries().value(secure_entry::cloudAuthCookie).isEmpty());
   // The sign-in's secrets are gone from the root once onboarding is saved.
   EXPECT_FALSE(world.state.pendingCredentials().has_value());
+}
+
+TEST(RootSignIn, ALockedKeyringStopsOnboardingWithItsOwnWordsKeepsTheFormAndRetryWorksOnceUnlocked) {
+  devcloud::DevCloudServer server;
+  devcloud::DemoAccountOptions demo;
+  devcloud::installDemoAccount(server, demo);
+  ASSERT_GT(server.start(), 0);
+  ScopedEnv cloudUrl("STORVELLA_CLOUD_URL", QByteArray::fromStdString(server.baseUrl()));
+
+  RootWorld world;
+  RootWidget root(world.state, world.services);
+  root.resize(1280, 720);
+  root.show();
+  world.loadToFirstScreen();
+  // Signed in with an e-mail whose account proposes no business.
+  CloudAuthResult signedIn;
+  signedIn.credentials.baseUrl = QString::fromStdString(server.baseUrl());
+  signedIn.credentials.email = QString::fromStdString(demo.email);
+  signedIn.credentials.password = QString::fromStdString(demo.password);
+  signedIn.credentials.loginMethod = CloudLoginMethod::emailPassword;
+  world.state.handleCloudAuthenticated(signedIn);
+  world.settle();
+  ASSERT_NE(qobject_cast<OnboardingScreen*>(root.currentScreen()), nullptr);
+  type(root, "businessNameField", QStringLiteral("Lakshmi Stores"));
+  type(root, "ownerNameField", QStringLiteral("Meena Iyer"));
+
+  world.secureStorage.locked = true;
+  click(root, "startButton");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        world.settle();
+        return child<QLabel>(root, "onboardingErrorText") != nullptr;
+      },
+      10000));
+  EXPECT_EQ(child<QLabel>(root, "onboardingErrorText")->text(),
+            QStringLiteral(
+                "The system keyring is locked. Unlock it (or sign in to the desktop again) and try again."));
+  EXPECT_EQ(world.state.screenKey(), QStringLiteral("onboarding"));
+  EXPECT_EQ(child<SVInput>(root, "businessNameField")->lineEdit()->text(), QStringLiteral("Lakshmi Stores"));
+  EXPECT_EQ(child<SVInput>(root, "ownerNameField")->lineEdit()->text(), QStringLiteral("Meena Iyer"));
+  EXPECT_TRUE(world.secureStorage.entries().isEmpty());
+  EXPECT_TRUE(world.state.pendingCredentials().has_value());
+
+  // Unlocked: the same button finishes the job.
+  world.secureStorage.locked = false;
+  click(root, "startButton");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        world.settle();
+        return showsShell(root);
+      },
+      10000));
+  const std::optional<OfflineDatabaseState> stored = world.services.offlineStore.load();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->businessProfile.businessName, QStringLiteral("Lakshmi Stores"));
+  EXPECT_TRUE(stored->cloudSession.isConnected);
+  EXPECT_FALSE(world.secureStorage.entries().value(secure_entry::cloudAuthCookie).isEmpty());
 }
 
 }  // namespace
