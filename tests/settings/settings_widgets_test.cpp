@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -157,8 +159,8 @@ TEST(SettingsWidgetsTest, LogoEditorRefusesAHandTypedNonImagePath) {
     world.initializeBusiness();
     auto page = shown<InvoicePaymentSettingsPage>(world);
     EXPECT_EQ(page->findChild<BusinessImagePreview*>(QStringLiteral("logoPreview")), nullptr);
+    // Typing alone shows the preview: no Enter.
     typeInto(child<SVInput>(*page, QStringLiteral("logoField")), QStringLiteral(" ") + c.path);
-    QTest::keyClick(child<SVInput>(*page, QStringLiteral("logoField"))->editor(), Qt::Key_Return);
     settle();
     auto* preview = child<BusinessImagePreview>(*page, QStringLiteral("logoPreview"));
     ASSERT_NE(preview, nullptr);
@@ -180,6 +182,44 @@ TEST(SettingsWidgetsTest, LogoEditorRefusesAHandTypedNonImagePath) {
       EXPECT_THROW(invoice_pdf::loadImage(saved), InvoicePdfError);
     }
   }
+}
+
+// A pasted signature path shows its preview and the Remove button at once; emptying the
+// field takes both away, and the field keeps what is typed all along.
+TEST(SettingsWidgetsTest, APastedSignaturePathUpdatesTheEditorOnEveryChange) {
+  QTemporaryDir dir;
+  QImage picture(20, 10, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  const QString signature = dir.filePath(QStringLiteral("sign.png"));
+  ASSERT_TRUE(picture.save(signature, "PNG"));
+  WorkspaceWorld world;
+  world.initializeBusiness();
+  auto page = shown<InvoicePaymentSettingsPage>(world);
+  auto* field = child<SVInput>(*page, QStringLiteral("signatureField"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(page->findChild<BusinessImagePreview*>(QStringLiteral("signaturePreview")), nullptr);
+  EXPECT_FALSE(child<SVButton>(*page, QStringLiteral("removeSignature"))->isVisibleTo(page.get()));
+
+  QGuiApplication::clipboard()->setText(signature);
+  field->lineEdit()->setFocus();
+  QTest::keySequence(field->lineEdit(), QKeySequence::Paste);
+  settle();
+  auto* preview = child<BusinessImagePreview>(*page, QStringLiteral("signaturePreview"));
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->showsImage());
+  EXPECT_TRUE(child<SVButton>(*page, QStringLiteral("removeSignature"))->isVisibleTo(page.get()));
+  EXPECT_EQ(field, child<SVInput>(*page, QStringLiteral("signatureField")));  // not rebuilt under the cursor
+
+  QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);  // "sign.pn": no picture any more
+  settle();
+  EXPECT_FALSE(child<BusinessImagePreview>(*page, QStringLiteral("signaturePreview"))->showsImage());
+
+  field->lineEdit()->selectAll();
+  QTest::keyClick(field->lineEdit(), Qt::Key_Delete);
+  settle();
+  EXPECT_EQ(page->findChild<BusinessImagePreview*>(QStringLiteral("signaturePreview")), nullptr);
+  EXPECT_FALSE(child<SVButton>(*page, QStringLiteral("removeSignature"))->isVisibleTo(page.get()));
+  EXPECT_TRUE(field->text().isEmpty());
 }
 
 // A picked logo is copied into the assets folder and fills the field with a green

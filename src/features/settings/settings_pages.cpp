@@ -427,30 +427,47 @@ QWidget* InvoicePaymentSettingsPage::assetEditor(bool logo) {
                                    : QStringLiteral("Used on invoice and payment documents."),
                               13, QStringLiteral("#64748B")));
   head->addLayout(texts, 1);
-  if (!field.trimmed().isEmpty()) {
-    auto* remove = new SVButton(svT(this, QStringLiteral("Remove")),
-                                [this, &field] {
-                                  field.clear();
-                                  QMetaObject::invokeMethod(
-                                      this, [this] { rebuild(); }, Qt::QueuedConnection);
-                                },
-                                {.variant = SVButtonVariant::ghost, .icon = QStringLiteral("delete")});
-    remove->setObjectName(logo ? QStringLiteral("removeLogo") : QStringLiteral("removeSignature"));
-    head->addWidget(remove);
-  }
+  auto* remove = new SVButton(svT(this, QStringLiteral("Remove")),
+                              [this, &field] {
+                                field.clear();
+                                QMetaObject::invokeMethod(
+                                    this, [this] { rebuild(); }, Qt::QueuedConnection);
+                              },
+                              {.variant = SVButtonVariant::ghost, .icon = QStringLiteral("delete")});
+  remove->setObjectName(logo ? QStringLiteral("removeLogo") : QStringLiteral("removeSignature"));
+  remove->setVisible(!field.trimmed().isEmpty());
+  head->addWidget(remove);
   column->addLayout(head);
+  // The preview and the Remove button follow every change of the text in place: the
+  // field keeps its cursor while a path is typed or pasted.
+  auto* previewSlot = new QWidget(content);
+  auto* previewColumn = new QVBoxLayout(previewSlot);
+  previewColumn->setContentsMargins(0, 0, 0, 0);
+  const QString previewName = logo ? QStringLiteral("logoPreview") : QStringLiteral("signaturePreview");
+  const auto showPreview = [this, previewSlot, previewColumn, previewName, remove](const QString& text) {
+    while (QLayoutItem* item = previewColumn->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    const bool shown = !text.trimmed().isEmpty();
+    remove->setVisible(shown);
+    previewSlot->setVisible(shown);
+    if (!shown) return;
+    auto* preview = new BusinessImagePreview(
+        text, QSize(280, 96),
+        svT(this, QStringLiteral("Preview unavailable. Save will still keep the path.")), previewSlot);
+    preview->setObjectName(previewName);
+    previewColumn->addWidget(preview);
+  };
   auto* rowHolder = new BesideOrBelow(520, content);
   QBoxLayout* row = rowHolder->row();
   SVInputOptions options;
   options.text = field;
   options.label = svT(this, title + QStringLiteral(" image path or URL"));
   options.help = svT(this, QStringLiteral("Choose local JPG, PNG, or WebP up to 5MB."));
-  // The preview follows the text once typing pauses on a new page build.
-  options.onChanged = [&field](const QString& text) { field = text; };
-  // Queued: the field is still inside its key handler when Enter arrives.
-  options.onSubmitted = [this](const QString&) {
-    QMetaObject::invokeMethod(
-        this, [this] { rebuild(); }, Qt::QueuedConnection);
+  options.onChanged = [&field, showPreview](const QString& text) {
+    field = text;
+    showPreview(text);
   };
   auto* input = new SVInput(options, rowHolder);
   input->setObjectName(logo ? QStringLiteral("logoField") : QStringLiteral("signatureField"));
@@ -461,13 +478,8 @@ QWidget* InvoicePaymentSettingsPage::assetEditor(bool logo) {
   choose->setObjectName(logo ? QStringLiteral("chooseLogo") : QStringLiteral("chooseSignature"));
   row->addWidget(choose, 0, Qt::AlignTop | Qt::AlignLeft);
   column->addWidget(rowHolder);
-  if (!field.trimmed().isEmpty()) {
-    auto* preview = new BusinessImagePreview(
-        field, QSize(280, 96), QStringLiteral("Preview unavailable. Save will still keep the path."),
-        content);
-    preview->setObjectName(logo ? QStringLiteral("logoPreview") : QStringLiteral("signaturePreview"));
-    column->addWidget(preview);
-  }
+  column->addWidget(previewSlot);
+  showPreview(field);
   return new SVCard(content, {.variant = SVCardVariant::compact});
 }
 
