@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/kit/material_icon.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_input.h"
 #include "app/kit/sv_select_input.h"
@@ -220,6 +221,35 @@ TEST(SettingsWidgetsTest, APastedSignaturePathUpdatesTheEditorOnEveryChange) {
   EXPECT_EQ(page->findChild<BusinessImagePreview*>(QStringLiteral("signaturePreview")), nullptr);
   EXPECT_FALSE(child<SVButton>(*page, QStringLiteral("removeSignature"))->isVisibleTo(page.get()));
   EXPECT_TRUE(field->text().isEmpty());
+}
+
+// Every progress chip carries its icon beside its label: a tick for a filled item, an
+// empty circle for a missing one.
+TEST(SettingsWidgetsTest, BusinessProgressChipsKeepTheirIcons) {
+  WorkspaceWorld world;
+  world.initializeBusiness();
+  storeProfile(world, [](UpdateBusinessProfileInput& input) {
+    input.phone = QStringLiteral("9876543210");
+    input.address.clear();
+  });
+  auto page = shown<BusinessSettingsPage>(world);
+  const QList<QWidget*> chips = page->findChildren<QWidget*>(QStringLiteral("progressChip"));
+  ASSERT_EQ(chips.size(), 6);
+  QStringList done;
+  for (QWidget* chip : chips) {
+    auto* icon = chip->findChild<QLabel*>(QStringLiteral("progressChipIcon"));
+    auto* text = chip->findChild<QLabel*>(QStringLiteral("progressChipText"));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(text, nullptr);
+    const bool complete = chip->property("complete").toBool();
+    const QString name = complete ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked");
+    EXPECT_EQ(icon->text(), MaterialIcon::glyph(name)) << text->text().toStdString();
+    EXPECT_EQ(icon->font().family(), MaterialIcon::font(16).family());
+    EXPECT_TRUE(icon->isVisibleTo(page.get()));
+    EXPECT_FALSE(text->text().contains(MaterialIcon::glyph(name)));
+    if (complete) done << text->text();
+  }
+  EXPECT_EQ(done, (QStringList{"Business name", "Owner name", "Contact phone or email"}));
 }
 
 // A picked logo is copied into the assets folder and fills the field with a green

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -277,17 +278,27 @@ void BusinessSettingsPage::showProgress() {
   auto* flow = new FlowLayout(chips, 8, 8);
   for (const QString& item : kCompletionItems) {
     const bool done = !completion.missing.contains(item);
-    auto* chip = new QLabel(
-        QStringLiteral("%1 %2").arg(MaterialIcon::glyph(done ? QStringLiteral("check_circle")
-                                                             : QStringLiteral("radio_button_unchecked")),
-                                    item),
-        chips);
-    chip->setTextFormat(Qt::PlainText);
-    chip->setText(item);
-    chip->setStyleSheet(done ? QStringLiteral("background: #DCFCE7; color: #15803D; border-radius: 12px; "
-                                              "padding: 4px 10px;")
-                             : QStringLiteral("background: #F1F5F9; color: #475569; border-radius: 12px; "
-                                              "padding: 4px 10px;"));
+    // The icon is drawn in its own font beside the text: one label would show the
+    // glyph's code point in the text font.
+    const QColor ink = done ? QColor(0x15, 0x80, 0x3D) : QColor(0x47, 0x55, 0x69);
+    auto* chip = new QFrame(chips);
+    chip->setObjectName(QStringLiteral("progressChip"));
+    chip->setStyleSheet(done ? QStringLiteral("#progressChip { background: #DCFCE7; border-radius: 12px; }")
+                             : QStringLiteral("#progressChip { background: #F1F5F9; border-radius: 12px; }"));
+    auto* chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(8, 4, 10, 4);
+    chipRow->setSpacing(4);
+    QLabel* icon = MaterialIcon::label(
+        done ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 16, ink, chip);
+    icon->setObjectName(QStringLiteral("progressChipIcon"));
+    icon->setProperty("iconName",
+                      done ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"));
+    chipRow->addWidget(icon);
+    auto* text = new QLabel(item, chip);
+    text->setObjectName(QStringLiteral("progressChipText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name()));
+    chipRow->addWidget(text);
     chip->setProperty("complete", done);
     flow->addWidget(chip);
   }
