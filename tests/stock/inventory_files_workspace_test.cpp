@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/kit/pos_theme.h"
 #include "app/kit/sv_select_input.h"
 #include "app/toolkit/snack_bar_host.h"
@@ -125,35 +127,49 @@ TEST_F(InventoryFilesWorkspaceTest, ThePreviewShowsItsChoicesAndReasonsWhole) {
     QApplication::setPalette(palette);
     QApplication::setFont(font);
   });
-  QWidget window;
-  window.resize(1280, 720);
-  window.show();
-  auto* dialog = new ImportPreviewDialog(plan, categories, &window);
-  dialog->show();
-  QTest::qWait(0);
-  // "Update Existing" and "Food & Beverage" stand whole in their selects.
-  press(dialog, "importAction-3", Qt::Key_Up);
-  press(dialog, "importAction-3", Qt::Key_Up);
-  ASSERT_EQ(dialog->findChild<SVSelectInput*>("importAction-3")->comboBox()->currentText(),
-            "Update Existing");
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return dialog->findChild<SVSelectInput*>("importAction-3")->isVisible(); }));
-  QTest::qWait(0);
-  for (SVSelectInput* select : dialog->findChildren<SVSelectInput*>()) {
-    QComboBox* combo = select->comboBox();
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    const QRect field =
-        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->currentText()), field.width())
-        << select->objectName().toStdString() << ": " << combo->currentText().toStdString();
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    QWidget window;
+    window.resize(width, 720);
+    window.show();
+    auto* dialog = new ImportPreviewDialog(plan, categories, &window);
+    dialog->show();
+    QTest::qWait(0);
+    // "Update Existing" and "Food & Beverage" stand whole in their selects.
+    press(dialog, "importAction-3", Qt::Key_Up);
+    press(dialog, "importAction-3", Qt::Key_Up);
+    ASSERT_EQ(dialog->findChild<SVSelectInput*>("importAction-3")->comboBox()->currentText(),
+              "Update Existing");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->findChild<SVSelectInput*>("importAction-3")->isVisible(); }));
+    QTest::qWait(0);
+    for (SVSelectInput* select : dialog->findChildren<SVSelectInput*>()) {
+      QComboBox* combo = select->comboBox();
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      option.editable = combo->isEditable();
+      const QRect field =
+          combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+      EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->currentText()), field.width())
+          << select->objectName().toStdString() << ": " << combo->currentText().toStdString();
+    }
+    if (width < 760) continue;  // cards: no rows to line up
+    // The columns stand side by side, none over another.
+    for (QWidget* row : dialog->findChildren<QWidget*>()) {
+      if (!row->objectName().startsWith("inventoryImportPreviewRow-")) continue;
+      QList<QWidget*> cells = row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+      std::sort(cells.begin(), cells.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+      for (qsizetype i = 1; i < cells.size(); ++i)
+        EXPECT_LE(cells[i - 1]->geometry().right(), cells[i]->x())
+            << row->objectName().toStdString() << " " << i;
+      EXPECT_LE(cells.last()->geometry().right(), row->width()) << row->objectName().toStdString();
+    }
+    // The reason of a refused row is read to its end.
+    auto* reason = dialog->findChild<QLabel*>("importStatus-4");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), *plan.items.at(2).error);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << reason->text().toStdString();
   }
-  // The reason of a refused row is read to its end.
-  auto* reason = dialog->findChild<QLabel*>("importStatus-4");
-  ASSERT_NE(reason, nullptr);
-  EXPECT_EQ(reason->text(), *plan.items.at(2).error);
-  EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << reason->text().toStdString();
 }
 
 }  // namespace

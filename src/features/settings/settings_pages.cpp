@@ -21,6 +21,7 @@
 #include "app/kit/sv_input.h"
 #include "app/kit/sv_select_input.h"
 #include "app/settings_kit/settings_kit.h"
+#include "app/toolkit/beside_or_below.h"
 #include "app/toolkit/file_dialogs.h"
 #include "app/toolkit/flow_layout.h"
 #include "app/toolkit/snack_bar_host.h"
@@ -65,27 +66,6 @@ QWidget* rightAligned(QWidget* widget) {
 QLabel* plainLabel(const QString& text, int pixelSize, const QString& color, bool medium = false) {
   return settingsLabel(text, pixelSize, color, medium ? QFont::Medium : QFont::Normal);
 }
-
-// A row of widgets that stands them one under the other while narrower than `width`,
-// so a field keeps room for its label on a phone-sized window.
-class BesideOrBelow final : public QWidget {
- public:
-  BesideOrBelow(int width, QWidget* parent) : QWidget(parent), width_(width) {
-    row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    row_->setContentsMargins(0, 0, 0, 0);
-  }
-  QBoxLayout* row() const { return row_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    row_->setDirection(width() >= width_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-  }
-
- private:
-  int width_;
-  QBoxLayout* row_;
-};
 
 // A form field's box in a flow: as wide as the form wants it where there is room,
 // narrower on a small window instead of pushing the page past the window's edge.

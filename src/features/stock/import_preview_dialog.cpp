@@ -16,6 +16,7 @@
 #include "app/kit/storvella_responsive.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_select_input.h"
+#include "app/toolkit/beside_or_below.h"
 #include "core/support/format_routines.h"
 
 namespace {
@@ -59,7 +60,7 @@ QLabel* fixedLabel(const QString& text, int width, QWidget* parent, QRgb colour 
 // Wide enough for the longest of its choices ("Update Existing", "Food & Beverage"), and
 // never narrower than `least`: the frame's own room around the field plus that text. The
 // width depends on the choices only, so the columns of all rows line up.
-constexpr int kStatusMinimumWidth = 240;
+constexpr int kStatusMinimumWidth = 180;
 
 int selectWidth(SVSelectInput* select, int least) {
   select->ensurePolished();
@@ -198,7 +199,9 @@ void ImportPreviewDialog::rebuild() {
     }
   }
   listLayout->addStretch();
-  if (!mobile) list->setMinimumWidth(1080);
+  // 1080 wide, or wider when the selects and the reasons need it: the rows never squeeze
+  // their columns over each other, the list scrolls sideways instead.
+  if (!mobile) list->setMinimumWidth(std::max(1080, listLayout->minimumSize().width()));
   scroll->setWidget(list);
   layout->addWidget(scroll);
   qobject_cast<QVBoxLayout*>(layout)->setStretch(layout->count() - 1, 1);
@@ -321,10 +324,14 @@ QWidget* ImportPreviewDialog::previewCard(qsizetype index, QWidget* parent) {
                               0, card, PosColors::mutedText));
   facts->addStretch();
   layout->addLayout(facts);
-  auto* selects = new QHBoxLayout();
-  selects->addWidget(categorySelect(index, card), 1);
-  selects->addWidget(actionSelect(index, card), 1);
-  layout->addLayout(selects);
+  // Side by side while both fit their longest choice, else one under the other.
+  SVSelectInput* category = categorySelect(index, card);
+  SVSelectInput* action = actionSelect(index, card);
+  auto* selects = new BesideOrBelow(selectWidth(category, 0) + selectWidth(action, 0) + 8, card);
+  selects->row()->setSpacing(8);
+  selects->row()->addWidget(category, 1);
+  selects->row()->addWidget(action, 1);
+  layout->addWidget(selects);
 
   QString statusText = item.error.value_or(importStatusText(item));
   if (statusText.isEmpty()) statusText = QStringLiteral("Ready to import");
