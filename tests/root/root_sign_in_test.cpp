@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/kit/sv_input.h"
 #include "app/root/root_widget.h"
 #include "demo_account.h"
@@ -41,18 +43,26 @@ void click(const RootWidget& root, const char* name) {
   QTest::mouseClick(button, Qt::LeftButton);
 }
 
-TEST(RootSignIn, AFreshCounterSignsInWithOtpIsSetUpAndOpensTheShellConnected) {
+// A fresh counter's root on the screen, over a local cloud with the demo account.
+class RootSignIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    devcloud::installDemoAccount(server, demo);
+    ASSERT_GT(server.start(), 0);
+    cloudUrl.emplace("STORVELLA_CLOUD_URL", QByteArray::fromStdString(server.baseUrl()));
+    root.resize(1280, 720);
+    root.show();
+    world.loadToFirstScreen();
+  }
+
   devcloud::DevCloudServer server;
   devcloud::DemoAccountOptions demo;
-  devcloud::installDemoAccount(server, demo);
-  ASSERT_GT(server.start(), 0);
-  ScopedEnv cloudUrl("STORVELLA_CLOUD_URL", QByteArray::fromStdString(server.baseUrl()));
-
+  std::optional<ScopedEnv> cloudUrl;
   RootWorld world;
-  RootWidget root(world.state, world.services);
-  root.resize(1280, 720);
-  root.show();
-  world.loadToFirstScreen();
+  RootWidget root{world.state, world.services};
+};
+
+TEST_F(RootSignIn, AFreshCounterSignsInWithOtpIsSetUpAndOpensTheShellConnected) {
   world.settle();
   auto* gate = qobject_cast<CloudAccountGateScreen*>(root.currentScreen());
   ASSERT_NE(gate, nullptr);
@@ -94,18 +104,7 @@ TEST(RootSignIn, AFreshCounterSignsInWithOtpIsSetUpAndOpensTheShellConnected) {
   EXPECT_FALSE(world.state.pendingCredentials().has_value());
 }
 
-TEST(RootSignIn, ALockedKeyringStopsOnboardingWithItsOwnWordsKeepsTheFormAndRetryWorksOnceUnlocked) {
-  devcloud::DevCloudServer server;
-  devcloud::DemoAccountOptions demo;
-  devcloud::installDemoAccount(server, demo);
-  ASSERT_GT(server.start(), 0);
-  ScopedEnv cloudUrl("STORVELLA_CLOUD_URL", QByteArray::fromStdString(server.baseUrl()));
-
-  RootWorld world;
-  RootWidget root(world.state, world.services);
-  root.resize(1280, 720);
-  root.show();
-  world.loadToFirstScreen();
+TEST_F(RootSignIn, ALockedKeyringStopsOnboardingWithItsOwnWordsKeepsTheFormAndRetryWorksOnceUnlocked) {
   // Signed in with an e-mail whose account proposes no business.
   CloudAuthResult signedIn;
   signedIn.credentials.baseUrl = QString::fromStdString(server.baseUrl());

@@ -101,6 +101,15 @@ QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& 
   return file.fileName();
 }
 
+// A picture file of one colour.
+QString writePicture(const QTemporaryDir& dir, const char* name, QSize size, Qt::GlobalColor colour) {
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(colour);
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  EXPECT_TRUE(picture.save(path, "PNG"));
+  return path;
+}
+
 }  // namespace
 
 // Chips keep one method at least and, once toggled, the order cash, UPI, card, credit;
@@ -145,10 +154,7 @@ TEST(SettingsWidgetsTest, PaymentChipsKeepOneMethodInTheFixedOrder) {
 TEST(SettingsWidgetsTest, LogoEditorRefusesAHandTypedNonImagePath) {
   QTemporaryDir dir;
   const QString notes = writeFile(dir, "notes.png", QByteArray("these are notes, not a picture"));
-  QImage picture(16, 16, QImage::Format_RGB32);
-  picture.fill(Qt::darkBlue);
-  const QString logo = dir.filePath(QStringLiteral("logo.png"));
-  ASSERT_TRUE(picture.save(logo, "PNG"));
+  const QString logo = writePicture(dir, "logo.png", QSize(16, 16), Qt::darkBlue);
 
   struct Case {
     QString path;
@@ -189,10 +195,7 @@ TEST(SettingsWidgetsTest, LogoEditorRefusesAHandTypedNonImagePath) {
 // field takes both away, and the field keeps what is typed all along.
 TEST(SettingsWidgetsTest, APastedSignaturePathUpdatesTheEditorOnEveryChange) {
   QTemporaryDir dir;
-  QImage picture(20, 10, QImage::Format_RGB32);
-  picture.fill(Qt::darkGreen);
-  const QString signature = dir.filePath(QStringLiteral("sign.png"));
-  ASSERT_TRUE(picture.save(signature, "PNG"));
+  const QString signature = writePicture(dir, "sign.png", QSize(20, 10), Qt::darkGreen);
   WorkspaceWorld world;
   world.initializeBusiness();
   auto page = shown<InvoicePaymentSettingsPage>(world);
@@ -257,10 +260,7 @@ TEST(SettingsWidgetsTest, BusinessProgressChipsKeepTheirIcons) {
 // picture is refused in the red notice and the field stays as it was.
 TEST(SettingsWidgetsTest, ChoosingALogoFillsTheFieldButNotTheReceipt) {
   QTemporaryDir dir;
-  QImage picture(12, 12, QImage::Format_RGB32);
-  picture.fill(Qt::darkRed);
-  const QString picked = dir.filePath(QStringLiteral("shop.png"));
-  ASSERT_TRUE(picture.save(picked, "PNG"));
+  const QString picked = writePicture(dir, "shop.png", QSize(12, 12), Qt::darkRed);
   const QString notes = writeFile(dir, "notes.jpg", QByteArray("not a picture, only words here"));
   WorkspaceWorld world;
   world.initializeBusiness();
