@@ -55,6 +55,16 @@ class RootSignIn : public ::testing::Test {
     world.loadToFirstScreen();
   }
 
+  // Onboarding's work is done: the shell is up.
+  bool waitForShell() {
+    return QTest::qWaitFor(
+        [&] {
+          world.settle();
+          return showsShell(root);
+        },
+        10000);
+  }
+
   devcloud::DevCloudServer server;
   devcloud::DemoAccountOptions demo;
   std::optional<ScopedEnv> cloudUrl;
@@ -85,12 +95,7 @@ TEST_F(RootSignIn, AFreshCounterSignsInWithOtpIsSetUpAndOpensTheShellConnected) 
   EXPECT_FALSE(world.services.onboardingStore.load().has_value());
 
   click(root, "startButton");
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        world.settle();
-        return showsShell(root);
-      },
-      10000));
+  ASSERT_TRUE(waitForShell());
   const std::optional<OnboardingProfile> saved = world.services.onboardingStore.load();
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->businessName, QString::fromStdString(demo.businessName));
@@ -137,12 +142,7 @@ TEST_F(RootSignIn, ALockedKeyringStopsOnboardingWithItsOwnWordsKeepsTheFormAndRe
   // Unlocked: the same button finishes the job.
   world.secureStorage.locked = false;
   click(root, "startButton");
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        world.settle();
-        return showsShell(root);
-      },
-      10000));
+  ASSERT_TRUE(waitForShell());
   const std::optional<OfflineDatabaseState> stored = world.services.offlineStore.load();
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->businessProfile.businessName, QStringLiteral("Lakshmi Stores"));
