@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/diagnostics/crash_log_service.h"
+#include "core/storage/app_data_directory.h"
+#include "core/support/user_message.h"
 #include "root_world.h"
 
 using namespace std::chrono_literals;
@@ -219,13 +221,39 @@ TEST(RootStateTest, ResetDeletesTheLocalDataAndTheSessionCookieButKeepsTheKeys) 
   EXPECT_FALSE(next.profile().has_value());
 }
 
-TEST(RootStateTest, AFailedResetBringsThePreviousScreenBackAndReportsTheFailure) {
+TEST(RootStateTest, AResetThatFailsBeforeDeletingBringsThePreviousScreenBackAndReportsTheFailure) {
   RootWorld world;
   world.setUpBusiness(true, true);
   world.loadToFirstScreen();
-  world.secureStorage.failAll = true;
-  EXPECT_THROW(runTask(world.state.resetProfile()), SecureStorageError);
+  // The profile file cannot be deleted: a folder with a file stands in its place.
+  ASSERT_TRUE(QFile::remove(world.onboardingFile()));
+  ASSERT_TRUE(QDir().mkpath(world.onboardingFile()));
+  QFile blocker(world.onboardingFile() + QStringLiteral("/kept"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_THROW(runTask(world.state.resetProfile()), FileSystemError);
   EXPECT_EQ(world.state.screenKey(), QStringLiteral("shell"));
+  EXPECT_TRUE(world.state.profile().has_value());
+  EXPECT_FALSE(world.state.resetFailure().has_value());
+  EXPECT_TRUE(world.services.repository.loadShellSnapshot().has_value());
+}
+
+TEST(RootStateTest, AResetThatFailsAfterDeletingEndsAtTheGateWithTheFailure) {
+  RootWorld world;
+  world.setUpBusiness(true, true);
+  world.loadToFirstScreen();
+  ASSERT_EQ(world.state.screenKey(), QStringLiteral("shell"));
+  // The data goes; the session cookie's removal fails.
+  world.secureStorage.failAll = true;
+  EXPECT_NO_THROW(runTask(world.state.resetProfile()));
+  EXPECT_EQ(world.state.screenKey(), QStringLiteral("gate"));
+  EXPECT_FALSE(world.state.profile().has_value());
+  EXPECT_FALSE(world.state.cloudConnected());
+  EXPECT_FALSE(world.services.repository.loadShellSnapshot().has_value());
+  EXPECT_EQ(world.state.resetFailure(), unexpectedErrorMessage());
+  // The next sign-in forgets it.
+  world.state.handleCloudAuthenticated({});
+  EXPECT_FALSE(world.state.resetFailure().has_value());
 }
 
 TEST(RootStateTest, AFailedLoadIsLoggedAndEndsOnTheFailureScreenInsteadOfLoadingForEver) {

@@ -3,10 +3,13 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <QCoroFuture>
 
 #include "app/kit/elided_label.h"
 #include "app/kit/sv_bottom_navigation.h"
@@ -476,6 +479,44 @@ TEST(PosShellWidgetTest, TheMoreMenuShowsTheOwnersRowsToTheOwnerOnly) {
     }
     EXPECT_EQ(shell->state().selectedModule(), PosModule::reports);
   }
+}
+
+TEST(PosShellWidgetTest, AfterALogoutTheOwnersNavigationShowsAtOnceWhileTheUpdateCheckRuns) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  // An update check that answers only when the test says so.
+  QPromise<void> answered;
+  answered.start();
+  QFuture<void> answer = answered.future();
+  PosShellServices services = world.services();
+  services.checkForUpdate = [answer]() -> QCoro::Task<UpdateCheckResult> {
+    QFuture<void> waiting = answer;
+    co_await waiting;
+    UpdateCheckResult newer = UpdateCheckResult::unavailable({});
+    newer.errorMessage.reset();
+    newer.latestVersion = QStringLiteral("99.0.0");
+    co_return newer;
+  };
+  // As the root builds it after a logout: no state read beforehand.
+  auto shell = std::make_unique<PosShell>(services, world.profile, std::nullopt, world.callbacks());
+  shell->resize(1280, 720);
+  shell->show();
+  ShellWorld::settle();
+  EXPECT_EQ(shell->state().role(), ShellRole::owner);
+  click(child<SVSidebarItem>(*shell, QStringLiteral("sidebar_expenses")));
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::expenses);
+  EXPECT_FALSE(restricted(*shell));
+  // The load is not held back by the check.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell->state().runningLoads() == 0; }, 3000));
+  EXPECT_FALSE(world.notifications.hasDedupeKey(QStringLiteral("update_available:99.0.0")));
+
+  // Once the check answers, its rule runs and the bell counts it.
+  const qint64 before = shell->state().unreadNotificationCount();
+  answered.finish();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return world.notifications.hasDedupeKey(QStringLiteral("update_available:99.0.0")); }, 3000));
+  waitForLoads(*shell);
+  EXPECT_EQ(shell->state().unreadNotificationCount(), before + 1);
 }
 
 }  // namespace

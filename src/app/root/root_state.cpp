@@ -190,6 +190,7 @@ QString RootState::screenKey() const {
 }
 
 void RootState::handleCloudAuthenticated(CloudAuthResult result) {
+  resetFailure_.reset();
   if (!profile_) {
     pendingCloudProfile_ = std::move(result.profile);
     pendingCredentials_ = std::move(result.credentials);
@@ -254,23 +255,37 @@ QCoro::Task<> RootState::resetProfile() {
   QPointer<RootState> self(this);
   RootServices& services = services_;
   loading_ = true;
+  resetFailure_.reset();
   warmup_.stop();
   emit changed();
+  bool deleted = false;
+  std::exception_ptr failure;
   try {
     services.onboardingStore.clear();
+    deleted = true;
     services.repository.clear();
     // The reset promises to remove the local session: its cookie goes too. The device
     // secret and the backup key stay, so old backups can still be opened.
     QCoro::Task<> clearingSession = services.sessionManager.clearCloudSession();
     co_await clearingSession;
   } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && !deleted) {
+    // Nothing is gone yet: the previous screen comes back and the caller shows why.
     if (self) {
       loading_ = false;
       emit changed();
     }
-    throw;
+    std::rethrow_exception(failure);
   }
   if (!self) co_return;
+  // Part of the shop is deleted: the shell must not come back over what is left. The
+  // gate shows what failed.
+  if (failure) {
+    uncaught_errors::record(services.crashLog, failure, uncaught_errors::detachedSource);
+    resetFailure_ = userMessageOf(failure);
+  }
   profile_.reset();
   snapshot_.reset();
   pendingCloudProfile_.reset();

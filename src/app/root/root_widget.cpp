@@ -85,10 +85,12 @@ QWidget* RootWidget::buildScreen() {
     }
     case RootScreen::gate: break;
   }
-  return new CloudAccountGateScreen(
+  auto* gate = new CloudAccountGateScreen(
       services_.repository, services_.cloudClient, services_.deviceIdentity, state.profile(),
       [&state](CloudAuthResult result) { state.handleCloudAuthenticated(std::move(result)); },
       state.scheduler(), this);
+  if (state.resetFailure()) gate->state().setError(*state.resetFailure());
+  return gate;
 }
 
 // The old screen's last picture lies over the new screen and fades away.

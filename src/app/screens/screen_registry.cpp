@@ -177,7 +177,12 @@ HardwareSummary sampleHardwareSummary() {
     const DateTime created = base.addSeconds(row.minutes * 60);
     summary.recentJobs.append(
         {QString::fromLatin1(row.number), summary.profile.printerName, row.status, row.attempts, created,
-         row.attempts > 0 ? std::optional<DateTime>(created.addSeconds(30)) : std::nullopt});
+         row.attempts > 0 ? std::optional<DateTime>(created.addSeconds(30)) : std::nullopt,
+         row.status == LocalSyncStatus::failed
+             ? std::optional<QString>(
+                   QStringLiteral("Windows printer could not be opened. Printer queue \"") +
+                   summary.profile.printerName + QStringLiteral("\" was not found."))
+             : std::nullopt});
   }
   return summary;
 }

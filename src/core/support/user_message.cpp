@@ -8,6 +8,7 @@
 #include "core/cloud/cloud_auth_records.h"
 #include "core/cloud/cloud_transport.h"
 #include "core/diagnostics/crash_log_service.h"
+#include "core/security/secure_storage.h"
 #include "core/storage/whole_file_writer.h"
 #include "core/values/state_error.h"
 
@@ -23,6 +24,8 @@ std::optional<QString> ownMessageOf(const std::exception_ptr& error) {
     return e.message();
   } catch (const CloudDeviceRecoveryRequired& e) {
     return e.toString();
+  } catch (const SecureStorageLockedError&) {
+    return SecureStorageLockedError::userMessage();
   } catch (...) {
     return std::nullopt;
   }

@@ -18,8 +18,8 @@ HardwareSummary HardwareRepository::loadHardwareSummary() {
       printJobs_.loadQueueSnapshot(HardwareSummary::recentJobLimit);
   HardwareSummary summary{state.hardwareProfile, queue.pending, queue.failed, queue.synced, {}};
   for (const LocalPrintJob& job : queue.recentJobs) {
-    summary.recentJobs.append(
-        {job.invoiceNumber, job.printerName, job.status, job.retryCount, job.createdAt, job.lastAttemptAt});
+    summary.recentJobs.append({job.invoiceNumber, job.printerName, job.status, job.retryCount, job.createdAt,
+                               job.lastAttemptAt, job.errorMessage});
   }
   return summary;
 }
