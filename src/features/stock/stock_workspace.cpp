@@ -393,13 +393,16 @@ void StockWorkspace::refreshList() {
   lowPill_->setText(QString::number(state_.lowCount()) + QLatin1Char(' ') + text(QStringLiteral("Low")));
   outPill_->setText(QString::number(state_.outCount()) + QLatin1Char(' ') + text(QStringLiteral("Out")));
   shown_->setText(text(state_.shownText()));
+  // The first page alone knows no counts: they show with the whole list.
+  const bool counted = !state_.wholeListPending();
+  for (QLabel* count : {productsPill_, lowPill_, outPill_, shown_}) count->setVisible(counted);
   filters_->setText(text(state_.filtersButtonText()));
   const bool any = state_.filteredCount() > 0;
   listStack_->setCurrentWidget(any ? static_cast<QWidget*>(list_) : empty_);
   list_->setRows(state_.pagedItems());
   delete pager_;
   pager_ = nullptr;
-  if (!any) return;
+  if (!any || !counted) return;
   SVPaginationBarOptions options{.summary = text(state_.pagerText()),
                                  .previousTooltip = text(QStringLiteral("Previous page")),
                                  .nextTooltip = text(QStringLiteral("Next page"))};
@@ -457,9 +460,16 @@ QCoro::Task<void> StockWorkspace::load(bool showProgress) {
   const CrashLogService& crashLog = context_.crashLog;
   try {
     if (isService_) {
-      const std::optional<OfflineDatabaseState> stored = repository.load();
-      state_.services = stored ? stored->services : QList<LocalServiceItem>();
+      state_.services = repository.loadServices();
     } else {
+      if (showProgress) {
+        // The first screenful is one short indexed read: it shows at once, and the whole
+        // list, read and prepared off the UI thread, follows.
+        state_.setFirstPage(repository.loadStockListPage(0, StockWorkspaceState::kPageSize));
+        state_.loading = false;
+        refresh();
+        if (!state_.wholeListPending()) co_return;
+      }
       std::shared_ptr<StockCatalog> catalog = co_await readCatalog(repository);
       if (!self || !loads_.isCurrent(number)) co_return;
       state_.setCatalog(std::move(catalog));
@@ -561,6 +571,8 @@ void StockWorkspace::adjust(const StockListItem& item, const StockAdjustmentDraf
     state_.errorText.reset();
     state_.setStock(item.id, adjusted.currentStock);
     refresh();
+    // A whole list still being read was read before this change: read it again.
+    if (state_.wholeListPending()) QCoro::Task<void> rereading = load(false);
     afterChange(text(QStringLiteral("Stock updated to %1. Pending sync: %2")
                          .arg(quantityText(adjusted.currentStock))
                          .arg(adjusted.pendingSyncCount)));

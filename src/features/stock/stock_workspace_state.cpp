@@ -8,7 +8,14 @@ StockWorkspaceState::StockWorkspaceState() : catalog_(StockCatalog::build({})) {
 
 void StockWorkspaceState::setCatalog(std::shared_ptr<StockCatalog> catalog) {
   catalog_ = catalog ? std::move(catalog) : StockCatalog::build({});
+  wholeListPending_ = false;
   refilter();
+}
+
+void StockWorkspaceState::setFirstPage(QList<StockListItem> rows) {
+  const bool whole = rows.size() < kPageSize;
+  setCatalog(StockCatalog::build(std::move(rows)));
+  wholeListPending_ = !whole;
 }
 
 void StockWorkspaceState::setStock(const QString& productId, double currentStock) {
