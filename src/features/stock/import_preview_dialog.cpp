@@ -47,9 +47,16 @@ QLabel* fixedLabel(const QString& text, int width, QWidget* parent, QRgb colour 
   auto* label = new QLabel(text, parent);
   if (width > 0) label->setFixedWidth(width);
   label->setWordWrap(wrap);
-  label->setStyleSheet(
-      QStringLiteral("color: %1; %2")
-          .arg(QColor::fromRgba(colour).name(), bold ? QStringLiteral("font-weight: 600;") : QString()));
+  // Palette and font rather than a style sheet of its own: a preview draws hundreds of
+  // these, and each own style sheet is parsed and polished on its own.
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+  label->setPalette(palette);
+  if (bold) {
+    QFont font = label->font();
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+  }
   return label;
 }
 
