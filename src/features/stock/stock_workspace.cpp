@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -81,6 +82,13 @@ class Spinner final : public QWidget {
   int angle_ = 0;
 };
 
+// Freeing a catalogue of tens of thousands of rows holds the thread that does it: the
+// last reference goes in the thread pool.
+void releaseApart(std::shared_ptr<StockCatalog> catalog) {
+  if (!catalog || catalog.use_count() > 1) return;
+  QThreadPool::globalInstance()->start([held = std::move(catalog)]() mutable { held.reset(); });
+}
+
 // Reads every product off the UI thread and prepares it for filtering there too.
 QCoro::Task<std::shared_ptr<StockCatalog>> readCatalog(OfflineRepository& repository) {
   QList<StockListItem> items = co_await repository.searchStockItemsApart();
@@ -113,6 +121,8 @@ StockWorkspace::StockWorkspace(const WorkspaceContext& context, QWidget* parent)
   });
   QCoro::Task<void> running = load(true);
 }
+
+StockWorkspace::~StockWorkspace() { releaseApart(state_.setCatalog(nullptr)); }
 
 QString StockWorkspace::text(const QString& english) const { return svT(this, english); }
 
@@ -465,14 +475,14 @@ QCoro::Task<void> StockWorkspace::load(bool showProgress) {
       if (showProgress) {
         // The first screenful is one short indexed read: it shows at once, and the whole
         // list, read and prepared off the UI thread, follows.
-        state_.setFirstPage(repository.loadStockListPage(0, StockWorkspaceState::kPageSize));
+        releaseApart(state_.setFirstPage(repository.loadStockListPage(0, StockWorkspaceState::kPageSize)));
         state_.loading = false;
         refresh();
         if (!state_.wholeListPending()) co_return;
       }
       std::shared_ptr<StockCatalog> catalog = co_await readCatalog(repository);
       if (!self || !loads_.isCurrent(number)) co_return;
-      state_.setCatalog(std::move(catalog));
+      releaseApart(state_.setCatalog(std::move(catalog)));
     }
   } catch (...) {
     const QString message =

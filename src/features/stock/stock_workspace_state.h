@@ -23,10 +23,11 @@ class StockWorkspaceState {
   StockWorkspaceState();
 
   // ---- loaded data ----
-  void setCatalog(std::shared_ptr<StockCatalog> catalog);
+  // Gives back the catalogue it replaced.
+  std::shared_ptr<StockCatalog> setCatalog(std::shared_ptr<StockCatalog> catalog);
   // The first rows by name, shown while the whole list is still being read; a page
   // shorter than kPageSize is the whole list.
-  void setFirstPage(QList<StockListItem> rows);
+  std::shared_ptr<StockCatalog> setFirstPage(QList<StockListItem> rows);
   // True while only the first page is held: the counts, the pager and the filters'
   // results wait for the whole list.
   bool wholeListPending() const { return wholeListPending_; }
