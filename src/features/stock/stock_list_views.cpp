@@ -204,7 +204,14 @@ StockListView::StockListView(BusinessTemplate businessTemplate, StockActionHandl
 bool StockListView::showsTable() const { return width() >= kWideFrom; }
 
 void StockListView::setRows(const QList<StockListItem>& rows) {
+  // The same rows again (the first page, then the whole list's first page) keep their
+  // cells: each row's chip and action menu are widgets of their own.
+  if (rows == model_->rows()) return;
   model_->setRows(rows);
+  refill();
+}
+
+void StockListView::refill() {
   tilesFilled_ = false;
   if (showsTable()) {
     fillTable();
@@ -215,7 +222,9 @@ void StockListView::setRows(const QList<StockListItem>& rows) {
 
 void StockListView::relabel() {
   model_->setTranslate([this](const QString& text) { return svT(this, text); });
-  setRows(model_->rows());
+  const QList<StockListItem> rows = model_->rows();
+  model_->setRows(rows);
+  refill();
 }
 
 void StockListView::resizeEvent(QResizeEvent* event) {

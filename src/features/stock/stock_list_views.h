@@ -71,6 +71,8 @@ class StockListView final : public QWidget {
 
  private:
   void layoutForWidth();
+  // Draws the model's rows again: the table's cells or the tiles.
+  void refill();
   void fillTable();
   void fillTiles();
 
