@@ -257,6 +257,36 @@ QWidget* SyncStatusPanel::queueRow(const LocalSyncSummary& summary, const SyncQu
   return box;
 }
 
+QWidget* SyncStatusPanel::queueList(const LocalSyncSummary& summary) {
+  // The same rows keep their widgets: a press of a button redraws the panel twice
+  // (busy, then done), and drawing twenty rows is most of each redraw.
+  const QString key = summary.role + QLatin1Char('|') + AppLanguageScope::languageOf(this);
+  if (queue_ && queueRows_ == summary.recentItems && queueKey_ == key) {
+    queue_->show();
+    return queue_;
+  }
+  if (queue_) {
+    queue_->hide();
+    queue_->deleteLater();
+  }
+  auto* list = new QWidget;
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  for (const SyncQueueRow& row : summary.recentItems) rows->addWidget(queueRow(summary, row));
+  rows->addStretch();
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("syncQueue"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(list);
+  queue_ = scroll;
+  queueRows_ = summary.recentItems;
+  queueKey_ = key;
+  return scroll;
+}
+
 void SyncStatusPanel::refreshInternetPill() {
   if (!pillHolder_) return;  // no card shown: the next rebuild draws the pill
   QLayout* row = pillHolder_->layout();
@@ -270,13 +300,14 @@ void SyncStatusPanel::refreshInternetPill() {
 void SyncStatusPanel::rebuild() {
   pillHolder_ = nullptr;
   while (QLayoutItem* item = page_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
+    if (QWidget* widget = item->widget(); widget != nullptr && widget != queue_) {
       widget->hide();
       widget->setParent(nullptr);
       widget->deleteLater();
     }
     delete item;
   }
+  if (queue_) queue_->hide();  // shown again where it is kept
   switch (controller_.phase()) {
     case SyncStatusController::Phase::loading:
       page_->addWidget(new BusyIndicator, 1, Qt::AlignCenter);
@@ -356,19 +387,13 @@ void SyncStatusPanel::rebuild() {
     column->addStretch();
     page_->addWidget(empty, 1);
   } else {
-    auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    for (const SyncQueueRow& row : summary.recentItems) rows->addWidget(queueRow(summary, row));
-    rows->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("syncQueue"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    page_->addWidget(scroll, 1);
+    page_->addWidget(queueList(summary), 1);
+  }
+  // A queue list no longer shown goes with the rest.
+  if (queue_ && page_->indexOf(queue_) < 0) {
+    queue_->hide();
+    queue_->deleteLater();
+    queue_ = nullptr;
   }
 
   page_->addWidget(
