@@ -242,10 +242,12 @@ QWidget* ImportPreviewDialog::previewRow(qsizetype index, QWidget* parent) {
   const InventoryImportItem& item = plan_.items.at(index);
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("inventoryImportPreviewRow-%1").arg(item.rowNumber));
-  row->setAttribute(Qt::WA_StyledBackground);
+  // The palette paints the row; a style sheet of its own would restyle every field in it.
   const QRgb background = item.error ? lightRed : !item.duplicates.isEmpty() ? lightAmber : 0xFFFFFFFF;
-  row->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }")
-                         .arg(row->objectName(), QColor::fromRgba(background).name()));
+  QPalette palette = row->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgba(background));
+  row->setPalette(palette);
+  row->setAutoFillBackground(true);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, 6, 8, 6);
   layout->addWidget(fixedLabel(QStringLiteral("#%1").arg(item.rowNumber), 52, row, PosColors::mutedText));
