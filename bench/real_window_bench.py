@@ -45,6 +45,8 @@ BACK_UP_NOW = (524, 395)
 GET_LATEST = (763, 395)
 SYNC_CLOSE = (918, 154)
 STOCK_ENTRY = (70, 189)
+PRIMARY = (0x25, 0x63, 0xEB)  # the filled button's colour
+PANEL_CENTRE_X = 653  # screen x halfway between the backup panel's two buttons
 IMPORT_BUTTON = (979, 177)
 
 # The read indexes the program adds on its first open of a file that lacks them: a
@@ -102,6 +104,22 @@ class Display:
         start = field(0) + 12 * field(19)
         height, line = field(5), field(12)
         return [hashlib.md5(data[start + y * line:start + (y + 1) * line]).digest() for y in range(height)]
+
+    def find_colour(self, colour, box):
+        """The centre (screen coordinates) of the pixels of one colour inside a box, or None."""
+        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), capture_output=True).stdout
+        field = lambda i: int.from_bytes(data[4 * i:4 * i + 4], "big")
+        start, line, step = field(0) + 12 * field(19), field(12), field(11) // 8
+        left, top, right, bottom = box
+        found = []
+        for y in range(top, bottom, 2):
+            row = data[start + y * line:start + (y + 1) * line]
+            for x in range(left, right, 2):
+                if (row[step * x + 2], row[step * x + 1], row[step * x]) == colour:
+                    found.append((x, y))
+        if len(found) < 20:
+            return None
+        return (sum(x for x, _ in found) // len(found), sum(y for _, y in found) // len(found))
 
     def wait_still(self, timeout=60, still_grabs=3, gap=0.25, changed_from=None):
         """Waits until a few grabs in a row agree (a blinking cursor aside) and, with
@@ -416,8 +434,15 @@ def main():
 
             program.click(SYNC_BUTTON)
             display.wait_still()
-            for label, point in (("Back up now", BACK_UP_NOW), ("Back up now, nothing to push", BACK_UP_NOW),
-                                 ("Get latest", GET_LATEST)):
+            # The two buttons share a row, each centred in its half of the panel; the
+            # filled one is found by its colour, as its place moves with the language.
+            back_up, get_latest = BACK_UP_NOW, GET_LATEST
+            found = display.find_colour(PRIMARY, (340, 300, 960, 520))
+            if found:
+                back_up = (found[0] - 10, found[1] - 10)
+                get_latest = (2 * PANEL_CENTRE_X - found[0] - 10, found[1] - 10)
+            for label, point in (("Back up now", back_up), ("Back up now, nothing to push", back_up),
+                                 ("Get latest", get_latest)):
                 since = now_ms()
                 program.click(point)
                 time.sleep(1)

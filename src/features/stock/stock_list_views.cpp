@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -249,9 +250,19 @@ void StockListView::layoutForWidth() {
 }
 
 void StockListView::fillTable() {
+  // Each row's chip and action menu are widgets of their own: the rows a screen shows
+  // first are filled now, the rest in the next turns of the event loop, so a page of
+  // fifty does not hold the screen in one step.
   const QList<StockListItem>& rows = model_->rows();
+  int filled = 0;
   for (int row = 0; row < rows.size(); ++row) {
     if (table_->indexWidget(model_->index(row, StockTableModel::status)) != nullptr) continue;
+    if (filled++ == kRowsFilledAtOnce) {
+      QTimer::singleShot(0, this, [this] {
+        if (showsTable()) fillTable();
+      });
+      return;
+    }
     auto* chipCell = new QWidget();
     auto* chipLayout = new QHBoxLayout(chipCell);
     chipLayout->setContentsMargins(8, 0, 8, 0);
