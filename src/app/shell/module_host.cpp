@@ -43,14 +43,18 @@ void ModuleHost::showModule(PosModule module, const WorkspaceContext& context,
   QWidget* old = frame_;
   module_ = module;
   restricted_ = restricted;
-  QWidget* workspace = restricted ? static_cast<QWidget*>(new RoleRestrictedPanel(module, context.role))
-                                  : moduleWorkspaceBuilder(module)(context, nullptr);
+  // The frame comes first and the workspace is built inside it: a finished workspace
+  // moved into the frame afterwards would have every one of its widgets styled again.
+  QWidget* body = nullptr;
+  frame_ = frame(restricted ? PosModule::settings : module, body);
+  QWidget* workspace = restricted ? static_cast<QWidget*>(new RoleRestrictedPanel(module, context.role, body))
+                                  : moduleWorkspaceBuilder(module)(context, body);
   // Every hosted screen names its module, the real ones as the stand-ins did.
   workspace->setProperty("moduleKey", moduleKey(module));
   ++builds_;
   workspace_ = workspace;
   if (auto* receiver = dynamic_cast<ModuleInputsReceiver*>(workspace)) receiver->receiveShellInputs(inputs);
-  frame_ = framed(restricted ? PosModule::settings : module, workspace);
+  body->layout()->addWidget(workspace);
   frame_->setGeometry(rect());
   frame_->show();
   if (old != nullptr) {
@@ -63,18 +67,18 @@ void ModuleHost::showModule(PosModule module, const WorkspaceContext& context,
   animateIn(frame_);
 }
 
-QWidget* ModuleHost::framed(PosModule module, QWidget* workspace) {
+QWidget* ModuleHost::frame(PosModule module, QWidget*& body) {
   switch (moduleFrame(module)) {
     case ModuleFrame::margin12: {
       auto* frame = new QWidget(this);
       auto* layout = new QVBoxLayout(frame);
       layout->setContentsMargins(12, 12, 12, 12);
-      layout->addWidget(workspace);
+      body = frame;
       return frame;
     }
     case ModuleFrame::dashboard: {
       auto* frame = new DashboardFrame(this);
-      frame->layout()->addWidget(workspace);
+      body = frame;
       return frame;
     }
     case ModuleFrame::list: break;
@@ -88,8 +92,8 @@ QWidget* ModuleHost::framed(PosModule module, QWidget* workspace) {
   padded->setObjectName(QStringLiteral("moduleListBody"));
   auto* layout = new QVBoxLayout(padded);
   layout->setContentsMargins(16, 16, 16, 16);
-  layout->addWidget(workspace);
   scroll->setWidget(padded);
+  body = padded;
   return scroll;
 }
 

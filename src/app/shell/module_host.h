@@ -34,7 +34,8 @@ class ModuleHost final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QWidget* framed(PosModule module, QWidget* workspace);
+  // The module's frame, and in `body` the widget whose layout takes the workspace.
+  QWidget* frame(PosModule module, QWidget*& body);
   void animateIn(QWidget* incoming);
   void fadeOut(QWidget* outgoing);
 
