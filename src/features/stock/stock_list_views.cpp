@@ -214,6 +214,9 @@ void StockListView::setRows(const QList<StockListItem>& rows) {
 
 void StockListView::refill() {
   tilesFilled_ = false;
+  // Not shown yet, the view does not know its width: the first show fills the table or
+  // the tiles, whichever it turns out to need, rather than both.
+  if (!isVisible()) return;
   if (showsTable()) {
     fillTable();
   } else {
@@ -230,6 +233,11 @@ void StockListView::relabel() {
 
 void StockListView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  layoutForWidth();
+}
+
+void StockListView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
   layoutForWidth();
 }
 
