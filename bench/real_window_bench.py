@@ -382,24 +382,24 @@ def main():
         sys.exit("no business at %s (scripts/bench-realistic generates one; or --db)" % args.db)
 
     folder = tempfile.mkdtemp(prefix="storvella-real-window-")
-    data = os.path.join(folder, "data")
-    os.makedirs(data, mode=0o700)
-    print("copying %s ..." % args.db, flush=True)
-    copy = os.path.join(data, "storvella_pos_drift.sqlite")
-    shutil.copyfile(args.db, copy)
-    with sqlite3.connect(copy) as db:
-        for statement in READ_INDEXES:
-            db.execute(statement)
-    import_file = write_import_file(folder)
-
-    display = Display(folder)
-    port = free_port()
-    cloud = subprocess.Popen([os.path.join(args.build, "tools/dev_cloud/storvella_dev_cloud"), "--port", str(port),
-                              "--demo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
     results = Results()
     programs = []
+    display = cloud = None
     try:
+        data = os.path.join(folder, "data")
+        os.makedirs(data, mode=0o700)
+        print("copying %s ..." % args.db, flush=True)
+        copy = os.path.join(data, "storvella_pos_drift.sqlite")
+        shutil.copyfile(args.db, copy)
+        with sqlite3.connect(copy) as db:
+            for statement in READ_INDEXES:
+                db.execute(statement)
+        import_file = write_import_file(folder)
+        display = Display(folder)
+        port = free_port()
+        cloud = subprocess.Popen([os.path.join(args.build, "tools/dev_cloud/storvella_dev_cloud"), "--port",
+                                  str(port), "--demo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
         languages = args.languages.split(",")
         for round_number, language in enumerate(languages):
             program = Program(args.build, folder, display, "http://127.0.0.1:%d" % port, args.perf)
@@ -482,8 +482,10 @@ def main():
     finally:
         for program in programs:
             program.stop()
-        cloud.terminate()
-        display.stop()
+        if cloud:
+            cloud.terminate()
+        if display:
+            display.stop()
         if args.perf:
             for program in programs:
                 attribute(program.perf_data, [r for r in results.rows], program.process.pid)
