@@ -75,25 +75,37 @@ std::unique_ptr<StockWorkspace> openWorkspace() {
   auto workspace = std::make_unique<StockWorkspace>(harness().context());
   workspace->resize(1280, 720);
   workspace->show();
-  spinUntil([&] { return !workspace->state().loading; });
+  spinUntil([&] { return !workspace->state().loading && !workspace->state().wholeListPending(); });
   return workspace;
 }
 
+// Until the first rows show (target 50 ms) and until the whole list, read off the UI
+// thread, is there (target 150 ms); the iteration's time is the whole list's.
 void BM_StockWorkspace_Open(benchmark::State& state) {
   harness();
   double longest = 0;
+  double firstRows = 0;
+  double wholeList = 0;
   for (auto _ : state) {
     StepWatch watch;
     QElapsedTimer whole;
     watch.start();
     whole.start();
-    auto workspace = openWorkspace();
+    auto workspace = std::make_unique<StockWorkspace>(harness().context());
+    workspace->resize(1280, 720);
+    workspace->show();
+    spinUntil([&] { return !workspace->state().loading; });
+    firstRows = std::max(firstRows, millisecondsOf(whole.nsecsElapsed()));
+    spinUntil([&] { return !workspace->state().wholeListPending(); });
+    wholeList = std::max(wholeList, millisecondsOf(whole.nsecsElapsed()));
     state.SetIterationTime(double(whole.nsecsElapsed()) / 1e9);
     watch.stop();
     longest = std::max(longest, watch.longestMilliseconds());
     state.counters["products"] = double(workspace->state().productCount());
   }
   state.counters["longest_ui_step_ms"] = longest;
+  state.counters["first_rows_ms"] = firstRows;
+  state.counters["whole_list_ms"] = wholeList;
 }
 BENCHMARK(BM_StockWorkspace_Open)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

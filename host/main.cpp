@@ -5,6 +5,7 @@
 #include "host_arguments.h"
 #include "host_channel_messenger.h"
 #include "host_channels.h"
+#include "host_step_watch.h"
 #include "host_window.h"
 
 #ifdef Q_OS_WIN
@@ -24,6 +25,7 @@ int runHost(int argc, char** argv) {
   // The last-resort data folder lies next to the program.
   QDir::setCurrent(QCoreApplication::applicationDirPath());
 #endif
+  const std::unique_ptr<HostStepWatch> stepWatch = HostStepWatch::fromEnvironment();
 
   // Declared before the window: the application's widgets in the window may hold
   // the messenger until the window is gone.

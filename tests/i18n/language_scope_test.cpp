@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "app/i18n/language_scope.h"
+#include "app/kit/pos_theme.h"
 
 namespace {
 
@@ -162,6 +165,41 @@ TEST(AppLanguageScope, ARelabelThatDeletesOtherBoundWidgetsIsSafe) {
   frame.clickSwitch();
   for (const auto& row : rows) EXPECT_TRUE(row.isNull());
   EXPECT_EQ(frame.titleText(), "ડેશબોર્ડ");
+}
+
+int openTypeWarnings = 0;
+
+void countOpenTypeWarnings(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (message.contains(QStringLiteral("OpenType support missing"))) ++openTypeWarnings;
+}
+
+// A window in an Indian language puts its script's face first, so Qt finds it at once
+// for that script's texts instead of trying Inter's shaping, failing and warning again
+// each time it resolves a font; English goes back to Inter first.
+TEST(LanguageFonts, AnIndianLanguagePutsItsScriptFaceFirst) {
+  ensurePosFonts();
+  const struct {
+    const char* code;
+    const char* firstFamily;
+    const char* sample;
+  } cases[] = {{"hi", "Noto Sans Devanagari", "स्टॉक रिकॉर्ड 25"},
+               {"mr", "Noto Sans Devanagari", "साठा नोंदी"},
+               {"gu", "Noto Sans Gujarati", "સ્ટોક રેકોર્ડ 25"}};
+  for (const auto& c : cases) {
+    QWidget root;
+    auto* scope = new AppLanguageScope(&root, QString::fromLatin1(c.code));
+    EXPECT_EQ(posFontFamilies().value(0), QString::fromLatin1(c.firstFamily)) << c.code;
+    EXPECT_EQ(QApplication::font().families().value(0), QString::fromLatin1(c.firstFamily)) << c.code;
+    openTypeWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countOpenTypeWarnings);
+    for (int size = 11; size <= 30; ++size) {  // each size is a font resolved anew
+      QFontMetrics(posFont(size, QFont::Medium)).horizontalAdvance(QString::fromUtf8(c.sample));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(openTypeWarnings, 0) << c.code;
+    scope->setLanguageCode(QStringLiteral("en"));
+    EXPECT_EQ(posFontFamilies().value(0), QStringLiteral("Inter")) << c.code;
+  }
 }
 
 }  // namespace

@@ -142,6 +142,20 @@ TEST_F(OfflineRepositoryTest, LoadLaysTableRowsOverTheStoredLists) {
   EXPECT_EQ(loaded.productVariants, stored.productVariants);
 }
 
+TEST_F(OfflineRepositoryTest, TheServiceListMatchesTheWholeStateRead) {
+  EXPECT_TRUE(world.repository.loadServices().isEmpty());  // nothing stored, no rows
+  world.writer.replaceCoreState(consistentBusiness());     // the table holds svc-1 "Repair"
+  OfflineDatabaseState stored = consistentBusiness();
+  stored.services = {{"svc-0", "Only stored", "General", 50, LocalSyncStatus::pending},
+                     {"svc-1", "Old repair", "General", 250, LocalSyncStatus::pending}};
+  world.store.save(stored);
+  const QList<LocalServiceItem> services = world.repository.loadServices();
+  EXPECT_EQ(services, world.repository.load()->services);
+  QStringList names;
+  for (const LocalServiceItem& service : services) names << service.name;
+  EXPECT_EQ(names, QStringList({"Only stored", "Repair"}));
+}
+
 TEST_F(OfflineRepositoryTest, ClearRemovesTheStoreAndEmptiesTheTables) {
   startWithRecords();
   world.repository.clear();

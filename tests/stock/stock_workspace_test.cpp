@@ -60,13 +60,23 @@ class StockWorkspaceTest : public ::testing::Test {
     workspace = std::make_unique<StockWorkspace>(world.context());
     workspace->resize(width, 720);
     workspace->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !workspace->state().loading; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !workspace->state().loading && !workspace->state().wholeListPending(); }));
     return workspace.get();
   }
 
   QString lastSnack() const {
     SnackBarHost* host = SnackBarHost::find(workspace.get());
     return host != nullptr ? host->lastMessage() : QString();
+  }
+
+  // "Item 00", "Item 01", ... each with the same stock.
+  void addItems(int count, double stock) {
+    for (int index = 0; index < count; ++index) {
+      world.offline.clock.advanceMicroseconds(1000);
+      world.offline.repository.addProduct(
+          productInput(QStringLiteral("Item %1").arg(index, 2, 10, QLatin1Char('0')), stock));
+    }
   }
 
   QLabel* label(const QString& name) const { return workspace->findChild<QLabel*>(name); }
@@ -143,6 +153,39 @@ TEST_F(StockWorkspaceTest, ListsPagesSearchesAndFilters) {
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return workspace->findChild<QWidget*>(QStringLiteral("statusDropdown"))->isVisible(); }));
   EXPECT_TRUE(filters->property("highlighted").toBool());
+}
+
+TEST_F(StockWorkspaceTest, TheFirstPageShowsBeforeTheWholeListIsRead) {
+  addItems(51, 5);
+  workspace = std::make_unique<StockWorkspace>(world.context());
+  workspace->resize(1280, 720);
+  workspace->show();
+  // No turn of the event loop yet: the first page is there, the counts and pager are not.
+  EXPECT_FALSE(workspace->state().loading);
+  EXPECT_TRUE(workspace->state().wholeListPending());
+  QAbstractItemModel* rows = workspace->listView()->table()->model();
+  ASSERT_EQ(rows->rowCount(), 50);
+  EXPECT_EQ(rows->data(rows->index(0, 0)).toString(), "Item 00");
+  EXPECT_FALSE(label("productsPill")->isVisible());
+  EXPECT_EQ(workspace->findChild<SVPaginationBar*>(QStringLiteral("stockPager")), nullptr);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->state().wholeListPending(); }));
+  EXPECT_EQ(label("productsPill")->text(), "51 Products");
+  EXPECT_TRUE(label("productsPill")->isVisible());
+  auto* pager = workspace->findChild<SVPaginationBar*>(QStringLiteral("stockPager"));
+  ASSERT_NE(pager, nullptr);
+  EXPECT_EQ(pager->summaryLabel()->text(), "51 products - Page 1 of 2");
+}
+
+TEST_F(StockWorkspaceTest, AnAdjustmentWhileTheWholeListIsReadKeepsTheNewStock) {
+  addItems(51, 5);
+  workspace = std::make_unique<StockWorkspace>(world.context());
+  workspace->show();
+  ASSERT_TRUE(workspace->state().wholeListPending());
+  const StockListItem first = workspace->state().pagedItems().at(0);
+  workspace->adjust(first, StockAdjustmentDraft{.quantity = 7, .reason = QStringLiteral("Purchase")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->state().wholeListPending(); }));
+  EXPECT_EQ(workspace->state().pagedItems().at(0).currentStock, 12);
 }
 
 TEST_F(StockWorkspaceTest, AddingAProductSavesReloadsAndConfirms) {

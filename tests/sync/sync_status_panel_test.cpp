@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -110,6 +111,34 @@ TEST_F(SyncStatusPanelTest, ConnectedWithEachActionsResult) {
   press(*panel, "healthCheck");
   EXPECT_EQ(text(panel.get(), "syncMessage"), QStringLiteral("Bad state: Cloud health check failed."));
   EXPECT_EQ(text(panel.get(), "lastError"), QStringLiteral("Bad state: Cloud health check failed."));
+}
+
+// An action that leaves the queue as it was redraws the panel around the same queue
+// list; one that changes a row draws the list anew, and only one list is ever shown.
+TEST_F(SyncStatusPanelTest, TheQueueListIsRedrawnOnlyWhenItsRowsChange) {
+  world.connect(QStringLiteral("owner"));
+  world.queue(QStringLiteral("q-1"));
+  auto panel = open();
+  const auto shownLists = [&] {
+    int shown = 0;
+    for (QWidget* list : panel->findChildren<QWidget*>("syncQueue")) shown += list->isVisible() ? 1 : 0;
+    return shown;
+  };
+  QPointer<QWidget> first = panel->findChild<QWidget*>("syncQueue");
+  ASSERT_NE(first, nullptr);
+
+  world.server.script("POST", "/api/pos/sync/pull", devcloud::dataReply(R"({"products":[],"customers":[]})"));
+  press(*panel, "getLatest");
+  EXPECT_EQ(panel->findChild<QWidget*>("syncQueue"), first.data());
+  EXPECT_EQ(shownLists(), 1);
+  EXPECT_EQ(texts(panel.get(), "queueStatus"), QStringList{QStringLiteral("Waiting for backup")});
+
+  world.server.script("POST", "/api/pos/sync/push",
+                      pushReply(1, 0, R"([{"idempotencyKey":"key-q-1","status":"synced"}])"));
+  press(*panel, "backUpNow");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+  EXPECT_EQ(shownLists(), 1);
+  EXPECT_EQ(texts(panel.get(), "queueStatus"), QStringList{QStringLiteral("Backed up")});
 }
 
 TEST_F(SyncStatusPanelTest, EachActionDisablesOnlyItsOwnButtonWhileItRuns) {

@@ -1,6 +1,9 @@
 #include "app/i18n/language_scope.h"
 
+#include "app/kit/pos_theme.h"
+
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
@@ -8,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/kit/pos_theme.h"
 #include "core/i18n/translations.h"
 #include "core/support/text_routines.h"
 
@@ -73,18 +77,22 @@ AppLanguageScope::Building::~Building() { buildingScope() = previous_; }
 AppLanguageScope::AppLanguageScope(QWidget* root, const QString& languageCode)
     : QObject(root), root_(root), code_(normalizeLanguageCode(languageCode)) {
   scopesByRoot().insert(root, this);
+  usePosFontsForLanguage(code_);
 }
 
 AppLanguageScope::~AppLanguageScope() {
   auto& scopes = scopesByRoot();
   const auto found = scopes.constFind(root_);
   if (found != scopes.cend() && *found == this) scopes.erase(found);
+  // Without a scope the screens are English again (the sign-in gate, onboarding).
+  if (scopes.isEmpty() && !QCoreApplication::closingDown()) usePosFontsForLanguage(QStringLiteral("en"));
 }
 
 void AppLanguageScope::setLanguageCode(const QString& languageCode) {
   const QString code = normalizeLanguageCode(languageCode);
   if (code == code_) return;
   code_ = code;
+  usePosFontsForLanguage(code_);
   // A callback may delete widgets (a screen rebuilding a part), so each binding is
   // checked again before it runs.
   QList<QPointer<LanguageBinding>> bindings;

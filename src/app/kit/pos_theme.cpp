@@ -191,13 +191,42 @@ PosTextMetrics posTextMetrics(PosTextStyle style) {
   return {14, QFont::Normal, 1.5, 0};
 }
 
+namespace {
+
+// The Indian script's face the families start with in a Hindi, Marathi or Gujarati
+// window; empty in English.
+QString& leadingScriptFace() {
+  static QString face;
+  return face;
+}
+
+}  // namespace
+
 QStringList posFontFamilies() {
-  return {QStringLiteral("Inter"),
-          QStringLiteral("Noto Sans Devanagari"),
-          QStringLiteral("Noto Sans Gujarati"),
-          QStringLiteral("Roboto"),
-          QStringLiteral("Segoe UI"),
-          QStringLiteral("sans-serif")};
+  QStringList families{QStringLiteral("Inter"),
+                       QStringLiteral("Noto Sans Devanagari"),
+                       QStringLiteral("Noto Sans Gujarati"),
+                       QStringLiteral("Roboto"),
+                       QStringLiteral("Segoe UI"),
+                       QStringLiteral("sans-serif")};
+  if (const QString& face = leadingScriptFace(); !face.isEmpty()) families.move(families.indexOf(face), 0);
+  return families;
+}
+
+void usePosFontsForLanguage(const QString& languageCode) {
+  // Qt tries the first family for every run of text and, for a script whose shaping
+  // the face lacks, warns and looks further each time a font is resolved anew. With
+  // the script's own face first, its texts find it at once; Latin letters, which that
+  // face lacks, still come from Inter.
+  QString face;
+  if (languageCode == QLatin1String("hi") || languageCode == QLatin1String("mr"))
+    face = QStringLiteral("Noto Sans Devanagari");
+  else if (languageCode == QLatin1String("gu"))
+    face = QStringLiteral("Noto Sans Gujarati");
+  if (face == leadingScriptFace()) return;
+  leadingScriptFace() = face;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+    QApplication::setFont(posFont(PosTextStyle::bodyMedium));
 }
 
 QFont posFont(int pixelSize, QFont::Weight weight) {

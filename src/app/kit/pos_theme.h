@@ -54,8 +54,13 @@ struct PosTextMetrics {
 
 PosTextMetrics posTextMetrics(PosTextStyle style);
 
-// The families every text is drawn with, in order: Inter, then the Indian scripts.
+// The families every text is drawn with, in order: Inter, then the Indian scripts; in
+// a window of an Indian language its script's face comes first.
 QStringList posFontFamilies();
+
+// Orders the families for the window's language ("en", "hi", "mr" or "gu") and sets the
+// application font to match; the language scope calls it.
+void usePosFontsForLanguage(const QString& languageCode);
 
 // A font of the theme's families in the given size and weight.
 QFont posFont(int pixelSize, QFont::Weight weight = QFont::Normal);

@@ -46,7 +46,9 @@ void ModuleHost::showModule(PosModule module, const WorkspaceContext& context,
   module_ = module;
   restricted_ = restricted;
   // The frame comes first and the workspace is built inside it, under the shell's
-  // language scope: its constructor's texts are already in the shell's language.
+  // language scope: its constructor's texts are already in the shell's language, and a
+  // finished workspace moved into the frame afterwards would have every one of its
+  // widgets styled again.
   QWidget* body = nullptr;
   frame_ = frame(restricted ? PosModule::settings : module, body);
   // Parts a screen makes before it puts them into its layout read the same language.

@@ -139,6 +139,9 @@ class OfflineRepository final : public AutoSyncTarget {
   QCoro::Task<QList<StockListItem>> searchStockItemsApart();
   // The rows of that list from `offset` on, at most `limit`: a screenful at a time.
   QList<StockListItem> loadStockListPage(qint64 offset, qint64 limit);
+  // The service catalogue as the whole-state read would list it (the table's rows laid
+  // over the stored list), read from those two alone.
+  QList<LocalServiceItem> loadServices();
   QList<StockLedgerRow> loadStockLedger(const QString& productLocalId);
   AddProductResult addProduct(const AddProductInput& input);
   UpdateProductResult updateProduct(const UpdateProductInput& input);

@@ -1,5 +1,8 @@
 #include "core/offline/offline_repository.h"
 
+#include "core/offline/drift/drift_state_export_repository.h"
+#include "core/offline/offline_store.h"
+
 // Stock and products: passed unchanged to the inventory area.
 
 QList<StockListItem> OfflineRepository::searchStockItems() { return inventoryRepository_.searchStockItems(); }
@@ -8,6 +11,10 @@ QCoro::Task<QList<StockListItem>> OfflineRepository::searchStockItemsApart() {
 }
 QList<StockListItem> OfflineRepository::loadStockListPage(qint64 offset, qint64 limit) {
   return inventoryRepository_.loadStockListPage(offset, limit);
+}
+
+QList<LocalServiceItem> OfflineRepository::loadServices() {
+  return mergeByLocalId(stateExportRepository_.loadServices(), store_.loadServices());
 }
 
 QList<StockLedgerRow> OfflineRepository::loadStockLedger(const QString& productLocalId) {

@@ -51,9 +51,16 @@ QLabel* fixedLabel(const QString& text, int width, QWidget* parent, QRgb colour 
   auto* label = new QLabel(text, parent);
   if (width > 0) label->setFixedWidth(width);
   label->setWordWrap(wrap);
-  label->setStyleSheet(
-      QStringLiteral("color: %1; %2")
-          .arg(QColor::fromRgba(colour).name(), bold ? QStringLiteral("font-weight: 600;") : QString()));
+  // Palette and font rather than a style sheet of its own: a preview draws hundreds of
+  // these, and each own style sheet is parsed and polished on its own.
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+  label->setPalette(palette);
+  if (bold) {
+    QFont font = label->font();
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+  }
   return label;
 }
 
@@ -257,10 +264,12 @@ QWidget* ImportPreviewDialog::previewRow(qsizetype index, QWidget* parent) {
   const InventoryImportItem& item = plan_.items.at(index);
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("inventoryImportPreviewRow-%1").arg(item.rowNumber));
-  row->setAttribute(Qt::WA_StyledBackground);
+  // The palette paints the row; a style sheet of its own would restyle every field in it.
   const QRgb background = item.error ? lightRed : !item.duplicates.isEmpty() ? lightAmber : 0xFFFFFFFF;
-  row->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }")
-                         .arg(row->objectName(), QColor::fromRgba(background).name()));
+  QPalette palette = row->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgba(background));
+  row->setPalette(palette);
+  row->setAutoFillBackground(true);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, 6, 8, 6);
   layout->addWidget(fixedLabel(QStringLiteral("#%1").arg(item.rowNumber), 52, row, PosColors::mutedText));

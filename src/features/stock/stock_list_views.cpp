@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -237,8 +238,18 @@ StockListView::StockListView(BusinessTemplate businessTemplate, StockActionHandl
 bool StockListView::showsTable() const { return width() >= kWideFrom; }
 
 void StockListView::setRows(const QList<StockListItem>& rows) {
+  // The same rows again (the first page, then the whole list's first page) keep their
+  // cells: each row's chip and action menu are widgets of their own.
+  if (rows == model_->rows()) return;
   model_->setRows(rows);
+  refill();
+}
+
+void StockListView::refill() {
   tilesFilled_ = false;
+  // Not shown yet, the view does not know its width: the first show fills the table or
+  // the tiles, whichever it turns out to need, rather than both.
+  if (!isVisible()) return;
   if (showsTable()) {
     fillTable();
   } else {
@@ -248,11 +259,18 @@ void StockListView::setRows(const QList<StockListItem>& rows) {
 
 void StockListView::relabel() {
   model_->setTranslate([this](const QString& text) { return svT(this, text); });
-  setRows(model_->rows());
+  const QList<StockListItem> rows = model_->rows();
+  model_->setRows(rows);
+  refill();
 }
 
 void StockListView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  layoutForWidth();
+}
+
+void StockListView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
   layoutForWidth();
 }
 
@@ -273,9 +291,19 @@ void StockListView::layoutForWidth() {
 }
 
 void StockListView::fillTable() {
+  // Each row's chip and action menu are widgets of their own: the rows a screen shows
+  // first are filled now, the rest in the next turns of the event loop, so a page of
+  // fifty does not hold the screen in one step.
   const QList<StockListItem>& rows = model_->rows();
+  int filled = 0;
   for (int row = 0; row < rows.size(); ++row) {
     if (table_->indexWidget(model_->index(row, StockTableModel::status)) != nullptr) continue;
+    if (filled++ == kRowsFilledAtOnce) {
+      QTimer::singleShot(0, this, [this] {
+        if (showsTable()) fillTable();
+      });
+      return;
+    }
     auto* chipCell = new QWidget();
     auto* chipLayout = new QHBoxLayout(chipCell);
     chipLayout->setContentsMargins(8, 0, 8, 0);

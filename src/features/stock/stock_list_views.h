@@ -56,6 +56,8 @@ class StockListView final : public QWidget {
 
  public:
   static constexpr int kWideFrom = 820;
+  // Rows whose cells are filled in one step; the rest follow in later steps.
+  static constexpr int kRowsFilledAtOnce = 15;
 
   StockListView(BusinessTemplate businessTemplate, StockActionHandler onAction, QWidget* parent = nullptr);
 
@@ -68,9 +70,12 @@ class StockListView final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void layoutForWidth();
+  // Draws the model's rows again: the table's cells or the tiles.
+  void refill();
   void fillTable();
   void fillTiles();
 

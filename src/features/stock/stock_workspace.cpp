@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -81,6 +82,13 @@ class Spinner final : public QWidget {
   int angle_ = 0;
 };
 
+// Freeing a catalogue of tens of thousands of rows holds the thread that does it: the
+// last reference goes in the thread pool.
+void releaseApart(std::shared_ptr<StockCatalog> catalog) {
+  if (!catalog || catalog.use_count() > 1) return;
+  QThreadPool::globalInstance()->start([held = std::move(catalog)]() mutable { held.reset(); });
+}
+
 // Reads every product off the UI thread and prepares it for filtering there too.
 QCoro::Task<std::shared_ptr<StockCatalog>> readCatalog(OfflineRepository& repository) {
   QList<StockListItem> items = co_await repository.searchStockItemsApart();
@@ -113,6 +121,8 @@ StockWorkspace::StockWorkspace(const WorkspaceContext& context, QWidget* parent)
   });
   QCoro::Task<void> running = load(true);
 }
+
+StockWorkspace::~StockWorkspace() { releaseApart(state_.setCatalog(nullptr)); }
 
 QString StockWorkspace::text(const QString& english) const { return svT(this, english); }
 
@@ -393,13 +403,16 @@ void StockWorkspace::refreshList() {
   lowPill_->setText(QString::number(state_.lowCount()) + QLatin1Char(' ') + text(QStringLiteral("Low")));
   outPill_->setText(QString::number(state_.outCount()) + QLatin1Char(' ') + text(QStringLiteral("Out")));
   shown_->setText(text(state_.shownText()));
+  // The first page alone knows no counts: they show with the whole list.
+  const bool counted = !state_.wholeListPending();
+  for (QLabel* count : {productsPill_, lowPill_, outPill_, shown_}) count->setVisible(counted);
   filters_->setText(text(state_.filtersButtonText()));
   const bool any = state_.filteredCount() > 0;
   listStack_->setCurrentWidget(any ? static_cast<QWidget*>(list_) : empty_);
   list_->setRows(state_.pagedItems());
   delete pager_;
   pager_ = nullptr;
-  if (!any) return;
+  if (!any || !counted) return;
   SVPaginationBarOptions options{.summary = text(state_.pagerText()),
                                  .previousTooltip = text(QStringLiteral("Previous page")),
                                  .nextTooltip = text(QStringLiteral("Next page"))};
@@ -457,12 +470,19 @@ QCoro::Task<void> StockWorkspace::load(bool showProgress) {
   const CrashLogService& crashLog = context_.crashLog;
   try {
     if (isService_) {
-      const std::optional<OfflineDatabaseState> stored = repository.load();
-      state_.services = stored ? stored->services : QList<LocalServiceItem>();
+      state_.services = repository.loadServices();
     } else {
+      if (showProgress) {
+        // The first screenful is one short indexed read: it shows at once, and the whole
+        // list, read and prepared off the UI thread, follows.
+        releaseApart(state_.setFirstPage(repository.loadStockListPage(0, StockWorkspaceState::kPageSize)));
+        state_.loading = false;
+        refresh();
+        if (!state_.wholeListPending()) co_return;
+      }
       std::shared_ptr<StockCatalog> catalog = co_await readCatalog(repository);
       if (!self || !loads_.isCurrent(number)) co_return;
-      state_.setCatalog(std::move(catalog));
+      releaseApart(state_.setCatalog(std::move(catalog)));
     }
   } catch (...) {
     const QString message =
@@ -561,6 +581,8 @@ void StockWorkspace::adjust(const StockListItem& item, const StockAdjustmentDraf
     state_.errorText.reset();
     state_.setStock(item.id, adjusted.currentStock);
     refresh();
+    // A whole list still being read was read before this change: read it again.
+    if (state_.wholeListPending()) QCoro::Task<void> rereading = load(false);
     afterChange(text(QStringLiteral("Stock updated to %1. Pending sync: %2")
                          .arg(quantityText(adjusted.currentStock))
                          .arg(adjusted.pendingSyncCount)));

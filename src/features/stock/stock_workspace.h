@@ -28,6 +28,7 @@ class StockWorkspace final : public QWidget {
   static constexpr int kWideFrom = 820;
 
   StockWorkspace(const WorkspaceContext& context, QWidget* parent = nullptr);
+  ~StockWorkspace() override;
 
   const StockWorkspaceState& state() const { return state_; }
   StockListView* listView() const { return list_; }

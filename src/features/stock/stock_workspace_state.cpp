@@ -1,14 +1,25 @@
 #include "features/stock/stock_workspace_state.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "features/stock/stock_rules.h"
 
 StockWorkspaceState::StockWorkspaceState() : catalog_(StockCatalog::build({})) {}
 
-void StockWorkspaceState::setCatalog(std::shared_ptr<StockCatalog> catalog) {
-  catalog_ = catalog ? std::move(catalog) : StockCatalog::build({});
+std::shared_ptr<StockCatalog> StockWorkspaceState::setCatalog(std::shared_ptr<StockCatalog> catalog) {
+  std::shared_ptr<StockCatalog> replaced =
+      std::exchange(catalog_, catalog ? std::move(catalog) : StockCatalog::build({}));
+  wholeListPending_ = false;
   refilter();
+  return replaced;
+}
+
+std::shared_ptr<StockCatalog> StockWorkspaceState::setFirstPage(QList<StockListItem> rows) {
+  const bool whole = rows.size() < kPageSize;
+  std::shared_ptr<StockCatalog> replaced = setCatalog(StockCatalog::build(std::move(rows)));
+  wholeListPending_ = !whole;
+  return replaced;
 }
 
 void StockWorkspaceState::setStock(const QString& productId, double currentStock) {

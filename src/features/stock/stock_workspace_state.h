@@ -23,7 +23,14 @@ class StockWorkspaceState {
   StockWorkspaceState();
 
   // ---- loaded data ----
-  void setCatalog(std::shared_ptr<StockCatalog> catalog);
+  // Gives back the catalogue it replaced.
+  std::shared_ptr<StockCatalog> setCatalog(std::shared_ptr<StockCatalog> catalog);
+  // The first rows by name, shown while the whole list is still being read; a page
+  // shorter than kPageSize is the whole list.
+  std::shared_ptr<StockCatalog> setFirstPage(QList<StockListItem> rows);
+  // True while only the first page is held: the counts, the pager and the filters'
+  // results wait for the whole list.
+  bool wholeListPending() const { return wholeListPending_; }
   const StockCatalog& catalog() const { return *catalog_; }
   // One product's stock changed (an adjustment): the counts, and the order or the low
   // tab where they depend on it; the search is not run again.
@@ -78,6 +85,7 @@ class StockWorkspaceState {
   void applyTabAndSort();
 
   std::shared_ptr<StockCatalog> catalog_;
+  bool wholeListPending_ = false;
   QVector<qsizetype> matched_;
   QString searchText_;
   StockTab tab_ = StockTab::all;

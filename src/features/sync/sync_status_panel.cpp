@@ -70,7 +70,13 @@ SyncStatusPanel::SyncStatusPanel(OfflineRepository& repository, NetworkStatusSer
   page_->setSpacing(12);
   connect(&controller_, &SyncStatusController::changed, this, &SyncStatusPanel::rebuild);
   // Only while shown: the connection goes with the panel; monitoring itself goes on.
-  connect(&network_, &NetworkStatusService::statusChanged, this, &SyncStatusPanel::rebuild);
+  // Only the pill shows the network's state: a check (checking, then online) redraws it
+  // alone, not the whole panel with its queue.
+  connect(&network_, &NetworkStatusService::statusChanged, this, &SyncStatusPanel::refreshInternetPill);
+  // The queue rows' looks, set once here rather than on each of their labels.
+  setStyleSheet(
+      QStringLiteral("QLabel#queueTitle { font-weight: 600; }\n"
+                     "QLabel#queueStatus, QLabel#queueTime { color: #6B7280; }"));
   onLanguageChanged(this, [this] { rebuild(); });
   network_.startMonitoring();
   controller_.reload();
@@ -114,7 +120,11 @@ QWidget* SyncStatusPanel::connectionCard(const LocalSyncSummary& summary) {
     titles->addWidget(text(QStringLiteral("This counter can back up sales, stock, customers, and settings."),
                            {}, QStringLiteral("color: #6B7280;")));
   head->addLayout(titles, 1);
-  head->addWidget(internetPill(), 0, Qt::AlignTop);
+  pillHolder_ = new QWidget;
+  auto* pillRow = new QHBoxLayout(pillHolder_);
+  pillRow->setContentsMargins(0, 0, 0, 0);
+  pillRow->addWidget(internetPill());
+  head->addWidget(pillHolder_, 0, Qt::AlignTop);
   column->addLayout(head);
 
   if (!connected) {
@@ -218,9 +228,8 @@ QWidget* SyncStatusPanel::queueRow(const LocalSyncSummary& summary, const SyncQu
   layout->addWidget(MaterialIcon::label(icon, 20, PosColors::color(color)));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(text(row.title, QStringLiteral("queueTitle"), QStringLiteral("font-weight: 600;")));
-  texts->addWidget(text(SyncStatusTexts::workStatusText(row), QStringLiteral("queueStatus"),
-                        QStringLiteral("color: #6B7280;")));
+  texts->addWidget(text(row.title, QStringLiteral("queueTitle")));
+  texts->addWidget(text(SyncStatusTexts::workStatusText(row), QStringLiteral("queueStatus")));
   layout->addLayout(texts, 1);
   if (SyncStatusTexts::isStockConflict(row) && SyncStatusTexts::canResolveStockConflict(summary.role)) {
     auto* menuButton = new QToolButton;
@@ -243,21 +252,62 @@ QWidget* SyncStatusPanel::queueRow(const LocalSyncSummary& summary, const SyncQu
     menuButton->setMenu(menu);
     layout->addWidget(menuButton);
   } else {
-    layout->addWidget(text(SyncStatusTexts::timeLabel(row.createdAt), QStringLiteral("queueTime"),
-                           QStringLiteral("color: #6B7280;")));
+    layout->addWidget(text(SyncStatusTexts::timeLabel(row.createdAt), QStringLiteral("queueTime")));
   }
   return box;
 }
 
+QWidget* SyncStatusPanel::queueList(const LocalSyncSummary& summary) {
+  // The same rows keep their widgets: a press of a button redraws the panel twice
+  // (busy, then done), and drawing twenty rows is most of each redraw.
+  const QString key = summary.role + QLatin1Char('|') + AppLanguageScope::languageOf(this);
+  if (queue_ && queueRows_ == summary.recentItems && queueKey_ == key) {
+    queue_->show();
+    return queue_;
+  }
+  if (queue_) {
+    queue_->hide();
+    queue_->deleteLater();
+  }
+  auto* list = new QWidget;
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  for (const SyncQueueRow& row : summary.recentItems) rows->addWidget(queueRow(summary, row));
+  rows->addStretch();
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("syncQueue"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(list);
+  queue_ = scroll;
+  queueRows_ = summary.recentItems;
+  queueKey_ = key;
+  return scroll;
+}
+
+void SyncStatusPanel::refreshInternetPill() {
+  if (!pillHolder_) return;  // no card shown: the next rebuild draws the pill
+  QLayout* row = pillHolder_->layout();
+  while (QLayoutItem* item = row->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  row->addWidget(internetPill());
+}
+
 void SyncStatusPanel::rebuild() {
+  pillHolder_ = nullptr;
   while (QLayoutItem* item = page_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
+    if (QWidget* widget = item->widget(); widget != nullptr && widget != queue_) {
       widget->hide();
       widget->setParent(nullptr);
       widget->deleteLater();
     }
     delete item;
   }
+  if (queue_) queue_->hide();  // shown again where it is kept
   switch (controller_.phase()) {
     case SyncStatusController::Phase::loading:
       page_->addWidget(new BusyIndicator, 1, Qt::AlignCenter);
@@ -337,19 +387,13 @@ void SyncStatusPanel::rebuild() {
     column->addStretch();
     page_->addWidget(empty, 1);
   } else {
-    auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    for (const SyncQueueRow& row : summary.recentItems) rows->addWidget(queueRow(summary, row));
-    rows->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("syncQueue"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    page_->addWidget(scroll, 1);
+    page_->addWidget(queueList(summary), 1);
+  }
+  // A queue list no longer shown goes with the rest.
+  if (queue_ && page_->indexOf(queue_) < 0) {
+    queue_->hide();
+    queue_->deleteLater();
+    queue_ = nullptr;
   }
 
   page_->addWidget(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "features/sync/sync_status_state.h"
@@ -27,9 +28,16 @@ class SyncStatusPanel : public QWidget {
   QWidget* connectionCard(const LocalSyncSummary& summary);
   QWidget* queueRow(const LocalSyncSummary& summary, const SyncQueueRow& row);
   QWidget* internetPill();
+  void refreshInternetPill();
+  // The scrolling list of the newest queue rows, kept while they stay the same.
+  QWidget* queueList(const LocalSyncSummary& summary);
   void start(QCoro::Task<> task);
 
   SyncStatusController controller_;
   NetworkStatusService& network_;
   QVBoxLayout* page_ = nullptr;
+  QPointer<QWidget> pillHolder_;
+  QPointer<QWidget> queue_;
+  QList<SyncQueueRow> queueRows_;
+  QString queueKey_;
 };

@@ -3,6 +3,12 @@
 #include <QHash>
 #include <QSet>
 
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 #include "core/cloud/http_cloud_sync_client.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
@@ -71,9 +77,8 @@ QString storedMessage(const QString& message) {
 // while any queue row not yet synced still mentions it (an edit made since, a sale not
 // yet sent): the id is looked for as a JSON string anywhere in the payload, which can
 // only hold a row back, never release one too early.
-const char* const kUnsyncedMentionSql =
-    "SELECT 1 FROM pos_sync_queue WHERE status IN ('pending', 'failed') AND instr(payload_json, ?) > 0 LIMIT "
-    "1";
+const char* const kUnsyncedPayloadsSql =
+    "SELECT payload_json FROM pos_sync_queue WHERE status IN ('pending', 'failed')";
 const char* const kMarkProductSyncedSql =
     "UPDATE pos_products SET sync_status = 'synced' WHERE local_id = ? AND sync_status <> 'synced'";
 const char* const kMarkCustomerSyncedSql =
@@ -238,11 +243,44 @@ void DriftSyncWriteRepository::markPushResults(const CloudSyncPushResult& result
   });
 }
 
+namespace {
+
+// Calls `take` with every JSON string of `text` as written there, quotes included.
+template <class Take>
+void forEachQuotedText(std::string_view text, Take take) {
+  for (std::size_t at = text.find('"'); at != std::string_view::npos;) {
+    std::size_t end = at + 1;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    if (end >= text.size()) return;
+    take(text.substr(at, end - at + 1));
+    at = text.find('"', end + 1);
+  }
+}
+
+}  // namespace
+
+QSet<QString> DriftSyncWriteRepository::mentionedByUnsyncedRows(const QSet<QString>& localIds) {
+  // One pass over the unsynced payloads for every id at once: a search per id read the
+  // whole unsynced queue again for each record a push carried.
+  std::unordered_map<std::string, QString> idOfMention;
+  for (const QString& localId : localIds)
+    idOfMention.emplace(json::dump(json::fromText(localId)).toStdString(), localId);
+  QSet<QString> mentioned;
+  if (idOfMention.empty()) return mentioned;
+  database_.queryRows(kUnsyncedPayloadsSql, {}, [&](sqlite3_stmt* row) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(row, 0));
+    const std::string_view payload(bytes != nullptr ? bytes : "", std::size_t(sqlite3_column_bytes(row, 0)));
+    forEachQuotedText(payload, [&](std::string_view quoted) {
+      const auto found = idOfMention.find(std::string(quoted));
+      if (found != idOfMention.end()) mentioned.insert(found->second);
+    });
+  });
+  return mentioned;
+}
+
 void DriftSyncWriteRepository::markRecordsSynced(const QSet<QString>& localIds, const char* markSql) {
+  const QSet<QString> stillMentioned = mentionedByUnsyncedRows(localIds);
   for (const QString& localId : localIds) {
-    const QString mention = json::dump(json::fromText(localId));
-    bool mentioned = false;
-    database_.query(kUnsyncedMentionSql, {mention}, [&](const SQLite::Statement&) { mentioned = true; });
-    if (!mentioned) database_.executeUpdate(markSql, {localId});
+    if (!stillMentioned.contains(localId)) database_.executeUpdate(markSql, {localId});
   }
 }

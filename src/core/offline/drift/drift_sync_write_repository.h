@@ -75,6 +75,8 @@ class DriftSyncWriteRepository {
   QList<PendingItem> pendingItems(int limit);
   void markPushResults(const CloudSyncPushResult& result, const QList<PendingItem>& sent);
   void markRecordsSynced(const QSet<QString>& localIds, const char* markSql);
+  // The ids that a pending or failed queue row still names (as a JSON text of its payload).
+  QSet<QString> mentionedByUnsyncedRows(const QSet<QString>& localIds);
   CloudPullMergeResult mergeCloudPullResult(const CloudPullResult& pull);
   void upsertCloudProduct(const QString& localId, const CloudPullProduct& product);
   void upsertCloudCustomer(const QString& localId, const CloudPullCustomer& customer);
