@@ -21,8 +21,9 @@ void install(SQLite::Database& database) {
       "CREATE TABLE IF NOT EXISTS pos_change_counts (area TEXT NOT NULL PRIMARY KEY, "
       "changes INTEGER NOT NULL) WITHOUT ROWID");
   // Written only when missing, so an opening takes no write lock once they are there.
-  if (database.execAndGet("SELECT count(*) FROM pos_change_counts").getInt() < 2)
-    database.exec("INSERT OR IGNORE INTO pos_change_counts VALUES ('sales', 0), ('purchase_prices', 0)");
+  if (database.execAndGet("SELECT count(*) FROM pos_change_counts").getInt() < 3)
+    database.exec(
+        "INSERT OR IGNORE INTO pos_change_counts VALUES ('sales', 0), ('purchase_prices', 0), ('credit', 0)");
   // Only the columns a cached figure reads: the sync status a push writes back counts nothing.
   const std::string triggers[] = {
       "CREATE TRIGGER IF NOT EXISTS pos_change_invoice_update AFTER UPDATE OF local_id, customer_local_id, "
@@ -47,6 +48,11 @@ void install(SQLite::Database& database) {
       "CREATE TRIGGER IF NOT EXISTS pos_change_product_update AFTER UPDATE OF local_id, purchase_price "
       "ON pos_products" +
           counting("purchase_prices"),
+      "CREATE TRIGGER IF NOT EXISTS pos_change_credit_update AFTER UPDATE OF local_id, customer_local_id, "
+      "type, amount, created_at ON pos_credit_ledger" +
+          counting("credit"),
+      "CREATE TRIGGER IF NOT EXISTS pos_change_credit_delete AFTER DELETE ON pos_credit_ledger" +
+          counting("credit"),
   };
   for (const std::string& trigger : triggers) database.exec(trigger);
 }
@@ -57,6 +63,7 @@ Counts read(DriftConnection& connection) {
     const std::string area = row.getColumn(0).getString();
     if (area == "sales") counts.sales = row.getColumn(1).getInt64();
     if (area == "purchase_prices") counts.purchasePrices = row.getColumn(1).getInt64();
+    if (area == "credit") counts.credit = row.getColumn(1).getInt64();
   });
   return counts;
 }

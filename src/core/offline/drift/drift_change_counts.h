@@ -28,6 +28,8 @@ struct Counts {
   qint64 sales = 0;
   // A product added, removed, re-keyed or given another purchase price.
   qint64 purchasePrices = 0;
+  // A credit entry changed (in a column the credit list reads) or removed.
+  qint64 credit = 0;
 
   bool operator==(const Counts&) const = default;
 };
