@@ -40,6 +40,11 @@ void install(SQLite::Database& database);
 // The counts as the running transaction sees the file.
 Counts read(DriftConnection& connection);
 
+// How often a searched column (the billing search's, FoldedSearchIndex) of `table` changed
+// in value, or one of its rows was removed. A sale writes its products back unchanged but
+// for the stock, which counts nothing.
+qint64 searchChanges(DriftConnection& connection, const std::string& table);
+
 // Where a cache's reading of a table ended: the newest rowid it holds and that row's
 // local id, so rows renumbered since (as VACUUM may do) are noticed rather than taken
 // for new ones.
