@@ -22,7 +22,9 @@ class WorkSlice;
 // search or credit list read before the warm-up ends builds what is missing itself.
 class DriftCacheWarmup {
  public:
-  static constexpr std::chrono::milliseconds defaultSlice{50};
+  // Half the longest step allowed (50 ms): a row that runs past the end of its slice, or a
+  // loaded machine, must not take a step over.
+  static constexpr std::chrono::milliseconds defaultSlice{25};
 
   explicit DriftCacheWarmup(StorvellaDatabase& database);
 

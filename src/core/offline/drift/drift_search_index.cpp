@@ -186,6 +186,7 @@ struct FoldedSearchIndex::Pending {
   drift_change_counts::Frontier newest;
   qint64 frontier = std::numeric_limits<qint64>::min();
   bool read = false;
+  bool sorted = false;
   std::vector<Row> rows;
   Snapshot snapshot;
 };
@@ -492,11 +493,16 @@ bool FoldedSearchIndex::warm(WorkSlice& slice) {
             return !more;
           });
       p.read = !more;
-      // Ordering and laying out start a slice of their own: together they take about as
-      // long as a slice of reading.
+      // Ordering and laying out get a slice each: each takes about as long as a slice of
+      // reading.
       return true;
     }
-    std::sort(p.rows.begin(), p.rows.end(), byKey<Row>);
+    if (!p.sorted) {
+      std::sort(p.rows.begin(), p.rows.end(), byKey<Row>);
+      p.sorted = true;
+      slice.spend(static_cast<qint64>(p.rows.size()));
+      return true;
+    }
     merge({}, std::move(p.rows));
     snapshot_ = std::move(p.snapshot);
     slice.spend(static_cast<qint64>(rows_.size()));
