@@ -3,6 +3,7 @@
 // every tenth step: the longest step, and the longest scan and sale made while it runs.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "realistic_business.h"
 
@@ -14,6 +15,14 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// This thread's CPU time: on a loaded machine a step's wall time also counts the time the
+// thread waited for a core.
+double threadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_Realistic_Warmup(benchmark::State& state, WarmupFigure figure) {
   RealisticBusiness* business = realisticBusinessOrSkip(state);
   if (business == nullptr) return;
@@ -22,6 +31,7 @@ void BM_Realistic_Warmup(benchmark::State& state, WarmupFigure figure) {
   for (auto _ : state) {
     std::unique_ptr<RealisticCounter> session = business->openSession();
     double longestStep = 0;
+    double longestStepCpu = 0;
     double longestSale = 0;
     double longestScan = 0;
     int steps = 0;
@@ -29,8 +39,10 @@ void BM_Realistic_Warmup(benchmark::State& state, WarmupFigure figure) {
     try {
       for (bool more = true; more; ++steps) {
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = threadCpuMilliseconds();
         more = session->core().cacheWarmup.step();
         longestStep = std::max(longestStep, millisecondsSince(start));
+        longestStepCpu = std::max(longestStepCpu, threadCpuMilliseconds() - startCpu);
         if (steps % 10 != 9) continue;
         const auto scanned = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(
@@ -48,6 +60,7 @@ void BM_Realistic_Warmup(benchmark::State& state, WarmupFigure figure) {
     state.counters["steps"] = steps;
     state.counters["total_s"] = millisecondsSince(began) / 1000;
     state.counters["longest_step_ms"] = longestStep;
+    state.counters["longest_step_cpu_ms"] = longestStepCpu;
     state.counters["longest_sale_ms"] = longestSale;
     state.counters["longest_scan_ms"] = longestScan;
     const double reported = figure == WarmupFigure::longestStep   ? longestStep
