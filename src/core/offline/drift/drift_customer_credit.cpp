@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/offline/drift/cache_build_step.h"
 #include "core/offline/drift/drift_change_counts.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/drift/work_slice.h"
@@ -165,73 +166,67 @@ Build::~Build() = default;
 
 bool Build::step(WorkSlice& slice) {
   install(database_);
-  if (catchUp(database_)) {
-    progress_.reset();  // current, perhaps built by a read meanwhile
-    return false;
-  }
-  const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
-  if (progress_ && progress_->dataVersion != dataVersion) progress_.reset();
-  try {
-    if (!progress_) {
-      database_.execute("DELETE FROM sv_customer_credit");
-      database_.execute("DELETE FROM sv_customer_credit_marked");
-      database_.execute("DELETE FROM sv_customer_credit_state");
-      progress_ = std::make_unique<Progress>();
-      progress_->dataVersion = dataVersion;
-      progress_->changes = drift_change_counts::read(database_).credit;
-      // The balances as they are now; one that moves later is worked out again at the read.
-      database_.queryRows(
-          "SELECT local_id, outstanding_balance FROM main.pos_customers WHERE outstanding_balance > 0", {},
-          [&](sqlite3_stmt* row) {
-            progress_->owing.insert(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)),
-                                               sqlite3_column_bytes(row, 0)),
-                                    {sqlite3_column_double(row, 1), {}});
-          });
-      slice.spend(progress_->owing.size());
-    }
-    Progress& p = *progress_;
-    if (!p.read) {
-      // One pass in storage order: far fewer page reads than a walk per customer.
-      bool complete = true;
-      database_.queryRowsWhile(
-          "SELECT rowid, customer_local_id, amount, created_at FROM main.pos_credit_ledger "
-          "WHERE rowid > ? AND type IN ('invoice', 'opening') ORDER BY rowid",
-          {p.frontier}, [&](sqlite3_stmt* row) {
-            p.frontier = sqlite3_column_int64(row, 0);
-            const QByteArray id = QByteArray::fromRawData(
-                reinterpret_cast<const char*>(sqlite3_column_text(row, 1)), sqlite3_column_bytes(row, 1));
-            const auto found = p.owing.find(id);
-            if (found != p.owing.end())
-              found->second.emplace_back(sqlite3_column_int64(row, 3), sqlite3_column_double(row, 2));
-            complete = !slice.spend();
-            return complete;
-          });
-      if (!complete) return true;
-      p.read = true;
-      p.left.reserve(size_t(p.owing.size()));
-      for (auto it = p.owing.cbegin(); it != p.owing.cend(); ++it) p.left.push_back(it.key());
-    }
-    while (!p.left.empty()) {
-      const QByteArray customer = p.left.back();
-      p.left.pop_back();
-      auto& [balance, entries] = p.owing[customer];
-      std::sort(entries.begin(), entries.end(),
-                [](const auto& a, const auto& b) { return a.first > b.first; });
-      keep(database_, QString::fromUtf8(customer), balance, walk(entries, balance));
-      const qint64 done = qint64(entries.size()) + 1;
-      p.owing.remove(customer);
-      if (slice.spend(done) && !p.left.empty()) return true;
-    }
-    const drift_change_counts::Frontier newest = drift_change_counts::newest(database_, "pos_credit_ledger");
-    database_.executeUpdate("INSERT INTO sv_customer_credit_state VALUES (?, ?, ?, ?)",
-                            {dataVersion, p.changes, newest.row, newest.localId});
-    // Entries of this connection's past the last one read were marked by its triggers.
-    progress_.reset();
-    return false;
-  } catch (...) {
-    progress_.reset();
-    throw;
-  }
+  return runBuildStep(
+      database_, progress_, [&] { return catchUp(database_); },
+      [&](const SqlValue& dataVersion) {
+        if (!progress_) {
+          database_.execute("DELETE FROM sv_customer_credit");
+          database_.execute("DELETE FROM sv_customer_credit_marked");
+          database_.execute("DELETE FROM sv_customer_credit_state");
+          progress_ = std::make_unique<Progress>();
+          progress_->dataVersion = dataVersion;
+          progress_->changes = drift_change_counts::read(database_).credit;
+          // The balances as they are now; one that moves later is worked out again at the read.
+          database_.queryRows(
+              "SELECT local_id, outstanding_balance FROM main.pos_customers WHERE outstanding_balance > 0",
+              {}, [&](sqlite3_stmt* row) {
+                progress_->owing.insert(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)),
+                                                   sqlite3_column_bytes(row, 0)),
+                                        {sqlite3_column_double(row, 1), {}});
+              });
+          slice.spend(progress_->owing.size());
+        }
+        Progress& p = *progress_;
+        if (!p.read) {
+          // One pass in storage order: far fewer page reads than a walk per customer.
+          bool complete = true;
+          database_.queryRowsWhile(
+              "SELECT rowid, customer_local_id, amount, created_at FROM main.pos_credit_ledger "
+              "WHERE rowid > ? AND type IN ('invoice', 'opening') ORDER BY rowid",
+              {p.frontier}, [&](sqlite3_stmt* row) {
+                p.frontier = sqlite3_column_int64(row, 0);
+                const QByteArray id = QByteArray::fromRawData(
+                    reinterpret_cast<const char*>(sqlite3_column_text(row, 1)), sqlite3_column_bytes(row, 1));
+                const auto found = p.owing.find(id);
+                if (found != p.owing.end())
+                  found->second.emplace_back(sqlite3_column_int64(row, 3), sqlite3_column_double(row, 2));
+                complete = !slice.spend();
+                return complete;
+              });
+          if (!complete) return true;
+          p.read = true;
+          p.left.reserve(size_t(p.owing.size()));
+          for (auto it = p.owing.cbegin(); it != p.owing.cend(); ++it) p.left.push_back(it.key());
+        }
+        while (!p.left.empty()) {
+          const QByteArray customer = p.left.back();
+          p.left.pop_back();
+          auto& [balance, entries] = p.owing[customer];
+          std::sort(entries.begin(), entries.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+          keep(database_, QString::fromUtf8(customer), balance, walk(entries, balance));
+          const qint64 done = qint64(entries.size()) + 1;
+          p.owing.remove(customer);
+          if (slice.spend(done) && !p.left.empty()) return true;
+        }
+        const drift_change_counts::Frontier newest =
+            drift_change_counts::newest(database_, "pos_credit_ledger");
+        database_.executeUpdate("INSERT INTO sv_customer_credit_state VALUES (?, ?, ?, ?)",
+                                {dataVersion, p.changes, newest.row, newest.localId});
+        // Entries of this connection's past the last one read were marked by its triggers.
+        progress_.reset();
+        return false;
+      });
 }
 
 }  // namespace drift_customer_credit

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/offline/drift/cache_build_step.h"
 #include "core/offline/drift/drift_change_counts.h"
 #include "core/offline/drift/snapshot_readers.h"
 #include "core/offline/drift/storvella_database.h"
@@ -191,31 +192,24 @@ Build::~Build() = default;
 
 bool Build::step(WorkSlice& slice) {
   install(database_);
-  if (catchUp(database_)) {
-    progress_.reset();  // current, perhaps built by a read meanwhile
-    return false;
-  }
-  const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
-  if (progress_ && progress_->dataVersion != dataVersion) progress_.reset();
-  try {
-    if (!progress_) begin(dataVersion);
-    if (!progress_->read) {
-      if (!readInvoices(slice)) return true;
-      if (slice.spent() && !progress_->rows.empty()) return true;
-    }
-    if (!writeTotals(slice)) return true;
-    // No other connection committed since the build began: the newest invoice now is the
-    // newest it read, or one of this connection's, marked for a recount.
-    const drift_change_counts::Frontier newest = drift_change_counts::newest(database_, "pos_invoices");
-    database_.executeUpdate(
-        "INSERT INTO sv_customer_purchases_state VALUES (?, ?, ?, ?)",
-        {dataVersion, drift_change_counts::read(database_).sales, newest.row, newest.localId});
-    progress_.reset();
-    return false;
-  } catch (...) {
-    progress_.reset();
-    throw;
-  }
+  return runBuildStep(
+      database_, progress_, [&] { return catchUp(database_); },
+      [&](const SqlValue& dataVersion) {
+        if (!progress_) begin(dataVersion);
+        if (!progress_->read) {
+          if (!readInvoices(slice)) return true;
+          if (slice.spent() && !progress_->rows.empty()) return true;
+        }
+        if (!writeTotals(slice)) return true;
+        // No other connection committed since the build began: the newest invoice now is the
+        // newest it read, or one of this connection's, marked for a recount.
+        const drift_change_counts::Frontier newest = drift_change_counts::newest(database_, "pos_invoices");
+        database_.executeUpdate(
+            "INSERT INTO sv_customer_purchases_state VALUES (?, ?, ?, ?)",
+            {dataVersion, drift_change_counts::read(database_).sales, newest.row, newest.localId});
+        progress_.reset();
+        return false;
+      });
 }
 
 void Build::begin(const SqlValue& dataVersion) {
