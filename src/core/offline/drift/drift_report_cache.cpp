@@ -475,6 +475,15 @@ struct Build::Progress {
   QList<ItemTotal> totals;
   QHash<QByteArray, qsizetype> firstOfItem;  // item id -> its first total; names of one id chain on
   QList<qsizetype> nextOfItem;
+  // What a finished stage no longer needs: freeing a large table of it takes as long as a
+  // slice, so it is freed in a step of its own.
+  std::vector<std::shared_ptr<void>> done;
+
+  template <class T>
+  void freeLater(T& value) {
+    done.push_back(std::make_shared<T>(std::move(value)));
+    value = T();
+  }
 };
 
 Build::Build(StorvellaDatabase& database) : database_(database) {}
@@ -519,6 +528,10 @@ void Build::begin(const SqlValue& dataVersion, qint64 writes) {
 
 bool Build::run(WorkSlice& slice) {
   Progress& p = *progress_;
+  if (!p.done.empty()) {
+    p.done.clear();
+    return true;
+  }
   for (;;) {
     bool complete = false;
     switch (p.stage) {
@@ -559,7 +572,7 @@ bool Build::run(WorkSlice& slice) {
     p.frontier = 0;
     p.at = 0;
     // The end (and freeing what is left) gets a step of its own.
-    if (slice.spent() || p.stage == Stage::finish) return true;
+    if (slice.spent() || p.stage == Stage::finish || !p.done.empty()) return true;
   }
 }
 
@@ -649,7 +662,7 @@ bool Build::groupSeconds(WorkSlice& slice) {
     if (slice.spend() && p.at < p.invoices.size()) return false;
   }
   p.invoiceCount = qint64(p.invoices.size());
-  p.invoices = {};
+  p.freeLater(p.invoices);
   return true;
 }
 
@@ -685,7 +698,7 @@ bool Build::readLines(WorkSlice& slice) {
         complete = !slice.spend();
         return complete;
       });
-  if (complete) p.secondOfInvoice = {};
+  if (complete) p.freeLater(p.secondOfInvoice);
   return complete;
 }
 
@@ -709,9 +722,9 @@ bool Build::writeItems(WorkSlice& slice) {
     ++p.at;
     if (slice.spend() && p.at < size_t(p.totals.size())) return false;
   }
-  p.totals.clear();
-  p.firstOfItem.clear();
-  p.nextOfItem.clear();
+  p.freeLater(p.totals);
+  p.freeLater(p.firstOfItem);
+  p.freeLater(p.nextOfItem);
   return true;
 }
 
@@ -732,7 +745,7 @@ bool Build::writeSeconds(WorkSlice& slice) {
     ++p.at;
     if (slice.spend() && p.at < p.seconds.size()) return false;
   }
-  p.seconds = {};
+  p.freeLater(p.seconds);
   return true;
 }
 
