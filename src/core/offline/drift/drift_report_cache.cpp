@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <map>
@@ -475,13 +476,11 @@ struct Build::Progress {
   QList<ItemTotal> totals;
   QHash<QByteArray, qsizetype> firstOfItem;  // item id -> its first total; names of one id chain on
   QList<qsizetype> nextOfItem;
-  // What a finished stage no longer needs: freeing a large table of it takes as long as a
-  // slice, so it is freed in a step of its own.
-  std::vector<std::shared_ptr<void>> done;
-
+  // What a finished stage no longer needs is freed in the thread pool: giving the pages of
+  // a large table back to the system takes up to a hundred milliseconds on a busy machine.
   template <class T>
   void freeLater(T& value) {
-    done.push_back(std::make_shared<T>(std::move(value)));
+    (void)QtConcurrent::run([freed = std::make_shared<T>(std::move(value))]() mutable { freed.reset(); });
     value = T();
   }
 };
@@ -528,10 +527,6 @@ void Build::begin(const SqlValue& dataVersion, qint64 writes) {
 
 bool Build::run(WorkSlice& slice) {
   Progress& p = *progress_;
-  if (!p.done.empty()) {
-    p.done.clear();
-    return true;
-  }
   for (;;) {
     bool complete = false;
     switch (p.stage) {
@@ -572,7 +567,7 @@ bool Build::run(WorkSlice& slice) {
     p.frontier = 0;
     p.at = 0;
     // The end (and freeing what is left) gets a step of its own.
-    if (slice.spent() || p.stage == Stage::finish || !p.done.empty()) return true;
+    if (slice.spent() || p.stage == Stage::finish) return true;
   }
 }
 
