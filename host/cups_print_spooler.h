@@ -18,8 +18,13 @@ class CupsPrintSpooler final : public RawPrintSpooler {
   void endPage() override;
   void endDocument() override;
   void closePrinter() override;
+  std::string lastError() const override { return lastError_; }
 
  private:
+  // Keeps the scheduler's text of the step that just failed; returns false.
+  bool refused();
+
+  std::string lastError_;
   std::string queue_;
   std::string documentName_;
   std::string format_;

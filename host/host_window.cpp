@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLibrary>
 
 #include <vector>
@@ -13,8 +14,14 @@
 #include "win/win_host_platform.h"
 #endif
 
+// Q_INIT_RESOURCE names a function of the global namespace; the host's code is a static
+// library, so its resources are pulled in by hand.
+static void initHostResources() { Q_INIT_RESOURCE(storvella_pos); }
+
 HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
+  initHostResources();
   setWindowTitle(QStringLiteral("Storvella"));
+  setWindowIcon(QIcon(QStringLiteral(":/host/storvella_pos.png")));
   // Logical pixels: Qt scales them for the monitor's DPI.
   setGeometry(10, 10, 1280, 720);
 #ifdef Q_OS_WIN

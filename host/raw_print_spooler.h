@@ -23,4 +23,7 @@ class RawPrintSpooler {
   virtual void endPage() = 0;
   virtual void endDocument() = 0;
   virtual void closePrinter() = 0;
+  // The spooler's own words for why its last step was refused ("Printer queue "X" was
+  // not found.", a scheduler's error text), or empty when it gives none.
+  virtual std::string lastError() const { return {}; }
 };

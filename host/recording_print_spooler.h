@@ -20,6 +20,7 @@ class RecordingPrintSpooler final : public RawPrintSpooler {
   std::u16string queueName;
   RawPrintDocument document;
   std::vector<std::string> writes;
+  std::string refusal;  // what lastError() says after a refused step
 
   bool openPrinter(const std::u16string& name) override {
     queueName = name;
@@ -38,6 +39,7 @@ class RecordingPrintSpooler final : public RawPrintSpooler {
   void endPage() override { calls.emplace_back("endPage"); }
   void endDocument() override { calls.emplace_back("endDocument"); }
   void closePrinter() override { calls.emplace_back("close"); }
+  std::string lastError() const override { return failAt ? refusal : std::string(); }
 
  private:
   bool step(const char* name, Step which) {

@@ -71,7 +71,7 @@ class RealisticBusiness {
   }
 
   QString dataDirectory() const { return dir_.path(); }
-  QString databasePath() const { return StorvellaDatabase::pathIn(dir_.path()); }
+  QString databasePath() const { return inPlace_ ? source_ : StorvellaDatabase::pathIn(dir_.path()); }
   // The counter every benchmark measures; its caches stay warm between benchmarks.
   RealisticCounter& counter() { return *counter_; }
   OfflineRepository& repository() { return counter_->repository(); }
@@ -137,7 +137,10 @@ class RealisticBusiness {
     return std::unique_ptr<RealisticBusiness>(new RealisticBusiness(*source));
   }
 
-  explicit RealisticBusiness(const QString& source) {
+  // STORVELLA_REALISTIC_IN_PLACE=1 works on the named file itself, for a business too
+  // large to copy (the 5,000,000-invoice one): the benchmarks then add their sales to it.
+  explicit RealisticBusiness(const QString& source)
+      : source_(source), inPlace_(qEnvironmentVariableIntValue("STORVELLA_REALISTIC_IN_PLACE") == 1) {
     if (QCoreApplication::instance() == nullptr) {
       static int argc = 1;
       static char name[] = "bench_realistic";
@@ -145,7 +148,7 @@ class RealisticBusiness {
       static QCoreApplication app(argc, argv);
     }
     qputenv("STORVELLA_POS_DATA_DIR", dir_.path().toUtf8());
-    if (!QFile::copy(source, databasePath())) {
+    if (!inPlace_ && !QFile::copy(source, databasePath())) {
       std::fprintf(stderr, "bench_realistic: cannot copy %s\n", qPrintable(source));
       std::abort();
     }
@@ -187,6 +190,8 @@ class RealisticBusiness {
     std::shuffle(barcodes_.begin(), barcodes_.end(), random_);
   }
 
+  QString source_;
+  bool inPlace_ = false;
   QTemporaryDir dir_;
   // The generator ends its history an hour before it ran; the clock starts at the time of
   // the copy and moves only when a benchmark moves it.

@@ -39,7 +39,7 @@ list(APPEND objects ${WORK_DIR}/storvella_pos_rc.o)
 
 execute_process(
   COMMAND ${MINGW_CXX} -shared -o ${WORK_DIR}/storvella_host_win.dll ${objects}
-          -lwinspool -ldwmapi -lole32 -lshell32 -ladvapi32 -lruntimeobject
+          -lwinspool -ldwmapi -lole32 -lshell32 -ladvapi32 -lruntimeobject -luuid
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "MinGW link of the Windows host code failed")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "../raw_print_spooler.h"
 
 // Raw jobs on a Windows printer queue through the print spooler (winspool).
@@ -14,7 +16,12 @@ class WinspoolPrintSpooler final : public RawPrintSpooler {
   void endPage() override;
   void endDocument() override;
   void closePrinter() override;
+  std::string lastError() const override { return lastError_; }
 
  private:
+  // Keeps the system's words for the call that just failed; returns false.
+  bool refused();
+
+  std::string lastError_;
   void* printer_ = nullptr;  // HANDLE, kept opaque so that callers need no windows.h
 };

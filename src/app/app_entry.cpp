@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <memory>
+#include <utility>
 
 #include "app/kit/pos_theme.h"
 #include "app/root/root_services.h"
@@ -19,7 +21,7 @@
 namespace {
 
 // Takes the data folder for this run before any of its files is opened. Held until the
-// program ends; null, after the message was shown, when the folder is refused.
+// run ends; null, after the message was shown, when the folder is refused.
 std::unique_ptr<DataDirectoryLock> lockDataDirectory(QWidget* parent) {
   std::optional<QString> refusal;
   std::unique_ptr<DataDirectoryLock> lock;
@@ -34,6 +36,26 @@ std::unique_ptr<DataDirectoryLock> lockDataDirectory(QWidget* parent) {
   return nullptr;
 }
 
+// What the application holds for a run: the data folder's lock, the services and the
+// root state. The root owns them; they go on aboutToQuit, while the application object
+// and its event loop still exist, in the reverse order of their making.
+struct ApplicationRun {
+  std::unique_ptr<DataDirectoryLock> dataDirectoryLock;
+  std::unique_ptr<RootServices> services;
+  std::unique_ptr<RootState> state;
+  // The root widgets shown over this run's state; they go first, since they use it.
+  QList<QPointer<QWidget>> roots;
+};
+
+ApplicationRun* currentRun = nullptr;
+
+void endRun() {
+  ApplicationRun* run = std::exchange(currentRun, nullptr);
+  if (run == nullptr) return;
+  for (const QPointer<QWidget>& root : run->roots) delete root.data();
+  delete run;
+}
+
 }  // namespace
 
 extern "C" int storvella_app_main(const StorvellaHostContext* context) {
@@ -44,25 +66,24 @@ extern "C" int storvella_app_main(const StorvellaHostContext* context) {
   if (window == nullptr) {
     return 1;
   }
-  static std::unique_ptr<DataDirectoryLock> dataDirectoryLock;
-  if (!dataDirectoryLock) {
-    dataDirectoryLock = lockDataDirectory(window);
-    if (!dataDirectoryLock) return 1;
-  }
-  if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    installPosTheme(*application);
-  }
-  // Made once for the run and kept to its end: the window is closed without a further
-  // call into the application, so nothing here is torn down before the process ends.
-  static std::unique_ptr<RootServices> services;
-  static std::unique_ptr<RootState> state;
-  if (!services) {
-    services = std::make_unique<RootServices>(
+  auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (currentRun == nullptr) {
+    std::unique_ptr<DataDirectoryLock> lock = lockDataDirectory(window);
+    if (!lock) return 1;
+    auto run = std::make_unique<ApplicationRun>();
+    run->dataDirectoryLock = std::move(lock);
+    run->services = std::make_unique<RootServices>(
         RootServices::Options{.messenger = static_cast<ChannelMessenger*>(context->messenger)});
-    state = std::make_unique<RootState>(*services, TimerScheduler::system());
-    state->start();
+    run->state = std::make_unique<RootState>(*run->services, TimerScheduler::system());
+    currentRun = run.release();
+    if (application != nullptr)
+      QObject::connect(application, &QCoreApplication::aboutToQuit, application, &endRun);
+    currentRun->state->start();
   }
-  window->setCentralWidget(new RootWidget(*state, *services, window));
+  if (application != nullptr) installPosTheme(*application);
+  auto* root = new RootWidget(*currentRun->state, *currentRun->services, window);
+  currentRun->roots.append(root);
+  window->setCentralWidget(root);
   return 0;
 }
 

@@ -197,6 +197,20 @@ TEST_F(AccountStates, DeviceActionsWithoutSessionOrWhileBusySendNothing) {
   EXPECT_EQ(bodiesOf("PATCH", "/api/settings/devices").size(), 1u);
 }
 
+// The card goes while the cloud works on a removal: when the answer comes, nothing of the
+// card is touched and the device list is not asked for again.
+TEST_F(AccountStates, ACardClosedDuringADeviceActionAsksNothingMore) {
+  server.script("PATCH", "/api/settings/devices", devcloud::dataReply("{}"));
+  server.script("POST", "/api/settings/devices", devcloud::dataReply(devicesJson("")));
+  auto* state = new ActiveDevicesState(&client);
+  state->setSession(session);
+  QCoro::Task<void> removing = state->removeAccess("dr-2");
+  delete state;
+  runTask(std::move(removing));
+  EXPECT_EQ(bodiesOf("PATCH", "/api/settings/devices").size(), 1u);
+  EXPECT_TRUE(bodiesOf("POST", "/api/settings/devices").empty());
+}
+
 TEST(AccountDeletionCheckTest, TheBusinessNameMustMatchExactly) {
   const QString name = QStringLiteral("Sharma Kirana");
   struct Case {

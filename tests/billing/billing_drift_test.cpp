@@ -133,7 +133,8 @@ TEST_F(BillingDriftTest, ASaleWhoseStockIdIsTakenUsesTheNextFreeNumber) {
         {.customerLocalId = "cust-1",
          .paymentMethod = LocalPaymentMethod::cash,
          .lines = {{BillingItemType::product, "prod-2", "Phone", std::nullopt, 1, 9999, 18}}});
-    EXPECT_EQ(second.invoiceLocalId, at("inv"));
+    // The whole sale moves with its ledger entry, so all its ids come from one number.
+    EXPECT_EQ(second.invoiceLocalId, at("inv", c.expected - 1));
 
     const LocalStockLedgerEntry rice =
         drift_mapping::fromRow(world.database.posStockLedger().selectSingle("local_id = ?", {riceEntry}));
@@ -219,9 +220,9 @@ TEST_F(BillingDriftTest, EveryRefusalComesInItsOrderAndWritesNothing) {
 TEST_F(BillingDriftTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  // A balance so large that one more credit sale overflows it.
+  // A balance as large as a shop holds: one more credit sale is too much.
   LocalCustomer rich = customer("cust-2");
-  rich.outstandingBalance = 1e308;
+  rich.outstandingBalance = 1e12;
   world.database.posCustomers().insertOrUpdate(drift_mapping::valueSet(rich));
   const qint64 rows = allRows();
   const auto line = [](double quantity, double price, double gst) {
@@ -252,12 +253,16 @@ TEST_F(BillingDriftTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNoth
       {"discount NaN", {line(1, 300, 0)}, nan, discount},
       {"discount inf", {line(1, 300, 0)}, inf, discount},
       {"discount -inf", {line(1, 300, 0)}, -inf, discount},
-      {"one line overflows", {line(1e200, 1e200, 0)}, 0, total},
-      {"lines overflow together", {line(1, 1e308, 0), line(1, 1e308, 0)}, 0, total},
-      {"GST overflows", {line(1, 1e300, 1e20)}, 0, total},
-      {"price and GST overflow together", {line(1, 1e308, 90)}, 0, total},
-      // A discount cannot bring an overflowed total back.
-      {"overflow with a full discount", {line(1e200, 1e200, 0)}, 1e308, total},
+      // Past what a shop holds counts as not a number at all.
+      {"quantity 1e300", {line(1e300, 1, 0)}, 0, quantity},
+      {"price past 1e12", {line(1, 1.000001e12, 0)}, 0, price},
+      {"discount past -1e12", {line(1, 300, 0)}, -1e13, discount},
+      {"one line too large", {line(1e12, 1e12, 0)}, 0, total},
+      {"lines too large together", {line(1, 1e12, 0), line(1, 1e12, 0)}, 0, total},
+      {"GST too large", {line(1, 1e12, 1e20)}, 0, total},
+      {"price and GST too large together", {line(1, 1e12, 90)}, 0, total},
+      // A discount cannot bring a total that is too large back.
+      {"too large with a full discount", {line(1e12, 1e12, 0)}, 1e12, total},
   };
   for (const Case& c : cases) {
     for (const LocalPaymentMethod method : {LocalPaymentMethod::cash, LocalPaymentMethod::credit}) {
@@ -269,18 +274,18 @@ TEST_F(BillingDriftTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNoth
           << c.what;
     }
   }
-  // The total itself is fine, but the customer's balance would overflow.
+  // The total itself is fine, but the customer's balance would be too large.
   EXPECT_EQ(errorOf({.customerLocalId = "cust-2",
                      .paymentMethod = LocalPaymentMethod::credit,
-                     .lines = {line(1, 1e308, 0)}}),
+                     .lines = {line(1, 1, 0)}}),
             "Customer balance is too large.");
-  EXPECT_EQ(customer("cust-2").outstandingBalance, 1e308);
+  EXPECT_EQ(customer("cust-2").outstandingBalance, 1e12);
   EXPECT_EQ(product("prod-1").currentStock, 40);
   EXPECT_EQ(allRows(), rows);
 
-  // The largest totals that fit are still sold and paid in full.
-  EXPECT_EQ(errorOf({.customerLocalId = "cust-1", .lines = {line(1, 1e308, 0)}}), "<no error>");
-  EXPECT_EQ(count("SELECT count(*) FROM pos_payments WHERE amount = 1e308"), 1);
+  // The largest totals a shop holds are still sold and paid in full.
+  EXPECT_EQ(errorOf({.customerLocalId = "cust-1", .lines = {line(1, 1e12, 0)}}), "<no error>");
+  EXPECT_EQ(count("SELECT count(*) FROM pos_payments WHERE amount = 1e12"), 1);
 }
 
 TEST_F(BillingDriftTest, NumbersCountPerYearAndCounterAndKeepGoingPastSixDigits) {
@@ -324,6 +329,99 @@ TEST_F(BillingDriftTest, NumbersCountPerYearAndCounterAndKeepGoingPastSixDigits)
   stored.deviceProfile.counterCode = "ABCD";
   addInvoices({"inv-26-abcd-000007", "INV-26-ABCD-000005"});
   EXPECT_EQ(world.billingWrite.nextInvoiceNumber(stored, in2026), "INV-26-ABCD-000008");
+}
+
+// The number as the program gave it before the series index: the number of the prefix
+// (any ASCII case) that sorts last as text, then one past the run of taken serials that
+// follows it.
+QString numberByTextScan(StorvellaDatabase& db, const QString& prefix) {
+  const SqlValue last = db.queryValue(
+      "SELECT invoice_number FROM pos_invoices WHERE invoice_number LIKE ? ESCAPE '\\' "
+      "ORDER BY CAST(invoice_number AS BLOB) DESC LIMIT 1",
+      {QString(prefix).replace(QLatin1Char('_'), QStringLiteral("\\_")) + QLatin1Char('%')});
+  bool whole = false;
+  qint64 serial = isSqlNull(last) ? 0 : std::get<QString>(last).mid(prefix.size()).toLongLong(&whole);
+  if (!whole || serial < 0) serial = 0;
+  const auto number = [&](qint64 n) {
+    return prefix + QString::number(n).rightJustified(6, QLatin1Char('0'));
+  };
+  while (
+      !isSqlNull(db.queryValue("SELECT 1 FROM pos_invoices WHERE invoice_number = ?", {number(serial + 1)})))
+    ++serial;
+  return number(serial + 1);
+}
+
+TEST_F(BillingDriftTest, NextNumberIsTheTextScansAnswerReadFromTheSeriesIndex) {
+  struct Case {
+    const char* what;
+    QStringList stored;
+    QString counter;
+    DateTime time;
+  };
+  const DateTime in2026 = DateTime::local(2026, 6, 1);
+  QStringList pastSixDigits{"INV-26-A1-999998", "INV-26-A1-999999"};
+  for (int serial = 1000000; serial <= 1000300; ++serial)
+    pastSixDigits << QStringLiteral("INV-26-A1-%1").arg(serial);
+  const Case cases[] = {
+      {"nothing stored", {}, "A1", in2026},
+      {"other years only", {"INV-25-A1-000900", "INV-27-A1-000003"}, "A1", in2026},
+      {"a run of the year", {"INV-26-A1-000001", "INV-26-A1-000002", "INV-26-A1-000003"}, "A1", in2026},
+      {"a gap below the last", {"INV-26-A1-000001", "INV-26-A1-000009"}, "A1", in2026},
+      {"counters sharing a start",
+       {"INV-26-A10-000500", "INV-26-A-000400", "INV-26-A1-000007"},
+       "A1",
+       in2026},
+      {"another counter", {"INV-26-A10-000500", "INV-26-A1-000007"}, "A10", in2026},
+      {"a counter code with digits", {"INV-26-12-000044", "INV-26-1-000090"}, "12", in2026},
+      {"an empty counter code", {"INV-26--000004", "INV-26-A1-000070"}, "", in2026},
+      {"other spellings of the prefix", {"INV-26-A1-000041", "inv-26-a1-000050"}, "A1", in2026},
+      {"text after the serial", {"INV-26-A1-000001X", "INV-26-A1-ABC"}, "A1", in2026},
+      {"text after the serial and a run",
+       {"INV-26-A1-ABC", "INV-26-A1-000001", "INV-26-A1-000002"},
+       "A1",
+       in2026},
+      {"past six digits", pastSixDigits, "A1", in2026},
+      {"the last year of a century",
+       {"INV-99-A1-000010", "INV-00-A1-000001"},
+       "A1",
+       DateTime::local(2099, 12, 31)},
+      {"the first year of a century",
+       {"INV-99-A1-000010", "INV-00-A1-000001"},
+       "A1",
+       DateTime::local(2100, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.database.execute("DELETE FROM pos_invoices");
+    addInvoices(c.stored);
+    OfflineDatabaseState stored = *world.store.load();
+    stored.deviceProfile.counterCode = c.counter;
+    const QString prefix =
+        QStringLiteral("INV-%1-%2-").arg(c.time.year() % 100, 2, 10, QLatin1Char('0')).arg(c.counter);
+    EXPECT_EQ(world.billingWrite.nextInvoiceNumber(stored, c.time), numberByTextScan(world.database, prefix));
+  }
+
+  // Where the two differ the series index answers by number: the highest serial of any
+  // spelling wins, and a gap past six digits is not filled.
+  world.database.execute("DELETE FROM pos_invoices");
+  addInvoices({"inv-26-a1-000007", "INV-26-A1-000050"});
+  EXPECT_EQ(nextNumber(in2026), "INV-26-A1-000051");
+  addInvoices({"INV-26-A1-999999", "INV-26-A1-1000000", "INV-26-A1-1000005"});
+  EXPECT_EQ(nextNumber(in2026), "INV-26-A1-1000006");
+  // Serials too long for a number are passed over, and never given again.
+  addInvoices({"INV-27-A1-0000000000000000001", "INV-27-A1-000001"});
+  EXPECT_EQ(nextNumber(DateTime::local(2027, 1, 1)), "INV-27-A1-000002");
+
+  // One seek: the series index, not a pass over the invoices.
+  std::string plan;
+  world.database.query("EXPLAIN QUERY PLAN SELECT " + std::string(storvella_schema::invoiceSerialSql) +
+                           " FROM pos_invoices WHERE " + storvella_schema::invoiceSeriesSql +
+                           " = upper(?) ORDER BY " + storvella_schema::invoiceSerialSql + " DESC LIMIT 1",
+                       {QStringLiteral("INV-26-A1-")}, [&plan](const SQLite::Statement& row) {
+                         plan += row.getColumn(3).getString() + "\n";
+                       });
+  EXPECT_NE(plan.find("USING INDEX idx_pos_invoices_series"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
 class BillingSearchTest : public BillingDriftTest {

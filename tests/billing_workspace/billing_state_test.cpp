@@ -373,7 +373,7 @@ TEST_F(BillingStateTest, AutomaticPrintingFollowsTheConfirmationWhateverThePrint
       // The sale is saved and the cart is empty: the confirmation still shows, so the
       // cashier does not bill the same sale again.
       {"channel broke", [](RecordingPrintGateway& g) { g.answerThrow(); },
-       "Printing failed: Something went wrong. Please try again."},
+       "Printing failed: print channel broke"},
   };
   qint64 invoices = world.offline.count("pos_invoices");
   for (const Case& c : cases) {

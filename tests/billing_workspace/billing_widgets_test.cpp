@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -12,11 +13,13 @@
 
 #include <stdexcept>
 
+#include "app/i18n/language_scope.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_input.h"
 #include "app/toolkit/snack_bar_host.h"
 #include "billing_test_support.h"
+#include "core/i18n/translations.h"
 #include "core/offline/offline_repository.h"
 #include "features/billing/add_item_toast.h"
 #include "features/billing/billing_panels.h"
@@ -318,6 +321,123 @@ TEST_F(BillingWorkspaceTest, TheQuickCustomerDialogSavesSelectsAndConfirms) {
   EXPECT_EQ(selected, QStringList{"Zeenat"});
 }
 
+// The quick dialog empties the customer search; the field shows that, so the next key
+// searches for itself and not after the old query.
+TEST_F(BillingWorkspaceTest, TheCustomerSearchFieldShowsTheSearchTheQuickDialogCleared) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  QLineEdit* search = workspace->findChild<SVInput*>("customerSearch")->lineEdit();
+  QTest::keyClicks(search, "An");
+  ASSERT_EQ(workspace->state().customerSearchText, "An");
+  QTest::mouseClick(workspace->findChild<SVButton*>("addCustomerButton"), Qt::LeftButton);
+  auto* dialog = workspace->findChild<InlineCustomerDialog*>("inlineCustomerDialog");
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(dialog->findChild<SVInput*>("customerName")->lineEdit(), "Zeenat");
+  QTest::keyClicks(dialog->findChild<SVInput*>("customerPhone")->lineEdit(), "9876500011");
+  QTest::mouseClick(dialog->findChild<SVButton*>("customerDialogSave"), Qt::LeftButton);
+  ASSERT_TRUE(workspace->state().customerSearchText.isEmpty());
+  EXPECT_EQ(search->text(), "");
+
+  QTest::keyClicks(search, "Zee");
+  EXPECT_EQ(workspace->state().customerSearchText, "Zee");
+  QStringList chips;
+  for (QPushButton* chip : workspace->findChildren<QPushButton*>("customerChip"))
+    chips << chip->text() + (chip->isChecked() ? " (selected)" : "");
+  EXPECT_EQ(chips, QStringList{"Zeenat (selected)"});
+}
+
+// A refused quantity or rate stays typed in its field beside the error; an accepted
+// change shows the new value, and the other lines keep what is typed in them.
+TEST_F(BillingWorkspaceTest, ARefusedQuantityOrRateKeepsTheTypedTextWithItsError) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  QApplication::setActiveWindow(&window);
+  scan(*workspace, "8901");
+  ASSERT_TRUE(workspace->state().addItem(productItem("prod-9", "Soap", 20, 0, 10)));
+  settle();
+  ASSERT_EQ(workspace->findChildren<QFrame*>("cartLine").size(), 2);
+  const auto tile = [&](const char* itemId) -> QFrame* {
+    for (QFrame* line : workspace->findChildren<QFrame*>("cartLine"))
+      if (line->property("itemId") == itemId) return line;
+    return nullptr;
+  };
+  const auto field = [&](const char* itemId, const char* name) {
+    return tile(itemId)->findChild<SVInput*>(name)->lineEdit();
+  };
+
+  const auto submit = [&](QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+  };
+  auto* error = workspace->findChild<QLabel*>("billingError");
+
+  QTest::keyClicks(field("prod-9", "cartLineRate"), "9");  // typed in the other line, not submitted
+  submit(field("prod-1", "cartLineQuantity"), "50");       // Rice has 40 in stock
+  EXPECT_EQ(error->text(), "Low stock for Rice.");
+  EXPECT_EQ(field("prod-1", "cartLineQuantity")->text(), "50");
+  EXPECT_TRUE(field("prod-9", "cartLineRate")->text().endsWith("9"));
+
+  submit(field("prod-1", "cartLineRate"), "0");
+  EXPECT_EQ(error->text(), "Price must be greater than zero.");
+  EXPECT_EQ(field("prod-1", "cartLineRate")->text(), "0");
+  EXPECT_EQ(field("prod-1", "cartLineQuantity")->text(), "50");
+  EXPECT_EQ(workspace->state().cart().at(0).quantity, 1);
+
+  // The value changes by other means: the field starts over with it.
+  QTest::mouseClick(tile("prod-1")->findChild<QAbstractButton*>("cartLineIncrease"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(field("prod-1", "cartLineQuantity")->text(), "2");
+  EXPECT_EQ(field("prod-1", "cartLineRate")->text(), "55");
+  EXPECT_FALSE(error->isVisibleTo(workspace));
+}
+
+// The quick dialog's fields are 420 wide in a window of 480 or more; in a narrower one
+// the dialog keeps 12 px from each side of the window and its fields fit inside.
+TEST_F(BillingWorkspaceTest, TheQuickCustomerDialogNarrowsBelowA480Window) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  for (const int width : {1000, 480, 479, 360}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 700);
+    settle();
+    QTest::mouseClick(workspace->findChild<SVButton*>("addCustomerButton"), Qt::LeftButton);
+    auto* dialog = workspace->findChild<InlineCustomerDialog*>("inlineCustomerDialog");
+    ASSERT_NE(dialog, nullptr);
+    settle();
+    const int field = dialog->findChild<SVInput*>("customerName")->width();
+    if (width >= 480) {
+      EXPECT_EQ(field, 420);
+    } else {
+      EXPECT_LE(dialog->width(), width - 24);
+      EXPECT_LT(field, 420);
+      EXPECT_EQ(dialog->findChild<SVInput*>("customerPhone")->width(), field);
+    }
+    dialog->reject();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Built straight under a Hindi scope (not through the shell), the catalogue and checkout
+// parts read the language in their constructors too.
+TEST_F(BillingWorkspaceTest, EveryPartBuiltUnderAHindiScopeIsInHindi) {
+  storeBusiness(world);
+  new AppLanguageScope(&window, QStringLiteral("hi"));
+  BillingWorkspace* workspace = open();
+  const auto hindi = [](const char* english) {
+    return translateStorvella(QString::fromUtf8(english), QStringLiteral("hi"));
+  };
+  EXPECT_EQ(workspace->catalogPicker()->searchField()->lineEdit()->placeholderText(), hindi("Search item"));
+  EXPECT_EQ(workspace->findChild<SVInput*>("customerSearch")->lineEdit()->placeholderText(),
+            hindi("Search Customer"));
+  EXPECT_EQ(workspace->findChild<SVButton*>("addCustomerButton")->accessibleName(), hindi("Add Customer"));
+  EXPECT_EQ(workspace->findChild<SVButton*>("saveInvoiceButton")->accessibleName(),
+            hindi("Save offline invoice"));
+}
+
 TEST_F(BillingWorkspaceTest, PickerAndCheckoutSideBySideFrom900AndStackedBelow) {
   storeBusiness(world);
   BillingWorkspace* workspace = open();
@@ -498,6 +618,59 @@ TEST_F(BillingWorkspaceTest, AFullCreditSaleByKeyboardOnly) {
   window.findChild<QDialog*>("invoicePreviewSheet")->close();
   settle();
   EXPECT_TRUE(scanEditor(*workspace->scanField())->hasFocus());
+}
+
+// The preview after a sale holds the keyboard: a scanner burst must not reach the cart
+// behind it, and Escape (pressed where the focus is) closes it. Whenever the preview or
+// any billing dialog closes, the scan field has the focus again.
+TEST_F(BillingWorkspaceTest, TheScanFieldHasTheFocusAgainWheneverAPreviewOrDialogCloses) {
+  storeBusiness(world);
+  BillingWorkspace* workspace = open();
+  QApplication::setActiveWindow(&window);
+  settle();
+  QLineEdit* scanField = scanEditor(*workspace->scanField());
+  ASSERT_TRUE(scanField->hasFocus());
+
+  // After a sale.
+  QTest::keyClicks(QApplication::focusWidget(), "8901");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::mouseClick(workspace->findChild<SVButton*>("saveInvoiceButton"), Qt::LeftButton);
+  settle();
+  auto* sheet = window.findChild<QDialog*>("invoicePreviewSheet");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->isVisible());
+  EXPECT_FALSE(scanField->hasFocus()) << "the preview on top has the keyboard";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_TRUE(scanField->hasFocus());
+  // The next burst goes into the new bill.
+  QTest::keyClicks(QApplication::focusWidget(), "8901");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(cartLines(*workspace), QStringList{"Rice x 1 @ 55 = ₹58"});
+
+  // The preview's own close button.
+  world.offline.clock.advanceMicroseconds(1'000'000);  // a sale of its own instant
+  QTest::mouseClick(workspace->findChild<SVButton*>("saveInvoiceButton"), Qt::LeftButton);
+  settle();
+  sheet = nullptr;
+  for (auto* shown : window.findChildren<QDialog*>("invoicePreviewSheet"))
+    if (shown->isVisible()) sheet = shown;
+  ASSERT_NE(sheet, nullptr);
+  auto* close = sheet->findChild<QAbstractButton*>("previewClose");
+  ASSERT_NE(close, nullptr);
+  QTest::mouseClick(close, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(scanField->hasFocus());
+
+  // The quick customer dialog, cancelled.
+  QTest::mouseClick(workspace->findChild<SVButton*>("addCustomerButton"), Qt::LeftButton);
+  auto* dialog = workspace->findChild<InlineCustomerDialog*>("inlineCustomerDialog");
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog->findChild<SVButton*>("customerDialogCancel"), Qt::LeftButton);
+  settle();
+  // A window of its own: the counter's window gets the keyboard back with its scan field.
+  EXPECT_EQ(window.focusWidget(), scanField);
 }
 
 TEST_F(BillingWorkspaceTest, TheHistoryOpensAPreviewOfTheTappedInvoice) {

@@ -99,6 +99,77 @@ TEST_F(DemoCloud, SignedInOwnerSyncsAndManagesTheBusiness) {
   EXPECT_EQ(runTask(client.fetchWalletTransactions(session)).items.size(), 1);
 }
 
+// A registered owner signs in to a business of its own, empty at first: what either
+// owner changes (records, staff, notifications, devices, profile) stays in its own
+// business, and the referral and wallet figures are its own.
+TEST_F(DemoCloud, ARegisteredOwnerKeepsABusinessOfItsOwn) {
+  LocalCloudSession demo = session;
+  demo.authCookie = signIn();
+  const CloudLoginResult registered = runTask(client.registerOwnerAccount(
+      session.baseUrl, QStringLiteral("Kale Provisions"), QStringLiteral("Sunil Kale"),
+      QStringLiteral("9822222222"), QStringLiteral("Nashik"), QStringLiteral("Maharashtra"),
+      QStringLiteral("sunil@kale.example"), QStringLiteral("kale-secret-1")));
+  EXPECT_NE(registered.tenantId.toStdString(), "tenant-1");
+  LocalCloudSession kale = session;
+  kale.authCookie = registered.authCookie;
+
+  const CloudPullResult empty = runTask(client.pullLatest(device, 100, kale, std::nullopt));
+  EXPECT_TRUE(empty.products.isEmpty());
+  EXPECT_TRUE(empty.customers.isEmpty());
+
+  // The new shop edits a record under the local id a counter gives the demo's first
+  // product when it pulls it: that makes a record of the new shop, the demo's is untouched.
+  Json payload = Json::object();
+  payload["productLocalId"] = "cloud-prod-cp-1";
+  payload["name"] = "Renamed by another shop";
+  payload["salePrice"] = 1;
+  CloudSyncPushItem edit{QStringLiteral("cloud-prod-cp-1"), QStringLiteral("update_product"),
+                         QStringLiteral("kale-1"), payload, DateTime::utc(2025, 1, 1)};
+  EXPECT_EQ(runTask(client.pushPending(device, {edit}, kale)).synced, 1);
+  const CloudPullResult kalePull = runTask(client.pullLatest(device, 100, kale, std::nullopt));
+  ASSERT_EQ(kalePull.products.size(), 1);
+  EXPECT_NE(kalePull.products[0].id.toStdString(), "cp-1");
+  const CloudPullResult demoPull = runTask(client.pullLatest(device, 100, demo, std::nullopt));
+  ASSERT_EQ(demoPull.products.size(), 3);
+  EXPECT_EQ(demoPull.products[0].name.toStdString(), "Basmati Rice 1kg");
+  EXPECT_EQ(demoPull.products[0].version, 1);
+
+  runTask(client.inviteStaffMember("Ravi", "9800000002", "", "cashier", "pass1234", kale));
+  const QList<CloudStaffMember> kaleStaff = runTask(client.fetchStaffMembers(kale));
+  ASSERT_EQ(kaleStaff.size(), 2);
+  EXPECT_EQ(kaleStaff[0].fullName.toStdString(), "Sunil Kale");
+  EXPECT_EQ(runTask(client.fetchStaffMembers(demo)).size(), 1);
+
+  const QList<CloudNotificationItem> welcome = runTask(client.fetchNotifications(kale)).notifications;
+  ASSERT_EQ(welcome.size(), 1);
+  runTask(client.markNotificationRead(true, welcome[0].id, kale));
+  EXPECT_FALSE(runTask(client.fetchNotifications(demo)).notifications[0].dismissedAt.has_value());
+
+  EXPECT_TRUE(runTask(client.fetchBusinessDevices(kale)).isEmpty());
+  EXPECT_EQ(runTask(client.fetchBusinessDevices(demo)).size(), 1);
+
+  // Each owner confirms a deletion with its own business name and changes only itself.
+  EXPECT_THROW(runTask(client.requestAccountDeletion("Storvella Demo Store", std::nullopt, kale)),
+               StateError);
+  EXPECT_EQ(runTask(client.requestAccountDeletion("Kale Provisions", std::nullopt, kale)).status,
+            "pending_deletion");
+  EXPECT_EQ(runTask(client.fetchAccountDeletionStatus(demo)).status, "active");
+  runTask(client.updateAccountProfile(QStringLiteral("sunil@kale.example"), QStringLiteral("Sunil Kale"),
+                                      QStringLiteral("kale-secret-2"), QStringLiteral("9822222222"), kale));
+  EXPECT_FALSE(signIn().isEmpty());
+  EXPECT_TRUE(runTask(client.fetchBusinessActivity(demo)).isEmpty());
+
+  const CloudReferralSummary referral = runTask(client.fetchReferralSummary(kale));
+  EXPECT_NE(referral.referralCode.toStdString(), "DEMO100");
+  EXPECT_FALSE(referral.referralCode.isEmpty());
+  EXPECT_EQ(referral.totalReferrals, 0);
+  EXPECT_EQ(runTask(client.fetchReferralHistory(kale)).total, 0);
+  EXPECT_EQ(runTask(client.fetchWalletSummary(kale)).availableBalance, 0);
+  EXPECT_TRUE(runTask(client.fetchWalletTransactions(kale)).items.isEmpty());
+  EXPECT_EQ(runTask(client.fetchReferralSummary(demo)).referralCode.toStdString(), "DEMO100");
+  EXPECT_EQ(runTask(client.fetchWalletSummary(demo)).availableBalance, 250);
+}
+
 // A pull cut short by its limit serves the rest to the next pull: the server time it
 // hands back is that of the last record served, not the present.
 TEST_F(DemoCloud, PullsCutShortByTheLimitContinueWhereTheyStopped) {

@@ -77,6 +77,16 @@ TEST(CloudReplyNesting, AReplyNestedBeyondTheLimitFailsWithItsOwnText) {
       100000u);
 }
 
+// A reply with a number beyond a double is the cloud's fault, not the connection's.
+TEST(CloudReplyNumbers, ANumberBeyondADoubleFailsWithItsOwnText) {
+  for (const int status : {200, 500}) {
+    const CloudHttpReply reply{status, "application/json", R"({"data":{"total":1e400}})", {}};
+    EXPECT_EQ(stateErrorOf([&] { cloud::judge(reply, QStringLiteral("F.")); }), cloud::kReplyNumberTooLarge)
+        << status;
+  }
+  EXPECT_EQ(cloud::kReplyNumberTooLarge, QStringLiteral("The cloud reply holds a number too large to read."));
+}
+
 TEST(CloudReplySize, AReplyOverTheCapIsCutOffWhileItArrives) {
   struct Case {
     qint64 bodyBytes;

@@ -7,6 +7,24 @@ namespace {
 
 class SyncPush : public ::testing::Test {
  protected:
+  struct Queued {
+    const char* localId;
+    LocalSyncStatus status;  // a failed row holds the error "Earlier"
+    std::string fields;      // of its item result, after the key
+  };
+  // Queues the rows and answers the next push with one item result per row.
+  void queueAndAnswer(const std::vector<Queued>& rows) {
+    std::string results = "[";
+    for (const Queued& r : rows) {
+      world.queue(
+          r.localId, r.status, 0,
+          r.status == LocalSyncStatus::failed ? std::optional(QStringLiteral("Earlier")) : std::nullopt);
+      if (results.size() > 1) results += ",";
+      results += R"({"idempotencyKey":"key-)" + std::string(r.localId) + R"(",)" + r.fields + "}";
+    }
+    world.server.script("POST", "/api/pos/sync/push", pushReply(int(rows.size()), 0, results + "]"));
+  }
+
   SyncWorld world;
 };
 
@@ -113,6 +131,51 @@ TEST_F(SyncPush, ReplyStatusesMarkRowsAndCloudResultsJoinThePayload) {
   EXPECT_EQ(world.storedSession().lastErrorMessage, std::nullopt);
 }
 
+// Words that name a failure are no success: the change would never reach the cloud.
+TEST_F(SyncPush, WordsThatNameAFailureKeepTheirRowsPendingWithTheWordAsError) {
+  world.connect();
+  struct Case {
+    const char* localId;
+    LocalSyncStatus before;
+    const char* status;
+    const char* message;
+    LocalSyncStatus after;
+    std::optional<QString> error;
+  };
+  const std::optional<QString> none;
+  const Case cases[] = {
+      {"error", LocalSyncStatus::pending, "error", "", LocalSyncStatus::pending, QStringLiteral("error")},
+      {"rejected", LocalSyncStatus::pending, " Rejected ", "Bad GST number", LocalSyncStatus::pending,
+       QStringLiteral("Rejected: Bad GST number")},
+      {"retry", LocalSyncStatus::failed, "RETRY", "", LocalSyncStatus::pending, QStringLiteral("RETRY")},
+      {"later", LocalSyncStatus::pending, "retry_later", "", LocalSyncStatus::pending,
+       QStringLiteral("retry_later")},
+      {"invalid", LocalSyncStatus::pending, "invalid", "", LocalSyncStatus::pending,
+       QStringLiteral("invalid")},
+      {"denied", LocalSyncStatus::pending, "denied", "", LocalSyncStatus::pending, QStringLiteral("denied")},
+      // Every other word keeps its meaning of success.
+      {"duplicate", LocalSyncStatus::pending, "duplicate", "", LocalSyncStatus::synced, none},
+      {"errors", LocalSyncStatus::failed, "error_free", "", LocalSyncStatus::synced, none},
+  };
+  std::vector<Queued> rows;
+  for (const Case& c : cases) {
+    rows.push_back({c.localId, c.before,
+                    std::string(R"("status":")") + c.status + R"(","message":")" + c.message + R"(")"});
+  }
+  queueAndAnswer(rows);
+
+  runTask(world.repository.runOnlineSync());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.localId);
+    const LocalSyncQueueItem row = world.queueRow(c.localId);
+    EXPECT_EQ(row.status, c.after);
+    EXPECT_EQ(row.errorMessage, c.error);
+  }
+  runTask(world.repository.runOnlineSync());
+  EXPECT_EQ(world.pushedIds(), (QStringList{"denied", "error", "invalid", "later", "rejected", "retry"}))
+      << "sent again by the next push";
+}
+
 // A malformed reply must not pass for a verdict: a result without a status leaves its row
 // exactly as it was (cloud result included), and the next push sends it again.
 TEST_F(SyncPush, ResultsWithoutAStatusLeaveTheirRowsToBeSentAgain) {
@@ -130,15 +193,9 @@ TEST_F(SyncPush, ResultsWithoutAStatusLeaveTheirRowsToBeSentAgain) {
       {"null", LocalSyncStatus::pending, R"("status":null)"},
       {"retried", LocalSyncStatus::failed, R"("status":"","cloudResult":{"id":"2"})"},
   };
-  std::string results = "[";
-  for (const Case& c : cases) {
-    world.queue(
-        c.localId, c.status, 0,
-        c.status == LocalSyncStatus::failed ? std::optional(QStringLiteral("Earlier")) : std::nullopt);
-    if (results.size() > 1) results += ",";
-    results += R"({"idempotencyKey":"key-)" + std::string(c.localId) + R"(",)" + c.result + "}";
-  }
-  world.server.script("POST", "/api/pos/sync/push", pushReply(6, 0, results + "]"));
+  std::vector<Queued> rows;
+  for (const Case& c : cases) rows.push_back({c.localId, c.status, c.result});
+  queueAndAnswer(rows);
 
   runTask(world.repository.runOnlineSync());
   for (const Case& c : cases) {

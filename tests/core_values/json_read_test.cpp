@@ -185,6 +185,84 @@ TEST(JsonParse, NestingBeyondTheLimitIsRefusedBeforeParsing) {
   EXPECT_THROW(json::parseOrThrow(nested(limit + 1)), Json::exception);
 }
 
+// A flat object of `keys` keys "k0", "k1", ... with their index as value, after which
+// every `repeatEvery`-th key comes again with the text "again" (0: none repeats).
+std::string manyKeys(int keys, int repeatEvery) {
+  std::string text = "{";
+  for (int i = 0; i < keys; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  for (int i = 0; repeatEvery > 0 && i < keys; i += repeatEvery)
+    text += "\"k" + std::to_string(i) + "\":\"again\",";
+  if (text.size() == 1) return "{}";
+  text.back() = '}';
+  return text;
+}
+
+// Objects of very many keys, repeated keys among them, read as nlohmann's own parser
+// reads them: each key at its first place, with its last value.
+TEST(JsonParse, ObjectsOfVeryManyKeysReadAsTheLibraryReadsThem) {
+  // Small enough for the library's own parser to be the reference; large enough to pass
+  // the size from which the reader indexes an object's keys.
+  const std::string small[] = {
+      manyKeys(0, 0),
+      manyKeys(31, 5),
+      manyKeys(33, 2),
+      manyKeys(500, 3),
+      "[" + manyKeys(200, 7) + "," + manyKeys(40, 1) + "]",
+      R"({"a":{"x":1,"x":2},"b":[{"y":1},{"y":2,"y":3}],"a":{"z":true}})",
+      "{\"outer\":" + manyKeys(100, 9) + ",\"k1\":null,\"outer\":" + manyKeys(60, 4) + "}",
+  };
+  for (const std::string& text : small) {
+    const Json expected = Json::parse(text);
+    EXPECT_EQ(json::parseUtf8(text), expected) << text.substr(0, 60);
+    EXPECT_EQ(json::parseOrThrow(text), expected) << text.substr(0, 60);
+    ASSERT_EQ(json::parseUtf8(text)->dump(), expected.dump()) << "the same key order";
+  }
+
+  constexpr int keys = 60000;
+  const std::optional<Json> large = json::parseUtf8(manyKeys(keys, 7));
+  ASSERT_TRUE(large && large->is_object());
+  ASSERT_EQ(large->size(), std::size_t(keys));
+  int index = 0;
+  for (const auto& [key, value] : large->items()) {
+    ASSERT_EQ(key, "k" + std::to_string(index));
+    ASSERT_EQ(value, index % 7 == 0 ? Json("again") : Json(index)) << key;
+    ++index;
+  }
+
+  // Failures stay the library's own.
+  EXPECT_EQ(json::parseUtf8("[1e999]"), std::nullopt);
+  EXPECT_THROW(json::parseOrThrow("[1e999]"), Json::out_of_range);
+  EXPECT_THROW(json::parseOrThrow(manyKeys(100, 0) + ","), Json::parse_error);
+}
+
+// Text maps of very many keys, read from a parsed object, from the flat text reader and
+// written back: first places, last texts, order kept.
+TEST(JsonReaders, TextMapsOfVeryManyKeysKeepFirstPlacesAndLastTexts) {
+  constexpr int keys = 60000;
+  std::string text = "{";
+  for (int i = 0; i < keys; ++i) text += "\"f" + std::to_string(i) + "\":\"v" + std::to_string(i) + "\",";
+  for (int i = 0; i < keys; i += 5) text += "\"f" + std::to_string(i) + "\":\"again\",";
+  text.back() = '}';
+
+  const std::optional<StringMap> flat = json::readStringMapUtf8(text);
+  ASSERT_TRUE(flat);
+  const StringMap parsed = json::readStringMap(*json::parseUtf8(text));
+  EXPECT_EQ(*flat, parsed);
+  ASSERT_EQ(parsed.size(), keys);
+  int index = 0;
+  for (const auto& [key, value] : parsed) {
+    ASSERT_EQ(key, QStringLiteral("f%1").arg(index));
+    ASSERT_EQ(value, index % 5 == 0 ? QStringLiteral("again") : QStringLiteral("v%1").arg(index));
+    ++index;
+  }
+  const Json written = json::fromStringMap(parsed);
+  ASSERT_EQ(written.size(), std::size_t(keys));
+  EXPECT_EQ(json::readStringMap(written), parsed);
+  EXPECT_EQ(written.begin().key(), "f0");
+  EXPECT_EQ(StringMap::fromEntries({{"a", "1"}, {"b", "2"}, {"a", "3"}}),
+            (StringMap{{"a", "3"}, {"b", "2"}}));
+}
+
 TEST(StateError, TextFormCarriesThePrefix) {
   const StateError error(QStringLiteral("Cloud sync is not connected."));
   EXPECT_EQ(error.message(), QStringLiteral("Cloud sync is not connected."));

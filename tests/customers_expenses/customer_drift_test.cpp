@@ -154,7 +154,8 @@ TEST_F(CustomerDriftTest, AmountsThatAreNotFiniteAreRefusedAndWriteNothing) {
   addCustomer({.localId = "cust-1", .name = "Anil", .phone = "9000000001", .outstandingBalance = 500});
   const auto before = written();
   const double inf = std::numeric_limits<double>::infinity();
-  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+  // Past what a shop holds counts as not a number at all.
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, 1.000001e12}) {
     CreateCustomerInput input;
     input.name = "Bina";
     input.phone = "9123456789";

@@ -166,7 +166,8 @@ TEST_F(ExpenseDriftTest, AmountsThatAreNotFiniteAreRefusedAndWriteNothing) {
   const auto expenseRow = [&] { return world.database.posExpenses().selectSingle("local_id = ?", {id}); };
   const auto before = expenseRow();
   const double inf = std::numeric_limits<double>::infinity();
-  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+  // Past what a shop holds counts as not a number at all.
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, 1.000001e12}) {
     AddExpenseInput in = input(bad);
     EXPECT_EQ(messageOf([&] { repo.addExpense(in); }), "Enter expense category and amount.") << bad;
     EXPECT_EQ(messageOf([&] {

@@ -1,4 +1,6 @@
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,44 @@ TEST_F(DashboardHomeTest, AnEmptyBusinessOnTheMobileHome) {
   EXPECT_EQ(empty->findChild<ElidedLabel*>("activitySubtitle")->text(), QStringLiteral("0 invoices today"));
   EXPECT_NE(home->findChild<QWidget*>("activityHint"), nullptr);
   EXPECT_EQ(text(home.get(), "dashboardGreeting"), QStringLiteral("Hello, ") + world.profile.ownerName);
+}
+
+TEST_F(DashboardHomeTest, OnTheFirstOfTheMonthRecentActivityStillListsTheNewestInvoices) {
+  storeDashboardShop(world);
+  world.offline.clock.set(dashDay(5, 1, 9));
+  auto home = open(400);
+  ASSERT_NE(home->findChild<QWidget*>("dashboardMobile"), nullptr);
+  EXPECT_EQ(home->findChild<QWidget*>("activity_noInvoices_0"), nullptr);
+  auto* newest = home->findChild<QWidget*>("activity_invoice_0");
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(newest->findChild<ElidedLabel*>("activityTitle")->text(), QStringLiteral("INV-today-11"));
+  EXPECT_EQ(home->findChild<QWidget*>("activity_invoice_3")->findChild<ElidedLabel*>("activityTitle")->text(),
+            QStringLiteral("INV-today-8"));
+  // The month's own figures stay the month's: May has no sales yet.
+  EXPECT_EQ(text(home.get(), "todayBills"), QStringLiteral("0 bills"));
+  EXPECT_EQ(home->findChild<QWidget*>("activity_monthly_6")->findChild<QLabel*>("activityTrailing")->text(),
+            QString::fromUtf8("₹0"));
+}
+
+TEST_F(DashboardHomeTest, ScrolledToTheEndTheLastRowClearsTheFloatingNewBill) {
+  storeDashboardShop(world);
+  for (const int height : {640, 800, 1400}) {
+    auto home = open(400);
+    home->resize(400, height);
+    QTest::qWait(0);
+    auto* scroll = home->findChild<QScrollArea*>("dashboardScroll");
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTest::qWait(0);
+    auto* fab = home->findChild<QWidget*>("dashboardNewBill");
+    ASSERT_NE(fab, nullptr);
+    QWidget* last = home->findChild<QWidget*>("activity_monthly_6");
+    ASSERT_NE(last, nullptr);
+    const int lastBottom = last->mapTo(home.get(), QPoint(0, last->height())).y();
+    EXPECT_LE(lastBottom, fab->y()) << height;
+    EXPECT_GE(home->height() - lastBottom, 96) << height;
+  }
 }
 
 }  // namespace

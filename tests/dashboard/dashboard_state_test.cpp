@@ -106,8 +106,8 @@ TEST(DashboardStateTest, RecentRowsAreTheNewestFourWithWalkInAndWholeRupees) {
   DashboardFigures f;
   const DateTime now = at(4, 16, 15);
   for (int i = 0; i < 6; ++i)
-    f.month.recentInvoices.append({QStringLiteral("INV-%1").arg(i), i == 5 ? QStringLiteral("  ") : "Anil",
-                                   10.5 + i, at(4, 16, 8 + i)});
+    f.recentInvoices.append({QStringLiteral("INV-%1").arg(i), i == 5 ? QStringLiteral("  ") : "Anil",
+                             10.5 + i, at(4, 16, 8 + i)});
   const QList<ActivityRow> rows = activityRows(f, now);
   ASSERT_EQ(rows.size(), 5);  // four invoices and the month row
   EXPECT_EQ(rows[0].title, QStringLiteral("INV-5"));

@@ -73,6 +73,62 @@ TEST_F(PendingSyncCountTest, AnotherConnectionsCommitIsCountedAfresh) {
   EXPECT_EQ(fresh(), 2);
 }
 
+// A file from before the counts were kept (or one whose counts lost a trigger) gets them
+// counted once, when it is opened, and kept from then on.
+TEST_F(PendingSyncCountTest, AnUpgradedFileCountsItsQueueOnceAndKeepsCounting) {
+  using S = LocalSyncStatus;
+  drift_sync_queue::upsert(db_, item("sync-a", S::pending));
+  db_.close();
+  const auto grouped = [this](SQLite::Database& file) {
+    SQLite::Statement rows(
+        file,
+        "SELECT count(*), sum(status = 'pending'), sum(status = 'failed'), "
+        "sum(status = 'synced'), sum(status = 'failed' AND error_message LIKE 'CONFLICT_%') "
+        "FROM pos_sync_queue NOT INDEXED");
+    rows.executeStep();
+    return drift_sync_queue::Counts{rows.getColumn(0).getInt64(), rows.getColumn(1).getInt64(),
+                                    rows.getColumn(2).getInt64(), rows.getColumn(3).getInt64(),
+                                    rows.getColumn(4).getInt64()};
+  };
+  const std::string path = StorvellaDatabase::pathIn(dir_.path()).toStdString();
+  struct Case {
+    const char* what;
+    const char* undo;  // what the older file lacks
+  };
+  const Case cases[] = {
+      {"no counts at all",
+       "DROP TRIGGER pos_sync_queue_counts_insert; DROP TRIGGER pos_sync_queue_counts_delete; "
+       "DROP TRIGGER pos_sync_queue_counts_update; DROP TABLE pos_sync_queue_counts;"},
+      {"a trigger lost", "DROP TRIGGER pos_sync_queue_counts_update;"},
+      {"the row lost", "DELETE FROM pos_sync_queue_counts;"},
+  };
+  int next = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drift_sync_queue::Counts expected;
+    {
+      SQLite::Database file(path, SQLite::OPEN_READWRITE);
+      file.exec(c.undo);
+      // Rows written while nothing counted them, in every status.
+      for (const char* status : {"pending", "failed", "synced", "failed"}) {
+        const std::string id = "old-" + std::to_string(next++);
+        file.exec(
+            "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, payload_json, status, "
+            "created_at, error_message) VALUES ('" +
+            id + "', 'create_customer', 'dev-" + id + "', '{}', '" + status + "', 0, 'CONFLICT_" + id + "')");
+      }
+      file.exec("UPDATE pos_sync_queue SET status = 'synced' WHERE local_id = 'sync-a'");
+      expected = grouped(file);
+    }
+    StorvellaDatabase reopened(StorvellaDatabase::pathIn(dir_.path()));
+    EXPECT_EQ(drift_sync_queue::counts(reopened), expected);
+    drift_sync_queue::upsert(reopened, item("sync-a", S::failed));
+    drift_sync_queue::upsert(reopened, item(QStringLiteral("new-%1").arg(next++), S::pending));
+    SQLite::Database file(path, SQLite::OPEN_READONLY);
+    EXPECT_EQ(drift_sync_queue::counts(reopened), grouped(file));
+  }
+}
+
 // The sync summary keeps its five counts and reads its newest rows through an index;
 // both must stay what the plain statements over the whole queue give.
 class SyncSummaryTest : public ::testing::Test {

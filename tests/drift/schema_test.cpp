@@ -6,8 +6,10 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/offline/drift/storvella_database.h"
 #include "drift/legacy_files.h"
@@ -21,11 +23,12 @@ const std::set<std::string> allTables = {
     "pos_stock_ledger",    "pos_credit_ledger", "pos_expenses",      "pos_sync_queue",
     "pos_notifications",   "pos_print_jobs",    "pos_services",      "pos_product_serials"};
 
-// The schema's tables and the one made at every opening for the caches of other
-// connections (drift_change_counts.h).
+// The schema's tables and those made at every opening: the change counts for the caches
+// of other connections (drift_change_counts.h) and the sync queue's counts.
 std::set<std::string> tablesOnFile() {
   std::set<std::string> out = allTables;
   out.insert("pos_change_counts");
+  out.insert("pos_sync_queue_counts");
   return out;
 }
 
@@ -82,8 +85,9 @@ TEST_F(SchemaTest, FreshDirectoryGetsVersionSixWithEveryTableIndexAndPragma) {
   SQLite::Database file(
       StorvellaDatabase::pathIn(dir_.filePath(QStringLiteral("nested/deeper"))).toStdString());
   EXPECT_EQ(names(file, "table"), tablesOnFile());
-  // The 23 of the schema and three that serve reads (sync queue, invoices and payments by time).
-  EXPECT_EQ(names(file, "index").size(), 26u);
+  // The 23 of the schema and four that serve reads (sync queue, invoices and payments by
+  // time, invoice number series).
+  EXPECT_EQ(names(file, "index").size(), 27u);
   EXPECT_EQ(names(file, "index"), expectedIndexNames());
 }
 
@@ -278,6 +282,8 @@ TEST_F(SchemaTest, FailedUpgradeKeepsTheOldVersionAndIsRepeatedLater) {
         "payment_method, payment_status, created_at) "
         "VALUES ('inv-2', 'INV-24-C1-000001', 'cust-1', 1, 1, 'cash', 'paid', 1714550001)");
   }
+  // The start-up's preparation away from the UI thread fails the same way first.
+  EXPECT_THROW(StorvellaDatabase::prepareFile(path(), {}), SQLite::Exception);
   {
     StorvellaDatabase database(path());
     EXPECT_THROW(database.queryValue("SELECT 1"), SQLite::Exception);
@@ -292,6 +298,46 @@ TEST_F(SchemaTest, FailedUpgradeKeepsTheOldVersionAndIsRepeatedLater) {
   SQLite::Database file = inspect();
   EXPECT_EQ(legacy_files::userVersion(file), 6);
   EXPECT_EQ(names(file, "table"), tablesOnFile());
+}
+
+// The start-up brings an older program's file up to date on a thread of its own before
+// the UI thread's connection opens: the read indexes and the queue's counts it lacks,
+// with a share done that only grows and ends at one. The connection then finds nothing
+// left to build.
+TEST_F(SchemaTest, PrepareFileBuildsWhatAnOlderFileLacksWithRisingProgress) {
+  std::vector<double> shares;
+  const auto record = [&shares](double share) { shares.push_back(share); };
+  EXPECT_FALSE(StorvellaDatabase::prepareFile(path(), record)) << "no file yet";
+  EXPECT_FALSE(QFileInfo::exists(path()));
+  openOnce();
+  EXPECT_FALSE(StorvellaDatabase::prepareFile(path(), record)) << "a file up to date";
+  EXPECT_TRUE(shares.empty());
+  {
+    SQLite::Database file = inspect();
+    for (int i = 0; i < 300; ++i) {
+      const std::string n = std::to_string(i);
+      file.exec(
+          "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, payload_json, status, "
+          "created_at) VALUES ('q" +
+          n + "', 'create_customer', 'k" + n + "', '{}', '" + (i % 3 == 0 ? "pending" : "synced") + "', " +
+          n + ")");
+    }
+    for (const std::string& index : indexNamesOf(storvella_schema::readIndexStatements()))
+      file.exec("DROP INDEX " + index);
+    file.exec("DROP TRIGGER pos_sync_queue_counts_insert");
+    file.exec("DROP TABLE pos_sync_queue_counts");
+  }
+  EXPECT_TRUE(StorvellaDatabase::prepareFile(path(), record));
+  ASSERT_FALSE(shares.empty());
+  EXPECT_EQ(shares.front(), 0.0);
+  EXPECT_EQ(shares.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  SQLite::Database file = inspect();
+  EXPECT_EQ(names(file, "index"), expectedIndexNames());
+  EXPECT_EQ(file.execAndGet("SELECT pending FROM pos_sync_queue_counts").getInt(), 100);
+  shares.clear();
+  EXPECT_FALSE(StorvellaDatabase::prepareFile(path(), record));
+  EXPECT_TRUE(shares.empty());
 }
 
 TEST_F(SchemaTest, UncreatableDirectoryFailsEveryStatementWithTheSameError) {

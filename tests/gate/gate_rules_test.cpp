@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Exception.h>
+
 #include <QNetworkReply>
 
 #include "core/cloud/auth_error_text.h"
@@ -79,9 +81,10 @@ TEST(GateRules, FailuresAreWordedByTheFirstMatchingRule) {
       {std::make_exception_ptr(CloudTransportError(QStringLiteral("Network error: the cloud refused the "
                                                                   "connection."))),
        "Unable to connect. Check internet and try again."},
-      // Not one of ours: no raw detail reaches the screen.
-      {std::make_exception_ptr(std::runtime_error("disk I/O error at /home/x")),
-       "Something went wrong. Please try again."},
+      // Not one of ours: its own description, so a person can tell one failure from another.
+      {std::make_exception_ptr(std::runtime_error("disk I/O error at /home/x")), "disk I/O error at /home/x"},
+      {std::make_exception_ptr(SQLite::Exception("database or disk is full", 13)),
+       "The disk is full. The change was not saved; free some space and try again."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(friendlyAuthError(c.error), QString::fromUtf8(c.shown)) << c.shown;

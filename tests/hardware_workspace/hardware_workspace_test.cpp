@@ -304,4 +304,44 @@ TEST(HardwareWorkspaceTest, BothQueueButtonsWaitWhileADispatchRuns) {
   EXPECT_EQ(world.offline.printGateway.sent.size(), 1);
 }
 
+TEST(HardwareWorkspaceTest, AFailedJobsRowSaysWhyItFailed) {
+  const struct {
+    const char* name;
+    BusinessChange setUp;
+    std::function<void(RecordingPrintGateway&)> script;
+    const char* subtitle;
+  } cases[] = {
+      {"no printer set up",
+       [](OfflineDatabaseState& business) {
+         business.hardwareProfile = {};
+         business.hardwareProfile.printerEnabled = true;
+       },
+       [](RecordingPrintGateway&) {}, "simulator - Failed - attempts 1 - No printer selected."},
+      {"printing switched off", [](OfflineDatabaseState& business) { business.hardwareProfile = {}; },
+       [](RecordingPrintGateway&) {},
+       "simulator - Failed - attempts 1 - Printer is disabled in hardware settings."},
+      {"the spooler's own words", enablePrinter,
+       [](RecordingPrintGateway& g) {
+         g.answerFailure(QStringLiteral("Printer queue \"Epson\" was not found."));
+       },
+       "Epson - Failed - attempts 1 - Printer queue \"Epson\" was not found."},
+      {"a failure without words", enablePrinter,
+       [](RecordingPrintGateway& g) { g.answerFailure(std::nullopt); },
+       "Epson - Failed - attempts 1 - Printer failed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkspaceWorld world;
+    storeBusiness(world, c.setUp);
+    queueJobs(world, 1);
+    c.script(world.offline.printGateway);
+    HardwareWorkspace screen(world.context());
+    click(child<SVButton>(screen, "sendPending"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.dataChangedCalls == 1; }, 5000));
+    const auto subtitles = screen.findChildren<QLabel*>(QStringLiteral("printJobSubtitle"));
+    ASSERT_EQ(subtitles.size(), 1);
+    EXPECT_EQ(subtitles.first()->text(), QString::fromLatin1(c.subtitle));
+  }
+}
+
 }  // namespace

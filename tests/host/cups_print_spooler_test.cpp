@@ -62,7 +62,9 @@ TEST_F(CupsPrintSpoolerTest, PrinterReceivesExactlyTheReceiptAndTheTail) {
 
 TEST_F(CupsPrintSpoolerTest, UnknownQueueCannotBeOpened) {
   EXPECT_EQ(print(QStringLiteral("NoSuchQueue"), QStringLiteral("x")),
-            ChannelReply::error("PRINT_FAILED", "Windows printer could not be opened."));
+            ChannelReply::error(
+                "PRINT_FAILED",
+                "Windows printer could not be opened. Printer queue \"NoSuchQueue\" was not found."));
 }
 
 }  // namespace

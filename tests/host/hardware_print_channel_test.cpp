@@ -166,6 +166,13 @@ TEST_F(HardwarePrintChannelTest, SpoolerFailuresCleanUpInOrder) {
   }
 }
 
+TEST_F(HardwarePrintChannelTest, TheSpoolersOwnReasonFollowsTheFailedStep) {
+  spooler_->failAt = Step::StartDocument;
+  spooler_->refusal = "The printer is not accepting jobs.";
+  EXPECT_EQ(printTo("windows", "Counter", ""),
+            printFailed("Windows print job could not start. The printer is not accepting jobs."));
+}
+
 TEST_F(HardwarePrintChannelTest, AShortWriteIsAFailedPrint) {
   spooler_->shortWrite = 50;
   EXPECT_EQ(printTo("windows", "Counter", "", QString(100, QLatin1Char('A'))),

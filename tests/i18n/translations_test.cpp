@@ -19,7 +19,7 @@ bool hasDevanagari(const QString& text) {
 
 TEST(TranslationTables, HindiHoldsExactlyTheListedKeysEachWithATranslation) {
   const QStringList keys = dataLines(QStringLiteral("i18n/hindi_keys.txt"));
-  ASSERT_EQ(keys.size(), 419);
+  ASSERT_EQ(keys.size(), 412);
   const auto& table = translationTable(QStringLiteral("hi"));
   EXPECT_EQ(table.size(), keys.size());
   QStringList missing;
@@ -79,9 +79,9 @@ TEST(TranslationTables, HindiKeepsBrandWordsInLatinAndTranslatesTheRest) {
 
 TEST(TranslationTables, MarathiAndGujaratiHoldTheGivenRowsAndNothingElse) {
   const QStringList rows = dataLines(QStringLiteral("i18n/marathi_gujarati.tsv"));
-  ASSERT_EQ(rows.size(), 43);
-  EXPECT_EQ(translationTable(QStringLiteral("mr")).size(), 43);
-  EXPECT_EQ(translationTable(QStringLiteral("gu")).size(), 43);
+  ASSERT_EQ(rows.size(), 36);
+  EXPECT_EQ(translationTable(QStringLiteral("mr")).size(), 36);
+  EXPECT_EQ(translationTable(QStringLiteral("gu")).size(), 36);
   for (const QString& row : rows) {
     const QStringList cells = row.split(QLatin1Char('\t'));
     ASSERT_EQ(cells.size(), 3) << row.toStdString();

@@ -584,7 +584,7 @@ TEST_F(InventoryTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNothing
   const QString rice = add();  // stock 40
   AddProductInput hoardInput = riceInput();
   hoardInput.name = "Hoard";
-  hoardInput.openingStock = 1.5e308;  // one more large delivery overflows it
+  hoardInput.openingStock = 1e12;  // as much as a shop holds: one more delivery is too much
   const QString hoard = add(hoardInput);
   const LocalProduct riceBefore = product(rice);
   const LocalProduct hoardBefore = product(hoard);
@@ -611,7 +611,8 @@ TEST_F(InventoryTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNothing
        &InventoryProductDraft::minimumStock, "Enter a valid minimum stock."},
   };
   const double inf = std::numeric_limits<double>::infinity();
-  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+  // Past what a shop holds counts as not a number at all: 1e300 units would be stored.
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, -1.000001e12}) {
     for (const Field& f : fields) {
       const std::string what = std::string(f.name) + " " + std::to_string(bad);
       AddProductInput added = riceInput();
@@ -644,12 +645,13 @@ TEST_F(InventoryTest, NumbersThatAreNotFiniteOrOverflowAreRefusedAndWriteNothing
               "Enter a valid stock quantity.")
         << bad;
   }
-  EXPECT_EQ(errorOf([&] { facade.adjustStock({hoard, 1e308, "delivery"}); }), "Stock is too large.");
+  EXPECT_EQ(errorOf([&] { facade.adjustStock({hoard, 1, "delivery"}); }), "Stock is too large.");
 
   EXPECT_EQ(product(rice), riceBefore);
   EXPECT_EQ(product(hoard), hoardBefore);
   EXPECT_EQ(rows, (std::array<qint64, 3>{world.count("pos_products"), world.count("pos_stock_ledger"),
                                          world.count("pos_sync_queue")}));
-  // Large finite values are still taken.
-  EXPECT_EQ(facade.adjustStock({hoard, 1e307, "delivery"}).currentStock, 1.5e308 + 1e307);
+  // Large values within it are still taken.
+  EXPECT_EQ(facade.adjustStock({hoard, -1e12, "count"}).currentStock, 0);
+  EXPECT_EQ(facade.adjustStock({hoard, 1e12, "delivery"}).currentStock, 1e12);
 }

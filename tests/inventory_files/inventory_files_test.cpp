@@ -11,6 +11,11 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <future>
 #include <limits>
 
 #include "core/stock/inventory_import_export_service.h"
@@ -260,6 +265,28 @@ TEST(InventoryImportReaders, RefusedFilesSayWhy) {
   }
 }
 
+// A pipe would hold the planning until something writes to it; a folder is no file either.
+TEST(InventoryImportFileTest, AnythingButARegularFileIsRefusedBeforeItIsOpened) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("pipe.csv");
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("folder.csv")));
+  for (const QString& path : {fifo, dir.filePath("folder.csv")}) {
+    auto planning = std::async(std::launch::async, [path] {
+      return stateErrorOf([&] { Service().planImportFile(kCategories, {}, path); });
+    });
+    if (planning.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Let the blocked open go, so the test ends.
+      const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << "planning waited on " << path.toStdString();
+      planning.wait();
+      continue;
+    }
+    EXPECT_EQ(planning.get(), QStringLiteral("The import file is not a regular file.")) << path.toStdString();
+  }
+}
+
 // ---- the plan ----
 
 TEST(InventoryImportPlanTest, HeaderVariants) {
@@ -303,6 +330,13 @@ TEST(InventoryImportPlanTest, ValuesAndErrors) {
        "kg",
        0,
        "Sale Price must be greater than zero. Price, stock, and GST values cannot be negative."},
+      // A row past what a shop holds is marked, not left to fail the whole import.
+      {{"Rice", "", "kg", "1e13", "5", ""},
+       "Other",
+       true,
+       "kg",
+       1e13,
+       "Price, stock, and GST values are too large."},
       {{"R", "", "kg", "5", "", "123456789"},
        "Other",
        true,

@@ -84,8 +84,15 @@ TEST(ValidateProductValues, EachRuleInOrderWithItsBoundaries) {
        "Enter a valid opening stock."},
       {"update with no opening stock", [](ProductValues& v) { v.openingStock = std::nullopt; }, M::update,
        ok},
-      {"largest finite values", [](ProductValues& v) { v.salePrice = v.purchasePrice = v.gstRate = 1.7e308; },
-       M::create, ok},
+      {"largest values a shop holds",
+       [](ProductValues& v) { v.salePrice = v.purchasePrice = v.gstRate = v.minimumStock = 1e12; }, M::create,
+       ok},
+      {"sale price past what a shop holds", [](ProductValues& v) { v.salePrice = 1.000001e12; }, M::create,
+       "Enter a valid selling price."},
+      {"opening stock past what a shop holds", [](ProductValues& v) { v.openingStock = 1e300; }, M::create,
+       "Enter a valid opening stock."},
+      {"minimum stock far below zero", [](ProductValues& v) { v.minimumStock = -1e13; }, M::update,
+       "Enter a valid minimum stock."},
   };
   for (const ValidationCase& c : cases) {
     ProductValues values = validValues();

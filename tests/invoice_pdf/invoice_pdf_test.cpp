@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,6 +15,7 @@
 #include "core/billing/invoice_pdf.h"
 #include "core/storage/image_asset_files.h"
 #include "invoice_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/run_task.h"
 
 namespace {
@@ -111,6 +113,14 @@ TEST_F(InvoicePdf, HoldsTheTaxInvoiceWithRupeeAmountsAndWords) {
 }
 
 TEST_F(InvoicePdf, EmbedsAFontThatHasTheRupeeSignAndIndianScripts) {
+  // Run once more with the system's fonts out of sight (links.cmake): the PDF must then
+  // draw from the fonts the program brings.
+  if (qEnvironmentVariableIsSet("STORVELLA_SYSTEM_FONTS_HIDDEN")) {
+    for (const QString& family : QFontDatabase::families())
+      ASSERT_FALSE(family.contains(QStringLiteral("Noto")))
+          << "system fonts are visible: " << family.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf")));
+  }
   InvoicePreview preview = sampleInvoice();
   preview.businessName = QStringLiteral("राम किराना");
   preview.customerName = QStringLiteral("પટેલ ભાઈ");
@@ -208,6 +218,20 @@ TEST_F(InvoicePdf, UndecodableLogoFailsCleanlyAndLeavesNoFile) {
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), before);
   EXPECT_EQ(exportedFiles(), QStringList{QStringLiteral("INV-26-A1-000042.pdf")});
+}
+
+TEST_F(InvoicePdf, ExportingAgainOnAFullDiskFailsAndKeepsTheEarlierExport) {
+  InvoicePreview preview = sampleInvoice();
+  const QString path = invoice_pdf::write(preview, documents.path());
+  const QByteArray before = fileBytes(path);
+  preview.customerName = QStringLiteral("Bina Shah");
+  // Limits at a few bytes, within Qt's write buffer, and at most of the earlier file.
+  for (const rlim_t room : {rlim_t(100), rlim_t(before.size() / 2)}) {
+    const FileSizeLimit fullDisk(room);
+    EXPECT_THROW(invoice_pdf::write(preview, documents.path()), InvoicePdfError) << room;
+  }
+  EXPECT_EQ(fileBytes(path), before);
+  EXPECT_EQ(exportedFiles(), QStringList{QFileInfo(path).fileName()}) << "no temporary file left behind";
 }
 
 TEST_F(InvoicePdf, AFileThatCannotBeWrittenLeavesNothingBehind) {

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -197,6 +199,33 @@ TEST_F(InvoicePreviewSheetTest, EachActionWaitsOnlyForItself) {
   EXPECT_TRUE(send->isEnabled());
   // The run that was under way sent only the job it had read.
   EXPECT_EQ(world.offline.printGateway.sent.size(), 1);
+}
+
+TEST_F(InvoicePreviewSheetTest, EveryAmountRowCanBeShownWholeAboveTheActionBar) {
+  for (const QSize size : {QSize(1280, 720), QSize(800, 600), QSize(400, 800), QSize(360, 640)}) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    InvoicePreviewSheet* sheet = open(QStringLiteral("inv-1"));
+    waitUntil([&] { return child<QWidget>(sheet, QStringLiteral("amountDiscount")) != nullptr; });
+    auto* scroll = child<QScrollArea>(sheet, QStringLiteral("previewScroll"));
+    auto* actions = child<QWidget>(sheet, QStringLiteral("previewActions"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(actions, nullptr);
+    QTest::qWait(0);
+    // The bar sits below the list, never over it, and inside the sheet.
+    EXPECT_GT(actions->y(), scroll->geometry().bottom());
+    EXPECT_LE(actions->geometry().bottom(), sheet->height());
+    for (const char* name : {"amountSubtotal", "amountGst", "amountDiscount", "amountTotal"}) {
+      QWidget* row = child<QWidget>(sheet, QString::fromLatin1(name));
+      ASSERT_NE(row, nullptr) << name;
+      scroll->ensureWidgetVisible(row, 0, 0);
+      QTest::qWait(0);
+      const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+      EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << name;
+    }
+    sheet->close();
+    QTest::qWait(0);
+  }
 }
 
 TEST_F(InvoicePreviewSheetTest, ExportWritesThePdfOffTheUiThreadAndSaysWhere) {

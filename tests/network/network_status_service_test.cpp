@@ -195,7 +195,8 @@ TEST(ProbeFallback, ACounterWhoseUpdateHostIsDownIsOnlineWhileItsCloudAnswers) {
                      QStringLiteral("http://127.0.0.1:%1/m.json").arg(RawTcpServer::closedPort()).toUtf8());
   ScopedEnv cloud("STORVELLA_CLOUD_URL", cloudHost.url(QString()).toUtf8());
   ScopedEnv fallback("STORVELLA_PROBE_FALLBACK", std::nullopt);
-  NetworkStatusService& shared = NetworkStatusService::instance();
+  const std::unique_ptr<NetworkStatusService> program = NetworkStatusService::makeSystem();
+  NetworkStatusService& shared = *program;
   EXPECT_TRUE(runTask(shared.checkNow(true)));
   EXPECT_EQ(shared.status(), InternetStatus::online);
 

@@ -376,18 +376,15 @@ TEST_F(OfflineRepositoryTest, ShellSnapshotCarriesProfilesCountsAndTheFirstLowSt
   EXPECT_EQ(snapshot->failedSyncCount, 1);
   EXPECT_EQ(snapshot->unreadNotificationCount, 0);
 
-  // The dashboard's order (lowest stock, then name, then id), cut at 20; prod-2 has
-  // stock 0 against a minimum of 0.
-  QStringList expected;
-  {
-    QList<std::tuple<double, QString, QString>> rows{{0, "Phone", "prod-2"}};
-    for (int i = 0; i < 24; ++i) {
-      rows.append({double(i / 2), QStringLiteral("Low %1").arg(i % 3),
-                   QStringLiteral("low-%1").arg(i, 2, 10, QLatin1Char('0'))});
-    }
-    std::sort(rows.begin(), rows.end());
-    for (qsizetype i = 0; i < ShellSnapshot::lowStockLimit; ++i) expected << std::get<2>(rows[i]);
+  // The first 20 low products in the product table's order (name, then id), whatever
+  // their stock.
+  QList<std::pair<QString, QString>> low;
+  for (const LocalProduct& product : loaded.products) {
+    if (product.currentStock <= product.minimumStock) low.append({product.name, product.localId});
   }
+  std::sort(low.begin(), low.end());
+  QStringList expected;
+  for (qsizetype i = 0; i < ShellSnapshot::lowStockLimit; ++i) expected << low[i].second;
   QStringList ids;
   for (const StockListItem& item : snapshot->lowStockItems) ids << item.id;
   EXPECT_EQ(ids, expected);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/offline/offline_database_state.h"
+#include "core/values/json.h"
 #include "support/temp_data_dir.h"
 
 namespace {
@@ -141,6 +142,45 @@ TEST(WholeState, EveryRecordRoundTrips) {
   expectRoundTrip(state.expenses);
   expectRoundTrip(state.printJobs);
   expectRoundTrip(state.syncQueue);
+}
+
+// The JSON text of `object` (not empty) with `count` keys of its own ("extra0", ...)
+// in front of its keys.
+std::string withExtraKeysFirst(const Json& object, int count) {
+  std::string text = "{";
+  for (int i = 0; i < count; ++i) text += "\"extra" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  return text + object.dump().substr(1);
+}
+
+// A stored document whose records carry tens of thousands of keys (unknown ones, template
+// fields, payload keys) decodes to the records it holds, as the legacy store reads them:
+// the text parsed, then each record's reader.
+TEST(WholeState, RecordsOfVeryManyKeysDecodeToWhatTheyHold) {
+  constexpr int keys = 30000;
+  OfflineDatabaseState state = sampleState();
+  QList<StringMap::Entry> fields;
+  for (int i = 0; i < keys; ++i)
+    fields.append({QStringLiteral("field%1").arg(i), QStringLiteral("v%1").arg(i)});
+  state.products[0].templateFields = StringMap::fromEntries(fields);
+  std::string payload = "{";
+  for (int i = 0; i < keys; ++i) payload += "\"line" + std::to_string(i) + "\":{\"quantity\":1},";
+  payload.back() = '}';
+  state.syncQueue[0].payload = SyncPayload::fromStoredText(QByteArray::fromStdString(payload));
+
+  const Json whole = state.toJson();
+  const std::string text = "{\"businessProfile\":" + withExtraKeysFirst(whole["businessProfile"], keys) +
+                           ",\"products\":[" + withExtraKeysFirst(whole["products"][0], keys) +
+                           "],\"syncQueue\":" + whole["syncQueue"].dump() + "}";
+  const std::optional<Json> parsed = json::parseUtf8(text);
+  ASSERT_TRUE(parsed);
+
+  EXPECT_EQ(LocalBusinessProfile::fromJson((*parsed)["businessProfile"]), state.businessProfile);
+  const LocalProduct product = LocalProduct::fromJson((*parsed)["products"][0]);
+  EXPECT_EQ(product, state.products[0]);
+  EXPECT_EQ(product.templateFields.keys().last(), QStringLiteral("field%1").arg(keys - 1));
+  const LocalSyncQueueItem item = LocalSyncQueueItem::fromJson((*parsed)["syncQueue"][0]);
+  EXPECT_EQ(item, state.syncQueue[0]);
+  EXPECT_EQ(item.payload.dump(), payload) << "the payload keeps its key order";
 }
 
 TEST(WholeState, CopyKeepsTheDeviceAndVariantsAndSharesUnchangedLists) {

@@ -28,14 +28,13 @@ int finish(DriftCacheWarmup& warmup) {
   return steps;
 }
 
-// The report cache, the purchase totals and the pending count all built for the file as
-// it is now, so the next read of each rebuilds nothing.
+// The report cache, the purchase totals and the credit dates built for the file as it is
+// now, so the next read of each rebuilds nothing.
 void expectCachesCurrent(StorvellaDatabase& db) {
   const SqlValue version = db.queryValue("PRAGMA data_version");
   EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_report_state WHERE stale = 0"), version);
   EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_customer_purchases_state"), version);
   EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_customer_credit_state"), version);
-  EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_sync_queue_counts"), version);
   for (FoldedSearchIndex* index : {&db.productSearchIndex(), &db.serviceSearchIndex()}) {
     EXPECT_EQ(index->dataVersion(), std::get<qint64>(version));
   }

@@ -1,8 +1,11 @@
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "app/kit/sv_input.h"
 #include "app/root/root_widget.h"
@@ -40,18 +43,36 @@ void click(const RootWidget& root, const char* name) {
   QTest::mouseClick(button, Qt::LeftButton);
 }
 
-TEST(RootSignIn, AFreshCounterSignsInWithOtpIsSetUpAndOpensTheShellConnected) {
+// A fresh counter's root on the screen, over a local cloud with the demo account.
+class RootSignIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    devcloud::installDemoAccount(server, demo);
+    ASSERT_GT(server.start(), 0);
+    cloudUrl.emplace("STORVELLA_CLOUD_URL", QByteArray::fromStdString(server.baseUrl()));
+    root.resize(1280, 720);
+    root.show();
+    world.loadToFirstScreen();
+  }
+
+  // Onboarding's work is done: the shell is up.
+  bool waitForShell() {
+    return QTest::qWaitFor(
+        [&] {
+          world.settle();
+          return showsShell(root);
+        },
+        10000);
+  }
+
   devcloud::DevCloudServer server;
   devcloud::DemoAccountOptions demo;
-  devcloud::installDemoAccount(server, demo);
-  ASSERT_GT(server.start(), 0);
-  ScopedEnv cloudUrl("STORVELLA_CLOUD_URL", QByteArray::fromStdString(server.baseUrl()));
-
+  std::optional<ScopedEnv> cloudUrl;
   RootWorld world;
-  RootWidget root(world.state, world.services);
-  root.resize(1280, 720);
-  root.show();
-  world.loadToFirstScreen();
+  RootWidget root{world.state, world.services};
+};
+
+TEST_F(RootSignIn, AFreshCounterSignsInWithOtpIsSetUpAndOpensTheShellConnected) {
   world.settle();
   auto* gate = qobject_cast<CloudAccountGateScreen*>(root.currentScreen());
   ASSERT_NE(gate, nullptr);
@@ -74,12 +95,7 @@ TEST(RootSignIn, AFreshCounterSignsInWithOtpIsSetUpAndOpensTheShellConnected) {
   EXPECT_FALSE(world.services.onboardingStore.load().has_value());
 
   click(root, "startButton");
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        world.settle();
-        return showsShell(root);
-      },
-      10000));
+  ASSERT_TRUE(waitForShell());
   const std::optional<OnboardingProfile> saved = world.services.onboardingStore.load();
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->businessName, QString::fromStdString(demo.businessName));
@@ -91,6 +107,47 @@ TEST(RootSignIn, AFreshCounterSignsInWithOtpIsSetUpAndOpensTheShellConnected) {
   EXPECT_FALSE(world.secureStorage.entries().value(secure_entry::cloudAuthCookie).isEmpty());
   // The sign-in's secrets are gone from the root once onboarding is saved.
   EXPECT_FALSE(world.state.pendingCredentials().has_value());
+}
+
+TEST_F(RootSignIn, ALockedKeyringStopsOnboardingWithItsOwnWordsKeepsTheFormAndRetryWorksOnceUnlocked) {
+  // Signed in with an e-mail whose account proposes no business.
+  CloudAuthResult signedIn;
+  signedIn.credentials.baseUrl = QString::fromStdString(server.baseUrl());
+  signedIn.credentials.email = QString::fromStdString(demo.email);
+  signedIn.credentials.password = QString::fromStdString(demo.password);
+  signedIn.credentials.loginMethod = CloudLoginMethod::emailPassword;
+  world.state.handleCloudAuthenticated(signedIn);
+  world.settle();
+  ASSERT_NE(qobject_cast<OnboardingScreen*>(root.currentScreen()), nullptr);
+  type(root, "businessNameField", QStringLiteral("Lakshmi Stores"));
+  type(root, "ownerNameField", QStringLiteral("Meena Iyer"));
+
+  world.secureStorage.locked = true;
+  click(root, "startButton");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        world.settle();
+        return child<QLabel>(root, "onboardingErrorText") != nullptr;
+      },
+      10000));
+  EXPECT_EQ(child<QLabel>(root, "onboardingErrorText")->text(),
+            QStringLiteral(
+                "The system keyring is locked. Unlock it (or sign in to the desktop again) and try again."));
+  EXPECT_EQ(world.state.screenKey(), QStringLiteral("onboarding"));
+  EXPECT_EQ(child<SVInput>(root, "businessNameField")->lineEdit()->text(), QStringLiteral("Lakshmi Stores"));
+  EXPECT_EQ(child<SVInput>(root, "ownerNameField")->lineEdit()->text(), QStringLiteral("Meena Iyer"));
+  EXPECT_TRUE(world.secureStorage.entries().isEmpty());
+  EXPECT_TRUE(world.state.pendingCredentials().has_value());
+
+  // Unlocked: the same button finishes the job.
+  world.secureStorage.locked = false;
+  click(root, "startButton");
+  ASSERT_TRUE(waitForShell());
+  const std::optional<OfflineDatabaseState> stored = world.services.offlineStore.load();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->businessProfile.businessName, QStringLiteral("Lakshmi Stores"));
+  EXPECT_TRUE(stored->cloudSession.isConnected);
+  EXPECT_FALSE(world.secureStorage.entries().value(secure_entry::cloudAuthCookie).isEmpty());
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "core/diagnostics/crash_log_service.h"
+#include "core/storage/app_data_directory.h"
+#include "core/support/user_message.h"
 #include "root_world.h"
 
 using namespace std::chrono_literals;
@@ -67,6 +73,47 @@ TEST(RootStateTest, FirstRunPreparesNothing) {
   EXPECT_FALSE(QFile::exists(world.onboardingFile()));
   EXPECT_FALSE(QFile::exists(StorvellaDatabase::pathIn(world.dir.path())));
   EXPECT_FALSE(world.secureStorage.entries().contains(secure_entry::deviceSecret));
+}
+
+// A file an older program left (without the indexes and counts this one keeps) is
+// brought up to date before the first read, away from the UI thread, and the loading
+// screen is told how far it got, from the start to the end.
+TEST(RootStateTest, AnOlderFileIsUpgradedBeforeTheFirstReadWithItsProgressShown) {
+  RootWorld world;
+  const QString path = StorvellaDatabase::pathIn(world.dir.path());
+  StorvellaDatabase(path).queryValue("SELECT 1");
+  {
+    SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
+    for (int i = 0; i < 200; ++i) {
+      const std::string n = std::to_string(i);
+      file.exec(
+          "INSERT INTO pos_sync_queue (local_id, operation_type, idempotency_key, payload_json, status, "
+          "created_at) VALUES ('q" +
+          n + "', 'create_customer', 'k" + n + "', '{}', 'pending', " + n + ")");
+    }
+    file.exec("DROP INDEX idx_pos_invoices_series");
+    file.exec("DROP TRIGGER pos_sync_queue_counts_insert");
+    file.exec("DROP TABLE pos_sync_queue_counts");
+  }
+  std::vector<std::optional<double>> shown;
+  QObject::connect(&world.state, &RootState::upgradeProgressChanged,
+                   [&] { shown.push_back(world.state.upgradeProgress()); });
+  world.loadToFirstScreen();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown.front(), 0.0);
+  EXPECT_EQ(shown[shown.size() - 2], 1.0);
+  EXPECT_EQ(shown.back(), std::nullopt) << "the line goes with the upgrade";
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end() - 1));
+  SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(file.execAndGet("SELECT pending FROM pos_sync_queue_counts").getInt(), 200);
+  EXPECT_EQ(
+      file.execAndGet("SELECT count(*) FROM sqlite_master WHERE name = 'idx_pos_invoices_series'").getInt(),
+      1);
+
+  // The next start has nothing to upgrade and shows no line.
+  shown.clear();
+  world.loadToFirstScreen();
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST(RootStateTest, SignInWithoutAProfileLeadsToOnboarding) {
@@ -174,13 +221,39 @@ TEST(RootStateTest, ResetDeletesTheLocalDataAndTheSessionCookieButKeepsTheKeys) 
   EXPECT_FALSE(next.profile().has_value());
 }
 
-TEST(RootStateTest, AFailedResetBringsThePreviousScreenBackAndReportsTheFailure) {
+TEST(RootStateTest, AResetThatFailsBeforeDeletingBringsThePreviousScreenBackAndReportsTheFailure) {
   RootWorld world;
   world.setUpBusiness(true, true);
   world.loadToFirstScreen();
-  world.secureStorage.failAll = true;
-  EXPECT_THROW(runTask(world.state.resetProfile()), SecureStorageError);
+  // The profile file cannot be deleted: a folder with a file stands in its place.
+  ASSERT_TRUE(QFile::remove(world.onboardingFile()));
+  ASSERT_TRUE(QDir().mkpath(world.onboardingFile()));
+  QFile blocker(world.onboardingFile() + QStringLiteral("/kept"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_THROW(runTask(world.state.resetProfile()), FileSystemError);
   EXPECT_EQ(world.state.screenKey(), QStringLiteral("shell"));
+  EXPECT_TRUE(world.state.profile().has_value());
+  EXPECT_FALSE(world.state.resetFailure().has_value());
+  EXPECT_TRUE(world.services.repository.loadShellSnapshot().has_value());
+}
+
+TEST(RootStateTest, AResetThatFailsAfterDeletingEndsAtTheGateWithTheFailure) {
+  RootWorld world;
+  world.setUpBusiness(true, true);
+  world.loadToFirstScreen();
+  ASSERT_EQ(world.state.screenKey(), QStringLiteral("shell"));
+  // The data goes; the session cookie's removal fails.
+  world.secureStorage.failAll = true;
+  EXPECT_NO_THROW(runTask(world.state.resetProfile()));
+  EXPECT_EQ(world.state.screenKey(), QStringLiteral("gate"));
+  EXPECT_FALSE(world.state.profile().has_value());
+  EXPECT_FALSE(world.state.cloudConnected());
+  EXPECT_FALSE(world.services.repository.loadShellSnapshot().has_value());
+  EXPECT_EQ(world.state.resetFailure(), unexpectedErrorMessage());
+  // The next sign-in forgets it.
+  world.state.handleCloudAuthenticated({});
+  EXPECT_FALSE(world.state.resetFailure().has_value());
 }
 
 TEST(RootStateTest, AFailedLoadIsLoggedAndEndsOnTheFailureScreenInsteadOfLoadingForEver) {

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include "app/root/root_widget.h"
 #include "app/root/uncaught_errors.h"
 #include "app/shell/pos_shell.h"
+#include "core/support/user_message.h"
 #include "features/gate/cloud_account_gate_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "root_world.h"
@@ -125,6 +128,74 @@ TEST(UncaughtErrorsTest, TheHostsEventErrorsAreRecordedWithTheirSource) {
   ASSERT_EQ(logged.size(), 1);
   EXPECT_EQ(logged.first().source, QStringLiteral("qt-event"));
   EXPECT_EQ(logged.first().error, QStringLiteral("bad_alloc"));
+}
+
+TEST(RootWidgetTest, AResetThatFailsAfterDeletingTheDataShowsItsFailureOnTheGate) {
+  RootWorld world;
+  world.setUpBusiness(true, true);
+  RootWidget root(world.state, world.services);
+  root.resize(1280, 720);
+  root.show();
+  world.loadToFirstScreen();
+  world.settle();
+  auto* shell = qobject_cast<PosShell*>(root.currentScreen());
+  ASSERT_NE(shell, nullptr);
+  world.secureStorage.failAll = true;
+
+  // The owner confirms the reset in the shell's dialog.
+  QCoro::Task<> resetting = shell->resetDeviceData();
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          auto* found = top->objectName() == QStringLiteral("resetDialog")
+                            ? qobject_cast<QDialog*>(top)
+                            : top->findChild<QDialog*>("resetDialog");
+          if (found != nullptr && found->isVisible()) dialog = found;
+        }
+        return dialog != nullptr;
+      },
+      3000));
+  auto* confirm = dialog->findChild<SVButton*>(QStringLiteral("dialogConfirm"));
+  ASSERT_NE(confirm, nullptr);
+  QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return world.state.screenKey() == QStringLiteral("gate"); }, 5000));
+  world.settle();
+
+  auto* gate = qobject_cast<CloudAccountGateScreen*>(root.currentScreen());
+  ASSERT_NE(gate, nullptr);
+  EXPECT_FALSE(gate->profile().has_value());
+  auto* error = gate->findChild<QLabel*>(QStringLiteral("gateError"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->isVisibleTo(gate));
+  EXPECT_EQ(error->text(), unexpectedErrorMessage());
+}
+
+}  // namespace
+
+namespace {
+
+// While an older file is upgraded the bar shows the share done and a line says why the
+// start waits; without an upgrade the screen is as it always was.
+TEST(AppLoadingScreenTest, AnUpgradeShowsItsShareUnderTheBar) {
+  AppLoadingScreen screen;
+  screen.resize(800, 600);
+  EXPECT_EQ(screen.upgradeText(), QString());
+  struct Case {
+    qreal share;
+    const char* text;
+  };
+  for (const Case& c : {Case{0.0, "Updating your data for this version: 0 %"},
+                        Case{0.425, "Updating your data for this version: 42 %"},
+                        Case{0.999, "Updating your data for this version: 99 %"},
+                        Case{1.0, "Updating your data for this version: 100 %"},
+                        Case{1.5, "Updating your data for this version: 100 %"}}) {
+    screen.setUpgradeProgress(c.share);
+    EXPECT_EQ(screen.upgradeText(), QString::fromLatin1(c.text)) << c.share;
+    EXPECT_FALSE(screen.grab().isNull());
+  }
+  screen.setUpgradeProgress(std::nullopt);
+  EXPECT_EQ(screen.upgradeText(), QString());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/security/keychain_secure_storage.h"
 #include "core/security/owner_file_secure_storage.h"
 #include "core/security/system_secure_storage.h"
+#include "support/file_size_limit.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
@@ -78,6 +79,24 @@ TEST(OwnerFileSecureStorageTest, KeepsEntriesInAFileOnlyTheOwnerCanRead) {
   damaged.write("{broken");
   damaged.close();
   EXPECT_THROW(runTask(storage.read("storvella.cloud.auth_cookie")), SecureStorageError);
+}
+
+TEST(OwnerFileSecureStorageTest, AFullDiskKeepsTheSecretsFileAsItWasAndReportsTheFailure) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("secure_storage.json");
+  OwnerFileSecureStorage storage(path);
+  runTask(storage.write("storvella.backup.key", "key-1"));
+  runTask(storage.write("storvella.device.secret", "secret-1"));
+  const QByteArray before = fileBytes(path);
+  {
+    const FileSizeLimit fullDisk(before.size());  // the new file needs more than the old one
+    EXPECT_THROW(runTask(storage.write("storvella.cloud.auth_cookie", QString(200, QLatin1Char('c')))),
+                 SecureStorageError);
+  }
+  EXPECT_EQ(fileBytes(path), before);
+  EXPECT_EQ(runTask(storage.read("storvella.backup.key")), QStringLiteral("key-1"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"secure_storage.json"}))
+      << "no temporary file left behind";
 }
 
 // Puts `content` at `path`, creating its folder.

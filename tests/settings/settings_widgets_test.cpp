@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/kit/material_icon.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_input.h"
 #include "app/kit/sv_select_input.h"
@@ -98,6 +101,15 @@ QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& 
   return file.fileName();
 }
 
+// A picture file of one colour.
+QString writePicture(const QTemporaryDir& dir, const char* name, QSize size, Qt::GlobalColor colour) {
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(colour);
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  EXPECT_TRUE(picture.save(path, "PNG"));
+  return path;
+}
+
 }  // namespace
 
 // Chips keep one method at least and, once toggled, the order cash, UPI, card, credit;
@@ -142,10 +154,7 @@ TEST(SettingsWidgetsTest, PaymentChipsKeepOneMethodInTheFixedOrder) {
 TEST(SettingsWidgetsTest, LogoEditorRefusesAHandTypedNonImagePath) {
   QTemporaryDir dir;
   const QString notes = writeFile(dir, "notes.png", QByteArray("these are notes, not a picture"));
-  QImage picture(16, 16, QImage::Format_RGB32);
-  picture.fill(Qt::darkBlue);
-  const QString logo = dir.filePath(QStringLiteral("logo.png"));
-  ASSERT_TRUE(picture.save(logo, "PNG"));
+  const QString logo = writePicture(dir, "logo.png", QSize(16, 16), Qt::darkBlue);
 
   struct Case {
     QString path;
@@ -157,8 +166,8 @@ TEST(SettingsWidgetsTest, LogoEditorRefusesAHandTypedNonImagePath) {
     world.initializeBusiness();
     auto page = shown<InvoicePaymentSettingsPage>(world);
     EXPECT_EQ(page->findChild<BusinessImagePreview*>(QStringLiteral("logoPreview")), nullptr);
+    // Typing alone shows the preview: no Enter.
     typeInto(child<SVInput>(*page, QStringLiteral("logoField")), QStringLiteral(" ") + c.path);
-    QTest::keyClick(child<SVInput>(*page, QStringLiteral("logoField"))->editor(), Qt::Key_Return);
     settle();
     auto* preview = child<BusinessImagePreview>(*page, QStringLiteral("logoPreview"));
     ASSERT_NE(preview, nullptr);
@@ -182,15 +191,76 @@ TEST(SettingsWidgetsTest, LogoEditorRefusesAHandTypedNonImagePath) {
   }
 }
 
+// A pasted signature path shows its preview and the Remove button at once; emptying the
+// field takes both away, and the field keeps what is typed all along.
+TEST(SettingsWidgetsTest, APastedSignaturePathUpdatesTheEditorOnEveryChange) {
+  QTemporaryDir dir;
+  const QString signature = writePicture(dir, "sign.png", QSize(20, 10), Qt::darkGreen);
+  WorkspaceWorld world;
+  world.initializeBusiness();
+  auto page = shown<InvoicePaymentSettingsPage>(world);
+  auto* field = child<SVInput>(*page, QStringLiteral("signatureField"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(page->findChild<BusinessImagePreview*>(QStringLiteral("signaturePreview")), nullptr);
+  EXPECT_FALSE(child<SVButton>(*page, QStringLiteral("removeSignature"))->isVisibleTo(page.get()));
+
+  QGuiApplication::clipboard()->setText(signature);
+  field->lineEdit()->setFocus();
+  QTest::keySequence(field->lineEdit(), QKeySequence::Paste);
+  settle();
+  auto* preview = child<BusinessImagePreview>(*page, QStringLiteral("signaturePreview"));
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->showsImage());
+  EXPECT_TRUE(child<SVButton>(*page, QStringLiteral("removeSignature"))->isVisibleTo(page.get()));
+  EXPECT_EQ(field, child<SVInput>(*page, QStringLiteral("signatureField")));  // not rebuilt under the cursor
+
+  QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);  // "sign.pn": no picture any more
+  settle();
+  EXPECT_FALSE(child<BusinessImagePreview>(*page, QStringLiteral("signaturePreview"))->showsImage());
+
+  field->lineEdit()->selectAll();
+  QTest::keyClick(field->lineEdit(), Qt::Key_Delete);
+  settle();
+  EXPECT_EQ(page->findChild<BusinessImagePreview*>(QStringLiteral("signaturePreview")), nullptr);
+  EXPECT_FALSE(child<SVButton>(*page, QStringLiteral("removeSignature"))->isVisibleTo(page.get()));
+  EXPECT_TRUE(field->text().isEmpty());
+}
+
+// Every progress chip carries its icon beside its label: a tick for a filled item, an
+// empty circle for a missing one.
+TEST(SettingsWidgetsTest, BusinessProgressChipsKeepTheirIcons) {
+  WorkspaceWorld world;
+  world.initializeBusiness();
+  storeProfile(world, [](UpdateBusinessProfileInput& input) {
+    input.phone = QStringLiteral("9876543210");
+    input.address.clear();
+  });
+  auto page = shown<BusinessSettingsPage>(world);
+  const QList<QWidget*> chips = page->findChildren<QWidget*>(QStringLiteral("progressChip"));
+  ASSERT_EQ(chips.size(), 6);
+  QStringList done;
+  for (QWidget* chip : chips) {
+    auto* icon = chip->findChild<QLabel*>(QStringLiteral("progressChipIcon"));
+    auto* text = chip->findChild<QLabel*>(QStringLiteral("progressChipText"));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(text, nullptr);
+    const bool complete = chip->property("complete").toBool();
+    const QString name = complete ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked");
+    EXPECT_EQ(icon->text(), MaterialIcon::glyph(name)) << text->text().toStdString();
+    EXPECT_EQ(icon->font().family(), MaterialIcon::font(16).family());
+    EXPECT_TRUE(icon->isVisibleTo(page.get()));
+    EXPECT_FALSE(text->text().contains(MaterialIcon::glyph(name)));
+    if (complete) done << text->text();
+  }
+  EXPECT_EQ(done, (QStringList{"Business name", "Owner name", "Contact phone or email"}));
+}
+
 // A picked logo is copied into the assets folder and fills the field with a green
 // note; the receipt keeps the stored logo until Save. A picked file that is no
 // picture is refused in the red notice and the field stays as it was.
 TEST(SettingsWidgetsTest, ChoosingALogoFillsTheFieldButNotTheReceipt) {
   QTemporaryDir dir;
-  QImage picture(12, 12, QImage::Format_RGB32);
-  picture.fill(Qt::darkRed);
-  const QString picked = dir.filePath(QStringLiteral("shop.png"));
-  ASSERT_TRUE(picture.save(picked, "PNG"));
+  const QString picked = writePicture(dir, "shop.png", QSize(12, 12), Qt::darkRed);
   const QString notes = writeFile(dir, "notes.jpg", QByteArray("not a picture, only words here"));
   WorkspaceWorld world;
   world.initializeBusiness();

@@ -2,15 +2,20 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <QCoroFuture>
+
 #include "app/kit/elided_label.h"
 #include "app/kit/sv_bottom_navigation.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_card.h"
+#include "app/kit/sv_input.h"
 #include "app/kit/sv_sidebar_item.h"
 #include "app/kit/sv_top_bar.h"
 #include "app/shell/more_menu.h"
@@ -18,6 +23,8 @@
 #include "app/toolkit/snack_bar_host.h"
 #include "core/support/app_config.h"
 #include "core/sync/auto_sync_service.h"
+#include "features/billing/billing_panels.h"
+#include "features/billing/billing_scan_field.h"
 #include "features/billing/billing_workspace.h"
 #include "features/customers/customers_workspace.h"
 #include "features/notifications/notification_centre_sheet.h"
@@ -310,6 +317,85 @@ TEST(PosShellWidgetTest, BackInTheNarrowLayoutWalksTheHistoryThenAsksForASecondP
   EXPECT_EQ(world.closes, 1);
 }
 
+// Narrow: Escape typed in a text field belongs to the field; elsewhere it is back.
+TEST(PosShellWidgetTest, EscapeInATextFieldOfTheNarrowLayoutIsNotBack) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  auto shell = shownShell(world, 400, 800);
+  QApplication::setActiveWindow(shell.get());
+  shell->state().selectModule(PosModule::billing);
+  waitForLoads(*shell);
+  auto* billing = qobject_cast<BillingWorkspace*>(shell->moduleHost().currentWorkspace());
+  ASSERT_NE(billing, nullptr);
+  QLineEdit* scan = billing->scanField()->input()->lineEdit();
+  scan->setFocus();
+  QTest::keyClicks(scan, QStringLiteral("89"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ShellWorld::settle();
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::billing);
+  EXPECT_EQ(shell->moduleHost().currentWorkspace(), billing);
+  EXPECT_EQ(scan->text(), QStringLiteral("89"));
+
+  auto* save = billing->findChild<SVButton*>(QStringLiteral("saveInvoiceButton"));
+  save->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ShellWorld::settle();
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::dashboard);
+}
+
+// Automatic sync brings the shop's products and customers while billing is open: the
+// counter shows them at once, keeps its cart, its selected customer and what was typed
+// in its searches, and sells.
+TEST(PosShellWidgetTest, BillingShowsWhatAPullMergedWhileItIsOpen) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"), /*connected=*/true, /*cookie=*/true);
+  auto shell = shownShell(world);
+  shell->state().selectModule(PosModule::billing);
+  waitForLoads(*shell);
+  auto* billing = qobject_cast<BillingWorkspace*>(shell->moduleHost().currentWorkspace());
+  ASSERT_NE(billing, nullptr);
+  ASSERT_NE(billing->findChild<QWidget*>(QStringLiteral("catalogEmpty")), nullptr);
+  QLineEdit* search = billing->catalogPicker()->searchField()->lineEdit();
+  QTest::keyClicks(search, QStringLiteral("D"));
+  const auto tiles = [&] {
+    QStringList names;
+    for (QFrame* tile : billing->findChildren<QFrame*>(QStringLiteral("catalogTile")))
+      names << tile->findChild<ElidedLabel*>(QStringLiteral("catalogTileName"))->text();
+    return names;
+  };
+  const auto pull = [&](const std::string& data) {
+    world.server.script("POST", "/api/pos/sync/pull", devcloud::dataReply(data));
+    runTask(world.offline.repository.pullCloudChanges());
+    ShellWorld::settle();
+  };
+
+  pull(R"({"serverTime":"2025-04-01T06:00:00.000Z","products":[)"
+       R"({"id":"p1","name":"Dal","salePrice":90,"currentStock":7,"version":1},)"
+       R"({"id":"p2","name":"Tea","salePrice":40,"currentStock":9,"version":1}],)"
+       R"("customers":[{"id":"c1","name":"Ravi","phone":"9876500001","outstandingBalance":0,"version":1}]})");
+  EXPECT_EQ(tiles(), QStringList{QStringLiteral("Dal")});
+  EXPECT_EQ(billing->state().selectedCustomerId(), QStringLiteral("cloud-cust-c1"));
+  QTest::mouseClick(billing->findChild<SVButton*>(QStringLiteral("catalogAddButton")), Qt::LeftButton);
+  ShellWorld::settle();
+  ASSERT_EQ(billing->state().cart().size(), 1);
+
+  // Meena comes first by name; the cashier's choice and the cart stay.
+  pull(
+      R"({"serverTime":"2025-04-01T06:05:00.000Z","products":[)"
+      R"({"id":"p3","name":"Dosa mix","salePrice":60,"currentStock":3,"version":1}],)"
+      R"("customers":[{"id":"c2","name":"Meena","phone":"9876500002","outstandingBalance":0,"version":1}]})");
+  EXPECT_EQ(tiles(), (QStringList{QStringLiteral("Dal"), QStringLiteral("Dosa mix")}));
+  EXPECT_EQ(search->text(), QStringLiteral("D"));
+  EXPECT_EQ(billing->state().selectedCustomerId(), QStringLiteral("cloud-cust-c1"));
+  EXPECT_EQ(billing->state().cart().size(), 1);
+  EXPECT_EQ(billing->findChildren<QPushButton*>(QStringLiteral("customerChip")).size(), 2);
+
+  QTest::mouseClick(billing->findChild<SVButton*>(QStringLiteral("saveInvoiceButton")), Qt::LeftButton);
+  ShellWorld::settle();
+  EXPECT_FALSE(billing->state().errorText().has_value());
+  EXPECT_TRUE(billing->state().cart().isEmpty());
+}
+
 TEST(PosShellWidgetTest, LogoutAsksThenDisconnectsAndHandsBackToTheGate) {
   ShellWorld world;
   world.setUpBusiness(QStringLiteral("owner"));
@@ -393,6 +479,44 @@ TEST(PosShellWidgetTest, TheMoreMenuShowsTheOwnersRowsToTheOwnerOnly) {
     }
     EXPECT_EQ(shell->state().selectedModule(), PosModule::reports);
   }
+}
+
+TEST(PosShellWidgetTest, AfterALogoutTheOwnersNavigationShowsAtOnceWhileTheUpdateCheckRuns) {
+  ShellWorld world;
+  world.setUpBusiness(QStringLiteral("owner"));
+  // An update check that answers only when the test says so.
+  QPromise<void> answered;
+  answered.start();
+  QFuture<void> answer = answered.future();
+  PosShellServices services = world.services();
+  services.checkForUpdate = [answer]() -> QCoro::Task<UpdateCheckResult> {
+    QFuture<void> waiting = answer;
+    co_await waiting;
+    UpdateCheckResult newer = UpdateCheckResult::unavailable({});
+    newer.errorMessage.reset();
+    newer.latestVersion = QStringLiteral("99.0.0");
+    co_return newer;
+  };
+  // As the root builds it after a logout: no state read beforehand.
+  auto shell = std::make_unique<PosShell>(services, world.profile, std::nullopt, world.callbacks());
+  shell->resize(1280, 720);
+  shell->show();
+  ShellWorld::settle();
+  EXPECT_EQ(shell->state().role(), ShellRole::owner);
+  click(child<SVSidebarItem>(*shell, QStringLiteral("sidebar_expenses")));
+  EXPECT_EQ(shell->state().selectedModule(), PosModule::expenses);
+  EXPECT_FALSE(restricted(*shell));
+  // The load is not held back by the check.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell->state().runningLoads() == 0; }, 3000));
+  EXPECT_FALSE(world.notifications.hasDedupeKey(QStringLiteral("update_available:99.0.0")));
+
+  // Once the check answers, its rule runs and the bell counts it.
+  const qint64 before = shell->state().unreadNotificationCount();
+  answered.finish();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return world.notifications.hasDedupeKey(QStringLiteral("update_available:99.0.0")); }, 3000));
+  waitForLoads(*shell);
+  EXPECT_EQ(shell->state().unreadNotificationCount(), before + 1);
 }
 
 }  // namespace

@@ -1,19 +1,27 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "app/kit/pos_theme.h"
 #include "app/kit/sv_select_input.h"
 #include "app/toolkit/snack_bar_host.h"
 #include "core/offline/offline_repository.h"
 #include "core/stock/inventory_import_export_service.h"
 #include "features/stock/import_preview_dialog.h"
+#include "features/stock/product_form_rules.h"
 #include "features/stock/stock_workspace.h"
 #include "support/workspace_world.h"
 
@@ -97,6 +105,72 @@ class InventoryFilesWorkspaceTest : public ::testing::Test {
   WorkspaceWorld world;
   std::unique_ptr<StockWorkspace> workspace;
 };
+
+TEST_F(InventoryFilesWorkspaceTest, ThePreviewShowsItsChoicesAndReasonsWhole) {
+  const QStringList categories = product_form::categories();
+  const QList<QStringList> rows{
+      {"Product Name", "Category", "Barcode", "SKU", "Sale Price", "Opening Stock"},
+      {"Kissan Jam 500g", "Food & Beverage", "", "JAM-500", "145", "4"},
+      {"Kissan Jam 500g", "Food & Beverage", "", "JAM-500", "145", "4"},
+      {"Patanjali Ghee 1L", "grocery", "", "", "0", "-2"},
+  };
+  const InventoryImportPlan plan =
+      InventoryImportExportService().planImportRows(categories, {}, rows, "a.csv");
+  ASSERT_TRUE(plan.items.at(2).error.has_value());
+  // Measured in the program's own theme, restored afterwards for the other tests.
+  const QString sheet = qApp->styleSheet();
+  const QPalette palette = QApplication::palette();
+  const QFont font = QApplication::font();
+  installPosTheme(*qApp);
+  const auto restore = qScopeGuard([&] {
+    qApp->setStyleSheet(sheet);
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+  });
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    QWidget window;
+    window.resize(width, 720);
+    window.show();
+    auto* dialog = new ImportPreviewDialog(plan, categories, &window);
+    dialog->show();
+    QTest::qWait(0);
+    // "Update Existing" and "Food & Beverage" stand whole in their selects.
+    press(dialog, "importAction-3", Qt::Key_Up);
+    press(dialog, "importAction-3", Qt::Key_Up);
+    ASSERT_EQ(dialog->findChild<SVSelectInput*>("importAction-3")->comboBox()->currentText(),
+              "Update Existing");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->findChild<SVSelectInput*>("importAction-3")->isVisible(); }));
+    QTest::qWait(0);
+    for (SVSelectInput* select : dialog->findChildren<SVSelectInput*>()) {
+      QComboBox* combo = select->comboBox();
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      option.editable = combo->isEditable();
+      const QRect field =
+          combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+      EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->currentText()), field.width())
+          << select->objectName().toStdString() << ": " << combo->currentText().toStdString();
+    }
+    if (width < 760) continue;  // cards: no rows to line up
+    // The columns stand side by side, none over another.
+    for (QWidget* row : dialog->findChildren<QWidget*>()) {
+      if (!row->objectName().startsWith("inventoryImportPreviewRow-")) continue;
+      QList<QWidget*> cells = row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+      std::sort(cells.begin(), cells.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+      for (qsizetype i = 1; i < cells.size(); ++i)
+        EXPECT_LE(cells[i - 1]->geometry().right(), cells[i]->x())
+            << row->objectName().toStdString() << " " << i;
+      EXPECT_LE(cells.last()->geometry().right(), row->width()) << row->objectName().toStdString();
+    }
+    // The reason of a refused row is read to its end.
+    auto* reason = dialog->findChild<QLabel*>("importStatus-4");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), *plan.items.at(2).error);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << reason->text().toStdString();
+  }
+}
 
 }  // namespace
 

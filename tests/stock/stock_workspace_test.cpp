@@ -1,13 +1,16 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -302,6 +305,38 @@ TEST_F(StockWorkspaceTest, NarrowWidthShowsTilesAndTheServiceTemplateShowsItsCat
   open();
   EXPECT_TRUE(workspace->findChild<QWidget*>(QStringLiteral("serviceCatalogCard"))->isVisible());
   EXPECT_EQ(workspace->findChild<QTableView*>(QStringLiteral("stockTable"))->isVisible(), false);
+}
+
+TEST_F(StockWorkspaceTest, TheActionsMenuOpensInsideTheWindow) {
+  world.offline.repository.addProduct(productInput(QStringLiteral("Rice"), 5));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // A window narrower and shorter than the screen, its right edge well inside it.
+  for (const int width : {1000, 700, 420}) {
+    SCOPED_TRACE(width);
+    open(width);
+    workspace->resize(width, 420);
+    workspace->move(screen.topLeft() + QPoint(10, 10));
+    QTest::qWait(0);
+    QToolButton* button = nullptr;
+    for (QToolButton* candidate : workspace->findChildren<QToolButton*>(QStringLiteral("stockActionMenu"))) {
+      if (candidate->isVisible()) button = candidate;
+    }
+    ASSERT_NE(button, nullptr);
+    QRect shown;
+    QTimer::singleShot(50, [&] {
+      if (QMenu* menu = button->menu(); menu->isVisible()) {
+        shown = menu->geometry();
+        menu->close();
+      }
+    });
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTest::qWait(100);
+    const QRect window(workspace->mapToGlobal(QPoint(0, 0)), workspace->size());
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(window.contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " in "
+        << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+  }
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ inline OnboardingProfile onboardingOf(const OfflineDatabaseState& state) {
 struct OfflineWorld {
   OfflineWorld() = default;
   explicit OfflineWorld(CloudSyncGateway* cloud) : cloudClient(cloud) {}
+  // The same counter started again on the files of an earlier world (or process).
+  explicit OfflineWorld(const QString& existingDataDirectory) : dir(existingDataDirectory) {}
 
   CloudSyncGateway* cloudClient = nullptr;
   TempDataDir dir;

@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QFile>
 
-TempDataDir::TempDataDir() {
+TempDataDir::TempDataDir() : TempDataDir(QString()) {}
+
+TempDataDir::TempDataDir(const QString& existing) : existing_(existing) {
   hadPrevious_ = qEnvironmentVariableIsSet("STORVELLA_POS_DATA_DIR");
   previous_ = qgetenv("STORVELLA_POS_DATA_DIR");
-  qputenv("STORVELLA_POS_DATA_DIR", dir_.path().toUtf8());
+  qputenv("STORVELLA_POS_DATA_DIR", path().toUtf8());
 }
+
+QString TempDataDir::filePath(const QString& name) const { return QDir(path()).filePath(name); }
 
 TempDataDir::~TempDataDir() {
   if (hadPrevious_) {

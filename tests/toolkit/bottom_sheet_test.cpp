@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -95,6 +97,42 @@ TEST(BottomSheet, EscapeOrAClickOutsideClosesItAsRejected) {
     EXPECT_FALSE(sheet.isVisible()) << c.name;
     EXPECT_FALSE(w.window.findChild<QWidget*>(QStringLiteral("bottomSheetScrim"))->isVisible()) << c.name;
   }
+}
+
+// Escape pressed as a keyboard sends it: to the window's focused widget, wherever the
+// focus sits when the sheet shows (a field behind it that took the focus back, a field
+// inside it). Only the sheet on top closes; a field of the window stays as it was.
+TEST(BottomSheet, EscapeFromTheWindowsFocusedWidgetClosesTheTopSheetOnly) {
+  ShownWindow w({800, 600});
+  QApplication::setActiveWindow(&w.window);
+  auto* behind = new QLineEdit(&w.window);
+  behind->setText(QStringLiteral("8901"));
+  behind->show();
+  BottomSheet lower(w.content, 0.8);
+  auto* inside = new QLineEdit(&lower);
+  lower.open();
+  BottomSheet upper(w.content, 0.5);
+  upper.open();
+  ASSERT_TRUE(lower.isVisible() && upper.isVisible());
+
+  behind->setFocus();  // a screen behind took the focus back
+  ASSERT_TRUE(behind->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(upper.isVisible());
+  EXPECT_TRUE(lower.isVisible());
+  EXPECT_EQ(upper.result(), QDialog::Rejected);
+  EXPECT_EQ(behind->text(), QStringLiteral("8901"));
+
+  inside->setFocus();
+  ASSERT_TRUE(inside->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(lower.isVisible());
+
+  // With no sheet open, Escape is the window's own again.
+  behind->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(lower.isVisible());
+  EXPECT_FALSE(upper.isVisible());
 }
 
 TEST(BottomSheet, ASnackFromInsideTheSheetShowsAboveIt) {

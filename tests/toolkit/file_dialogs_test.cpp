@@ -1,6 +1,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +12,7 @@
 #include <optional>
 
 #include "support/run_task.h"
+#include "support/scoped_env.h"
 #include "support/scripted_file_dialogs.h"
 
 namespace {
@@ -49,15 +53,89 @@ TEST(ScriptedFileDialogs, AChooserWithNothingQueuedFailsTheTest) {
   EXPECT_EQ(answer, std::nullopt);
 }
 
-// The real choosers, on Qt's own dialog (the test platform has no native one).
+// The real choosers, on Qt's own dialog (the test platform has no native one), for a
+// user whose home is a temporary folder.
 class DesktopChooser : public ::testing::Test {
  protected:
   QTemporaryDir folder;
+  QTemporaryDir home;
+  ScopedEnv homeEnv{"HOME", home.path().toUtf8()};
+  ScopedEnv configEnv{"XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8()};
   QWidget screen;
   DesktopFileDialogs dialogs;
 
   QFileDialog* openChooser() const { return screen.findChild<QFileDialog*>(); }
+
+  // Opens a file chooser, checks the folder it shows, and picks `path` (or cancels).
+  void openAndPick(const QString& expectedFolder, const std::optional<QString>& path) {
+    std::optional<std::optional<QString>> answer;
+    auto choose = [&]() -> QCoro::Task<> {
+      QCoro::Task<std::optional<QString>> choosing =
+          dialogs.openFile(&screen, QStringLiteral("Import"), QString());
+      answer = co_await choosing;
+    };
+    QCoro::Task<> opening = choose();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return openChooser() != nullptr && openChooser()->isVisible(); }, 2000));
+    EXPECT_EQ(openChooser()->directory().canonicalPath().toStdString(),
+              QDir(expectedFolder).canonicalPath().toStdString());
+    if (path) {
+      openChooser()->selectFile(*path);
+      QTest::keyClick(openChooser(), Qt::Key_Return);
+    } else {
+      QTest::keyClick(openChooser(), Qt::Key_Escape);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+    EXPECT_EQ(*answer, path);
+    QApplication::processEvents();  // the chooser is deleted later
+  }
 };
+
+// A chooser opens in the user's Documents folder, not the program's, even where Qt
+// remembers another folder of its own; after a choice the next one opens where that
+// choice was made, and a cancelled one changes nothing.
+TEST_F(DesktopChooser, OpensInDocumentsThenWhereTheLastChoiceWasMade) {
+  QDir(home.path()).mkpath(QStringLiteral("Documents"));
+  QDir(home.path()).mkpath(QStringLiteral(".config"));
+  QFile qtSettings(home.filePath(QStringLiteral(".config/QtProject.conf")));
+  ASSERT_TRUE(qtSettings.open(QIODevice::WriteOnly));
+  qtSettings.write("[FileDialog]\nlastVisited=file://" + folder.path().toUtf8() + "\n");
+  qtSettings.close();
+  const QString documents = home.filePath(QStringLiteral("Documents"));
+
+  QDir(folder.path()).mkpath(QStringLiteral("stock"));
+  const QString sheet = folder.filePath(QStringLiteral("stock/items.csv"));
+  QFile file(sheet);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  openAndPick(documents, sheet);
+  openAndPick(folder.filePath(QStringLiteral("stock")), std::nullopt);
+  openAndPick(folder.filePath(QStringLiteral("stock")), std::nullopt);
+
+  // A remembered folder that has gone since: back to Documents; no Documents: home.
+  QDir(folder.filePath(QStringLiteral("stock"))).removeRecursively();
+  openAndPick(documents, std::nullopt);
+  QDir(documents).removeRecursively();
+  openAndPick(home.path(), std::nullopt);
+}
+
+// A proposed file name without a folder is proposed in the start folder.
+TEST_F(DesktopChooser, SaveProposesABareNameInTheStartFolder) {
+  QDir(home.path()).mkpath(QStringLiteral("Documents"));
+  std::optional<std::optional<QString>> answer;
+  auto choose = [&]() -> QCoro::Task<> {
+    QCoro::Task<std::optional<QString>> choosing =
+        dialogs.saveFile(&screen, QStringLiteral("Export stock"), QStringLiteral("inventory.csv"),
+                         QStringLiteral("CSV (*.csv)"));
+    answer = co_await choosing;
+  };
+  QCoro::Task<> saving = choose();
+  ASSERT_NE(openChooser(), nullptr);
+  QTest::keyClick(openChooser(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+  EXPECT_EQ(answer->value_or(QString()).toStdString(),
+            home.filePath(QStringLiteral("Documents/inventory.csv")).toStdString());
+}
 
 TEST_F(DesktopChooser, SaveAnswersTheChosenPathAndCancelAnswersNothing) {
   const QString target = folder.filePath(QStringLiteral("stock-export.csv"));

@@ -121,12 +121,12 @@ TEST_F(GuardedTask, ADestroyedWidgetGetsNeitherResultNorError) {
   EXPECT_EQ(crashLog.recent().first().error, QStringLiteral("disk I/O error at offset 4096"));
 }
 
-TEST_F(GuardedTask, AnUnexpectedErrorIsRecordedAndShownAsAPlainSentence) {
+TEST_F(GuardedTask, AnUnexpectedErrorIsRecordedAndShownByItsOwnDescription) {
   Gate gate;
   runGuarded<int>(screen.get(), crashLog, gate.value(1), show(), showError());
   gate.fail();
   EXPECT_TRUE(shown.isEmpty());
-  EXPECT_EQ(errors, QStringList{unexpectedErrorMessage()});
+  EXPECT_EQ(errors, QStringList{QStringLiteral("disk I/O error at offset 4096")});
   const QList<CrashLogRecord> logged = crashLog.recent();
   ASSERT_EQ(logged.size(), 1);
   EXPECT_EQ(logged.first().error, QStringLiteral("disk I/O error at offset 4096"));
@@ -149,7 +149,7 @@ TEST_F(GuardedTask, AHandlerThatThrowsIsRecordedInsteadOfLost) {
       screen.get(), crashLog, gate.value(1), [](int) { throw std::logic_error("row 3 has no product"); },
       showError());
   gate.open();
-  EXPECT_EQ(errors, QStringList{unexpectedErrorMessage()});
+  EXPECT_EQ(errors, QStringList{QStringLiteral("row 3 has no product")});
   ASSERT_EQ(crashLog.recent().size(), 1);
   EXPECT_EQ(crashLog.recent().first().error, QStringLiteral("row 3 has no product"));
 }

@@ -35,23 +35,46 @@ class PullRecordingClient final : public HttpCloudSyncClient {
   }
 };
 
+// A shop owner who creates an account on the cloud, as "Create Account" does.
+struct NewOwner {
+  QString businessName;
+  QString ownerName;
+  QString phone;
+  QString email;
+  QString password;
+};
+
 // One counter as a new user sets it up: a fresh data directory, its device id from its
-// own secure storage, the real cloud client, signed in with the demo owner's password.
+// own secure storage, the real cloud client, signed in with the demo owner's password
+// (or registering a new owner, or signing in as one who registered before).
 struct Counter {
-  explicit Counter(const std::string& cloudUrl) {
+  enum class Owner { demo, registers, registered };
+
+  explicit Counter(const std::string& cloudUrl, Owner owner = Owner::demo,
+                   const std::optional<NewOwner>& newOwner = std::nullopt) {
     // The legacy store finds its file from the data directory variable when first used,
     // and the next counter's directory replaces the variable: settle the path now.
     world.store.path();
     const QString deviceId = runTask(identity.stableDeviceId());
+    const devcloud::DemoAccountOptions demo;
     OnboardingProfile profile;
     profile.categoryLabel = QStringLiteral("Kirana / Grocery");
     profile.businessTemplate = BusinessTemplate::generalRetail;
-    profile.businessName = QStringLiteral("Storvella Demo Store");
-    profile.ownerName = QStringLiteral("Demo Owner");
+    profile.businessName = newOwner ? newOwner->businessName : QString::fromStdString(demo.businessName);
+    profile.ownerName = newOwner ? newOwner->ownerName : QString::fromStdString(demo.ownerName);
     runTask(repository.ensureInitialized(profile, deviceId));
-    const devcloud::DemoAccountOptions demo;
-    runTask(repository.connectCloudSync(QString::fromStdString(cloudUrl), QString::fromStdString(demo.email),
-                                        QString::fromStdString(demo.password)));
+    const QString baseUrl = QString::fromStdString(cloudUrl);
+    if (owner == Owner::registers) {
+      const CloudLoginResult login = runTask(client.registerOwnerAccount(
+          baseUrl, newOwner->businessName, newOwner->ownerName, newOwner->phone, QStringLiteral("Nashik"),
+          QStringLiteral("Maharashtra"), newOwner->email, newOwner->password));
+      runTask(repository.connectCloudSyncWithVerifiedLogin(baseUrl, login));
+    } else if (owner == Owner::registered) {
+      runTask(repository.connectCloudSync(baseUrl, newOwner->email, newOwner->password));
+    } else {
+      runTask(repository.connectCloudSync(baseUrl, QString::fromStdString(demo.email),
+                                          QString::fromStdString(demo.password)));
+    }
   }
 
   // Local ids come from the clock: every change happens a second after the last one.
@@ -102,6 +125,20 @@ struct Counter {
   }
   DriftCustomer customerWithPhone(const QString& phone) {
     return world.database.posCustomers().selectSingle("phone = ?", {phone});
+  }
+  // The names of the products and customers in the counter's database, sorted and
+  // joined, so that a failure reads plainly.
+  std::string productNames() {
+    QStringList names;
+    for (const DriftProduct& product : world.database.posProducts().select()) names.append(product.name);
+    names.sort();
+    return names.join(QStringLiteral(", ")).toStdString();
+  }
+  std::string customerNames() {
+    QStringList names;
+    for (const DriftCustomer& customer : world.database.posCustomers().select()) names.append(customer.name);
+    names.sort();
+    return names.join(QStringLiteral(", ")).toStdString();
   }
   std::optional<CloudPullProduct> pulledProduct(const QString& name) const {
     for (const CloudPullProduct& p : client.lastPull.value_or(CloudPullResult{}).products) {
@@ -222,6 +259,48 @@ TEST_F(TwoCounters, APushWhoseReplyIsLostIsAppliedOnce) {
   const DriftProduct onB = b.productNamed(QStringLiteral("Toor Dal Loose"));
   EXPECT_EQ(onB.salePrice, 125);
   EXPECT_EQ(onB.cloudVersion, 2);
+}
+
+// The demo shop and a shop whose owner registered on the same cloud: each pulls only
+// its own business, never the other's products or customers, in either direction.
+TEST(TwoShops, ARegisteredOwnerAndTheDemoShopNeverSeeEachOthersRecords) {
+  DemoCloud cloud;
+  Counter demoShop{cloud.server.baseUrl()};
+  const NewOwner kale{QStringLiteral("Kale Provisions"), QStringLiteral("Sunil Kale"),
+                      QStringLiteral("9822222222"), QStringLiteral("sunil@kale.example"),
+                      QStringLiteral("kale-secret-1")};
+  Counter newShop{cloud.server.baseUrl(), Counter::Owner::registers, kale};
+
+  // A new business starts empty: none of the demo shop's seeded records arrive.
+  EXPECT_EQ(newShop.pull(), (CloudPullMergeResult{}));
+  EXPECT_EQ(newShop.productNames(), "");
+  EXPECT_EQ(newShop.customerNames(), "");
+
+  demoShop.addProduct(QStringLiteral("Sona Rice"), 60, 20);
+  demoShop.addCustomer(QStringLiteral("Meera Joshi"), QStringLiteral("9811111111"), 150);
+  EXPECT_EQ(demoShop.push().synced, 2);
+  newShop.addProduct(QStringLiteral("Mango Pickle"), 90, 12);
+  newShop.addCustomer(QStringLiteral("Kiran Rao"), QStringLiteral("9833333333"), 0);
+  EXPECT_EQ(newShop.push().synced, 2);
+
+  newShop.pull();
+  for (const CloudPullProduct& served : newShop.client.lastPull->products)
+    EXPECT_EQ(served.name.toStdString(), "Mango Pickle");
+  for (const CloudPullCustomer& served : newShop.client.lastPull->customers)
+    EXPECT_EQ(served.name.toStdString(), "Kiran Rao");
+  EXPECT_EQ(newShop.productNames(), "Mango Pickle");
+  EXPECT_EQ(newShop.customerNames(), "Kiran Rao");
+
+  demoShop.pull();
+  EXPECT_EQ(demoShop.productNames(), "Basmati Rice 1kg, Sona Rice, Sunflower Oil 1L, Toor Dal 1kg");
+  EXPECT_EQ(demoShop.customerNames(), "Asha Patil, Meera Joshi");
+
+  // A second counter of the new shop, signed in with the new owner's password, gets
+  // exactly that shop.
+  Counter newShopSecondCounter{cloud.server.baseUrl(), Counter::Owner::registered, kale};
+  newShopSecondCounter.pull();
+  EXPECT_EQ(newShopSecondCounter.productNames(), "Mango Pickle");
+  EXPECT_EQ(newShopSecondCounter.customerNames(), "Kiran Rao");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using Json = nlohmann::ordered_json;
 
 struct Account {
   std::string userId;
-  std::string tenantId;
+  std::string tenantId;  // the business the account signs in to
   std::string role;
   std::string email;
   std::string password;
@@ -36,13 +36,10 @@ struct Account {
   std::string state;
 };
 
-struct DemoState {
-  std::mutex mutex;
-  DemoAccountOptions options;
-  std::vector<Account> accounts;
-  std::map<std::string, std::size_t> sessions;  // cookie value -> account index
-  int nextId = 2;
-  // The demo business's data, changed by the session routes.
+// One business's data in the cloud, changed only by its own signed-in owner: what one
+// shop pushes, invites or dismisses no other shop ever sees.
+struct Business {
+  explicit Business(std::string idTag) : sync(std::move(idTag)) {}
   DemoSyncRecords sync;
   Json notifications = Json::array();
   Json preferences = Json::object();
@@ -50,6 +47,19 @@ struct DemoState {
   Json devices = Json::array();
   Json deletion = Json{{"status", "active"}, {"scheduledAt", nullptr}};
   Json activities = Json::array();
+  Json referralSummary = Json::object();
+  Json referralHistory = Json::array();
+  Json walletSummary = Json::object();
+  Json walletTransactions = Json::array();
+};
+
+struct DemoState {
+  std::mutex mutex;
+  DemoAccountOptions options;
+  std::vector<Account> accounts;                // the demo owner first
+  std::map<std::string, std::size_t> sessions;  // cookie value -> account index
+  std::map<std::string, Business> businesses;   // by tenant id
+  int nextId = 2;                               // of users, tenants and staff
 };
 
 std::string randomHex(int bytes) {
@@ -115,76 +125,143 @@ std::string cookieValue(const RecordedRequest& request) {
 
 Reply dataOf(const Json& data) { return jsonReply(200, Json{{"data", data}}); }
 
-void seedBusiness(DemoState& state) {
-  const std::string now = nowUtcText();
-  state.notifications = Json::array({Json{{"id", "cn-1"},
-                                          {"type", "announcement"},
-                                          {"severity", "info"},
-                                          {"title", "Welcome to Storvella"},
-                                          {"message", "Your demo business is ready."},
-                                          {"metadata", Json::object()},
-                                          {"createdAt", now},
-                                          {"dismissedAt", nullptr}}});
-  state.preferences =
+// What every new business starts with: a welcome, the default preferences, its owner as
+// its only staff member, and a referral code and wallet of its own.
+Business& openBusiness(DemoState& state, const Account& owner, const std::string& idTag,
+                       const std::string& referralCode) {
+  Business& business = state.businesses.try_emplace(owner.tenantId, idTag).first->second;
+  business.notifications = Json::array({Json{{"id", "cn-1"},
+                                             {"type", "announcement"},
+                                             {"severity", "info"},
+                                             {"title", "Welcome to Storvella"},
+                                             {"message", "Your business is ready."},
+                                             {"metadata", Json::object()},
+                                             {"createdAt", nowUtcText()},
+                                             {"dismissedAt", nullptr}}});
+  business.preferences =
       Json{{"lowStockEnabled", true},     {"syncFailedEnabled", true},       {"backupFailedEnabled", true},
            {"announcementEnabled", true}, {"updateAvailableEnabled", true},  {"systemEnabled", true},
            {"quietHoursEnabled", false},  {"quietHoursStart", nullptr},      {"quietHoursEnd", nullptr},
            {"timezone", "Asia/Kolkata"},  {"criticalBypassQuietHours", true}};
-  state.staff = Json::array({Json{{"id", "user-1"},
-                                  {"full_name", state.options.ownerName},
-                                  {"phone", state.options.mobile},
-                                  {"email", state.options.email},
-                                  {"role", "owner"},
-                                  {"is_active", true}}});
-  state.devices = Json::array({Json{{"id", "dr-1"},
-                                    {"title", "Counter A1"},
-                                    {"counterLabel", "Counter A1"},
-                                    {"signedInAs", state.options.ownerName},
-                                    {"roleLabel", "Owner"},
-                                    {"platformLabel", "Windows desktop"},
-                                    {"appVersionLabel", ""},
-                                    {"state", "active"},
-                                    {"stateLabel", "Active"},
-                                    {"lastActiveLabel", "Just now"},
-                                    {"dataSafetyLabel", "All data synced"},
-                                    {"canRemove", true},
-                                    {"canTransfer", true},
-                                    {"transferExpiresAtLabel", ""}}});
+  business.staff = Json::array({Json{{"id", owner.userId},
+                                     {"full_name", owner.ownerName},
+                                     {"phone", owner.phone},
+                                     {"email", owner.email},
+                                     {"role", "owner"},
+                                     {"is_active", true}}});
+  business.referralSummary =
+      Json{{"referralCode", referralCode},
+           {"referralUrl", "http://127.0.0.1/r/" + referralCode},
+           {"isEnabled", true},
+           {"totalReferrals", 0},
+           {"qualifiedReferrals", 0},
+           {"totalPotentialReward", 0},
+           {"activeCampaign",
+            Json{{"name", "Festival referral week"}, {"description", nullptr}, {"bonusAmount", 250}}}};
+  business.walletSummary =
+      Json{{"isEnabled", true},           {"availableBalance", 0},        {"totalCredits", 0},
+           {"transactionCount", 0},       {"payoutEnabled", false},       {"minPayoutAmount", 500},
+           {"pendingPayoutAmount", 0},    {"payoutAvailableAt", nullptr}, {"isPayoutLocked", false},
+           {"payoutLockReason", nullptr}, {"payoutDailyCap", 5000},       {"payoutMonthlyCap", 50000},
+           {"dailyPayoutUsed", 0},        {"monthlyPayoutUsed", 0}};
+  return business;
 }
 
-void addActivity(DemoState& state, const std::string& title, const std::string& description) {
-  state.activities.insert(state.activities.begin(), Json{{"title", title},
-                                                         {"description", description},
-                                                         {"actorName", state.options.ownerName},
-                                                         {"actorRoleLabel", "Owner"},
-                                                         {"activityLabel", "Account"},
-                                                         {"occurredAtLabel", "Just now"}});
+// The demo shop: its products and customer, one counter, and a referral programme in
+// its first weeks (one shop qualified, one under review, the wallet credited with the
+// qualified reward).
+void seedDemoBusiness(DemoState& state) {
+  Business& business = openBusiness(state, state.accounts.front(), "", "DEMO100");
+  business.sync.seedDemoShop();
+  business.notifications[0]["message"] = "Your demo business is ready.";
+  business.devices = Json::array({Json{{"id", "dr-1"},
+                                       {"title", "Counter A1"},
+                                       {"counterLabel", "Counter A1"},
+                                       {"signedInAs", state.options.ownerName},
+                                       {"roleLabel", "Owner"},
+                                       {"platformLabel", "Windows desktop"},
+                                       {"appVersionLabel", ""},
+                                       {"state", "active"},
+                                       {"stateLabel", "Active"},
+                                       {"lastActiveLabel", "Just now"},
+                                       {"dataSafetyLabel", "All data synced"},
+                                       {"canRemove", true},
+                                       {"canTransfer", true},
+                                       {"transferExpiresAtLabel", ""}}});
+  business.referralSummary["totalReferrals"] = 2;
+  business.referralSummary["qualifiedReferrals"] = 1;
+  business.referralSummary["totalPotentialReward"] = 500;
+  business.referralHistory = Json::array({Json{{"businessName", "Gupta Medical"},
+                                               {"ownerName", "Ravi Gupta"},
+                                               {"city", "Pune"},
+                                               {"state", "Maharashtra"},
+                                               {"rewardAmount", 250},
+                                               {"status", "qualified"},
+                                               {"reviewNotes", nullptr},
+                                               {"createdAt", "2025-04-02T06:30:00.000Z"}},
+                                          Json{{"businessName", "Shree Stationers"},
+                                               {"ownerName", "Meena Shah"},
+                                               {"city", "Nashik"},
+                                               {"state", nullptr},
+                                               {"rewardAmount", 250},
+                                               {"status", "pending_review"},
+                                               {"reviewNotes", "First bill awaited"},
+                                               {"createdAt", "2025-04-10T09:15:00.000Z"}}});
+  business.walletSummary["availableBalance"] = 250;
+  business.walletSummary["totalCredits"] = 250;
+  business.walletSummary["transactionCount"] = 1;
+  business.walletTransactions = Json::array({Json{{"transactionType", "referral_reward"},
+                                                  {"direction", "credit"},
+                                                  {"amount", 250},
+                                                  {"description", "Reward for Gupta Medical"},
+                                                  {"createdAt", "2025-04-03T10:00:00.000Z"}}});
 }
 
-// The session routes: each needs the demo cookie and answers from the shared state.
-using SessionHandler = std::function<Reply(DemoState&, const Json& body)>;
+// The signed-in account of a session request and its business.
+struct SignedIn {
+  DemoState& state;
+  Account& account;
+  Business& business;
+};
+
+void addActivity(SignedIn& s, const std::string& title, const std::string& description) {
+  Json& activities = s.business.activities;
+  activities.insert(activities.begin(), Json{{"title", title},
+                                             {"description", description},
+                                             {"actorName", s.account.ownerName},
+                                             {"actorRoleLabel", "Owner"},
+                                             {"activityLabel", "Account"},
+                                             {"occurredAtLabel", "Just now"}});
+}
+
+// The session routes: each needs a session cookie and answers from the business of the
+// account that signed in.
+using SessionHandler = std::function<Reply(SignedIn&, const Json& body)>;
 
 void sessionRoute(DevCloudServer& server, const std::shared_ptr<DemoState>& state, const std::string& method,
                   const std::string& path, SessionHandler handler) {
   server.route(method, path, [state, handler](const RecordedRequest& request) {
     std::lock_guard lock(state->mutex);
-    if (state->sessions.count(cookieValue(request)) == 0) return messageReply(401, "Please sign in again.");
-    return handler(*state, parseBody(request));
+    const auto session = state->sessions.find(cookieValue(request));
+    if (session == state->sessions.end()) return messageReply(401, "Please sign in again.");
+    Account& account = state->accounts[session->second];
+    SignedIn signedIn{*state, account, state->businesses.at(account.tenantId)};
+    return handler(signedIn, parseBody(request));
   });
 }
 
-Reply pushItems(DemoState& state, const Json& body) { return dataOf(state.sync.push(body)); }
+Reply pushItems(SignedIn& s, const Json& body) { return dataOf(s.business.sync.push(body)); }
 
-Reply pullChanges(DemoState& state, const Json& body) { return dataOf(state.sync.pull(body)); }
+Reply pullChanges(SignedIn& s, const Json& body) { return dataOf(s.business.sync.pull(body)); }
 
-Reply reconcileSummary(DemoState& state, const Json&) {
+Reply reconcileSummary(SignedIn& s, const Json&) {
   return dataOf(Json{{"status", "completed"},
                      {"conflictCount", 0},
                      {"stuckCount", 0},
                      {"repairedMappingCount", 0},
                      {"negativeStockCount", 0},
                      {"outstandingMismatchCount", 0},
-                     {"receivedItemCount", state.sync.receivedCount()}});
+                     {"receivedItemCount", s.business.sync.receivedCount()}});
 }
 
 Json* findById(Json& records, const std::string& id) {
@@ -199,69 +276,69 @@ void installSessionRoutes(DevCloudServer& server, const std::shared_ptr<DemoStat
   sessionRoute(server, state, "POST", "/api/pos/sync/pull", pullChanges);
   sessionRoute(server, state, "POST", "/api/pos/sync/reconcile", reconcileSummary);
 
-  sessionRoute(server, state, "POST", "/api/pos/notifications", [](DemoState& s, const Json&) {
-    return dataOf(Json{{"notifications", s.notifications}});
+  sessionRoute(server, state, "POST", "/api/pos/notifications", [](SignedIn& s, const Json&) {
+    return dataOf(Json{{"notifications", s.business.notifications}});
   });
-  sessionRoute(server, state, "PATCH", "/api/pos/notifications", [](DemoState& s, const Json& body) {
-    Json* notification = findById(s.notifications, textOf(body, "notificationId"));
+  sessionRoute(server, state, "PATCH", "/api/pos/notifications", [](SignedIn& s, const Json& body) {
+    Json* notification = findById(s.business.notifications, textOf(body, "notificationId"));
     if (notification == nullptr) return messageReply(404, "Notification not found.");
     if (body.value("dismissed", false)) (*notification)["dismissedAt"] = nowUtcText();
     return dataOf(Json::object());
   });
   sessionRoute(server, state, "POST", "/api/pos/notification-preferences",
-               [](DemoState& s, const Json&) { return dataOf(s.preferences); });
+               [](SignedIn& s, const Json&) { return dataOf(s.business.preferences); });
   sessionRoute(server, state, "PATCH", "/api/pos/notification-preferences",
-               [](DemoState& s, const Json& body) {
+               [](SignedIn& s, const Json& body) {
                  for (const auto& [key, value] : body.items()) {
-                   if (s.preferences.contains(key)) s.preferences[key] = value;
+                   if (s.business.preferences.contains(key)) s.business.preferences[key] = value;
                  }
-                 return dataOf(s.preferences);
+                 return dataOf(s.business.preferences);
                });
 
-  sessionRoute(server, state, "POST", "/api/staff/list", [](DemoState& s, const Json&) {
-    return dataOf(Json{{"staff", s.staff}});
+  sessionRoute(server, state, "POST", "/api/staff/list", [](SignedIn& s, const Json&) {
+    return dataOf(Json{{"staff", s.business.staff}});
   });
-  sessionRoute(server, state, "PATCH", "/api/staff/update", [](DemoState& s, const Json& body) {
-    Json* member = findById(s.staff, textOf(body, "userId"));
+  sessionRoute(server, state, "PATCH", "/api/staff/update", [](SignedIn& s, const Json& body) {
+    Json* member = findById(s.business.staff, textOf(body, "userId"));
     if (member == nullptr) return messageReply(404, "Staff member not found.");
     if (body.contains("role")) (*member)["role"] = body["role"];
     if (body.contains("isActive")) (*member)["is_active"] = body["isActive"];
     return dataOf(Json::object());
   });
-  sessionRoute(server, state, "POST", "/api/staff/invite", [](DemoState& s, const Json& body) {
+  sessionRoute(server, state, "POST", "/api/staff/invite", [](SignedIn& s, const Json& body) {
     if (textOf(body, "full_name").empty() || textOf(body, "phone").empty()) {
       return messageReply(400, "Enter the staff member's name and phone.");
     }
-    Json member{{"id", "user-" + std::to_string(s.nextId++)},
+    Json member{{"id", "user-" + std::to_string(s.state.nextId++)},
                 {"full_name", textOf(body, "full_name")},
                 {"phone", textOf(body, "phone")},
                 {"email", textOf(body, "email")},
                 {"role", textOf(body, "role").empty() ? "cashier" : textOf(body, "role")},
                 {"is_active", true}};
-    s.staff.push_back(member);
+    s.business.staff.push_back(member);
     addActivity(s, "Staff invited", textOf(body, "full_name") + " was invited.");
     return dataOf(Json{{"user", member}, {"inviteDelivery", Json{{"mode", "sms"}}}});
   });
 
-  sessionRoute(server, state, "POST", "/api/settings/devices", [](DemoState& s, const Json&) {
-    return dataOf(Json{{"devices", s.devices}});
+  sessionRoute(server, state, "POST", "/api/settings/devices", [](SignedIn& s, const Json&) {
+    return dataOf(Json{{"devices", s.business.devices}});
   });
-  sessionRoute(server, state, "PATCH", "/api/settings/devices", [](DemoState& s, const Json& body) {
+  sessionRoute(server, state, "PATCH", "/api/settings/devices", [](SignedIn& s, const Json& body) {
     const std::string id = textOf(body, "deviceRecordId");
-    Json* device = findById(s.devices, id);
+    Json* device = findById(s.business.devices, id);
     if (device == nullptr) return messageReply(404, "Device not found.");
     if (textOf(body, "action") == "start_transfer") {
       (*device)["transferExpiresAtLabel"] = "Expires in 24 hours";
       return dataOf(Json::object());
     }
-    s.devices.erase(std::remove_if(s.devices.begin(), s.devices.end(),
-                                   [&](const Json& d) { return textOf(d, "id") == id; }),
-                    s.devices.end());
+    s.business.devices.erase(std::remove_if(s.business.devices.begin(), s.business.devices.end(),
+                                            [&](const Json& d) { return textOf(d, "id") == id; }),
+                             s.business.devices.end());
     return dataOf(Json::object());
   });
 
-  sessionRoute(server, state, "PATCH", "/api/settings/profile", [](DemoState& s, const Json& body) {
-    Account& owner = s.accounts.front();
+  sessionRoute(server, state, "PATCH", "/api/settings/profile", [](SignedIn& s, const Json& body) {
+    Account& owner = s.account;
     const bool emailChanged = body.contains("email") && textOf(body, "email") != owner.email;
     if (body.contains("full_name")) owner.ownerName = textOf(body, "full_name");
     if (body.contains("phone")) owner.phone = textOf(body, "phone");
@@ -271,94 +348,52 @@ void installSessionRoutes(DevCloudServer& server, const std::shared_ptr<DemoStat
     return dataOf(
         Json{{"emailVerificationSent", emailChanged}, {"passwordUpdated", body.contains("password")}});
   });
-  sessionRoute(server, state, "POST", "/api/settings/activity", [](DemoState& s, const Json& body) {
+  sessionRoute(server, state, "POST", "/api/settings/activity", [](SignedIn& s, const Json& body) {
     const std::size_t limit = body.value("limit", 8);
     Json recent = Json::array();
-    for (const Json& item : s.activities) {
+    for (const Json& item : s.business.activities) {
       if (recent.size() >= limit) break;
       recent.push_back(item);
     }
     return dataOf(Json{{"activities", recent}});
   });
 
-  sessionRoute(server, state, "POST", "/api/account/deletion-status", [](DemoState& s, const Json&) {
-    return dataOf(Json{{"accountDeletion", s.deletion}});
+  sessionRoute(server, state, "POST", "/api/account/deletion-status", [](SignedIn& s, const Json&) {
+    return dataOf(Json{{"accountDeletion", s.business.deletion}});
   });
   // Account deletion: the owner confirms with the business name; the account stays
   // usable for the grace period, and a scheduled deletion can be withdrawn.
-  sessionRoute(server, state, "POST", "/api/account/delete-request", [](DemoState& s, const Json& body) {
-    if (textOf(body, "confirmationText") != s.accounts.front().businessName)
+  sessionRoute(server, state, "POST", "/api/account/delete-request", [](SignedIn& s, const Json& body) {
+    if (textOf(body, "confirmationText") != s.account.businessName)
       return messageReply(400, "Business name confirmation does not match.");
-    if (textOf(s.deletion, "status") == "pending_deletion")
+    if (textOf(s.business.deletion, "status") == "pending_deletion")
       return messageReply(409, "Account deletion is already scheduled.");
-    s.deletion =
+    s.business.deletion =
         Json{{"status", "pending_deletion"}, {"scheduledAt", "2099-01-01T00:00:00.000Z"}, {"graceDays", 30}};
     addActivity(s, "Account deletion requested", "Deletion was scheduled after the grace period.");
-    return dataOf(Json{{"accountDeletion", s.deletion}});
+    return dataOf(Json{{"accountDeletion", s.business.deletion}});
   });
-  sessionRoute(server, state, "POST", "/api/account/cancel-delete-request", [](DemoState& s, const Json&) {
-    if (textOf(s.deletion, "status") != "pending_deletion")
+  sessionRoute(server, state, "POST", "/api/account/cancel-delete-request", [](SignedIn& s, const Json&) {
+    if (textOf(s.business.deletion, "status") != "pending_deletion")
       return messageReply(409, "No account deletion is scheduled.");
-    s.deletion = Json{{"status", "active"}, {"scheduledAt", nullptr}};
+    s.business.deletion = Json{{"status", "active"}, {"scheduledAt", nullptr}};
     addActivity(s, "Account deletion cancelled", "The scheduled deletion was withdrawn.");
-    return dataOf(Json{{"accountDeletion", s.deletion}});
+    return dataOf(Json{{"accountDeletion", s.business.deletion}});
   });
 
-  // A referral programme in its first weeks: one shop qualified, one under review, a
-  // running campaign, and the wallet credited with the qualified reward.
-  sessionRoute(server, state, "GET", "/api/referrals/summary", [](DemoState&, const Json&) {
-    return dataOf(Json{{"summary", Json{{"referralCode", "DEMO100"},
-                                        {"referralUrl", "http://127.0.0.1/r/DEMO100"},
-                                        {"isEnabled", true},
-                                        {"totalReferrals", 2},
-                                        {"qualifiedReferrals", 1},
-                                        {"totalPotentialReward", 500},
-                                        {"activeCampaign", Json{{"name", "Festival referral week"},
-                                                                {"description", nullptr},
-                                                                {"bonusAmount", 250}}}}}});
+  sessionRoute(server, state, "GET", "/api/referrals/summary", [](SignedIn& s, const Json&) {
+    return dataOf(Json{{"summary", s.business.referralSummary}});
   });
-  sessionRoute(server, state, "GET", "/api/referrals/history", [](DemoState&, const Json&) {
-    const Json items = Json::array({Json{{"businessName", "Gupta Medical"},
-                                         {"ownerName", "Ravi Gupta"},
-                                         {"city", "Pune"},
-                                         {"state", "Maharashtra"},
-                                         {"rewardAmount", 250},
-                                         {"status", "qualified"},
-                                         {"reviewNotes", nullptr},
-                                         {"createdAt", "2025-04-02T06:30:00.000Z"}},
-                                    Json{{"businessName", "Shree Stationers"},
-                                         {"ownerName", "Meena Shah"},
-                                         {"city", "Nashik"},
-                                         {"state", nullptr},
-                                         {"rewardAmount", 250},
-                                         {"status", "pending_review"},
-                                         {"reviewNotes", "First bill awaited"},
-                                         {"createdAt", "2025-04-10T09:15:00.000Z"}}});
-    return dataOf(Json{{"history", Json{{"items", items}, {"total", 2}}}});
+  sessionRoute(server, state, "GET", "/api/referrals/history", [](SignedIn& s, const Json&) {
+    const Json& items = s.business.referralHistory;
+    return dataOf(Json{{"history", Json{{"items", items}, {"total", items.size()}}}});
   });
-  sessionRoute(server, state, "GET", "/api/wallet/summary", [](DemoState&, const Json&) {
-    return dataOf(Json{{"summary", Json{{"isEnabled", true},
-                                        {"availableBalance", 250},
-                                        {"totalCredits", 250},
-                                        {"transactionCount", 1},
-                                        {"payoutEnabled", false},
-                                        {"minPayoutAmount", 500},
-                                        {"pendingPayoutAmount", 0},
-                                        {"payoutAvailableAt", nullptr},
-                                        {"isPayoutLocked", false},
-                                        {"payoutLockReason", nullptr},
-                                        {"payoutDailyCap", 5000},
-                                        {"payoutMonthlyCap", 50000},
-                                        {"dailyPayoutUsed", 0},
-                                        {"monthlyPayoutUsed", 0}}}});
+  sessionRoute(server, state, "GET", "/api/wallet/summary", [](SignedIn& s, const Json&) {
+    return dataOf(Json{{"summary", s.business.walletSummary}});
   });
-  sessionRoute(server, state, "GET", "/api/wallet/transactions", [](DemoState&, const Json&) {
-    const Json items = Json::array({Json{{"transactionType", "referral_reward"},
-                                         {"direction", "credit"},
-                                         {"amount", 250},
-                                         {"description", "Reward for Gupta Medical"},
-                                         {"createdAt", "2025-04-03T10:00:00.000Z"}}});
-    return dataOf(Json{{"transactions", Json{{"items", items}, {"total", 1}}}});
+  sessionRoute(server, state, "GET", "/api/wallet/transactions", [](SignedIn& s, const Json&) {
+    const Json& items = s.business.walletTransactions;
+    return dataOf(Json{{"transactions", Json{{"items", items}, {"total", items.size()}}}});
   });
 }
 
@@ -367,11 +402,11 @@ void installSessionRoutes(DevCloudServer& server, const std::shared_ptr<DemoStat
 // checks them and counted, nothing else is kept (they may quote the shop's details).
 void installSupportRoutes(DevCloudServer& server, const std::shared_ptr<DemoState>& state) {
   auto received = std::make_shared<int>(0);
-  sessionRoute(server, state, "POST", kSupportEmailPath, [received](DemoState&, const Json& body) {
+  sessionRoute(server, state, "POST", kSupportEmailPath, [received](SignedIn&, const Json& body) {
     if (textOf(body, "message").size() < 10) return messageReply(400, "Write a longer message.");
     return dataOf(Json{{"ticketId", "support-" + std::to_string(++*received)}});
   });
-  sessionRoute(server, state, "POST", kSupportBugPath, [received](DemoState&, const Json& body) {
+  sessionRoute(server, state, "POST", kSupportBugPath, [received](SignedIn&, const Json& body) {
     if (textOf(body, "what_happened").empty()) return messageReply(400, "Describe what happened.");
     return dataOf(Json{{"ticketId", "bug-" + std::to_string(++*received)}});
   });
@@ -385,7 +420,7 @@ void installDemoAccount(DevCloudServer& server, const DemoAccountOptions& option
   state->accounts.push_back(Account{"user-1", "tenant-1", "owner", options.email, options.password,
                                     options.mobile, options.businessName, options.ownerName, options.mobile,
                                     "Pune", "Maharashtra"});
-  seedBusiness(*state);
+  seedDemoBusiness(*state);
   // Sign-in requests carry passwords and one-time codes: the demo keeps none of them.
   server.keepRequests(0);
   installSessionRoutes(server, state);
@@ -436,11 +471,13 @@ void installDemoAccount(DevCloudServer& server, const DemoAccountOptions& option
     for (const Account& account : state->accounts) {
       if (account.email == email) return messageReply(409, "An account with this email already exists.");
     }
-    const int id = state->nextId++;
-    state->accounts.push_back(Account{"user-" + std::to_string(id), "tenant-" + std::to_string(id), "owner",
-                                      email, textOf(body, "password"), textOf(body, "phone"),
-                                      textOf(body, "business_name"), textOf(body, "owner_name"),
-                                      textOf(body, "phone"), textOf(body, "city"), textOf(body, "state")});
+    // A new owner opens a new business: nothing of the demo shop or any other comes along.
+    const std::string id = std::to_string(state->nextId++);
+    state->accounts.push_back(Account{"user-" + id, "tenant-" + id, "owner", email, textOf(body, "password"),
+                                      textOf(body, "phone"), textOf(body, "business_name"),
+                                      textOf(body, "owner_name"), textOf(body, "phone"), textOf(body, "city"),
+                                      textOf(body, "state")});
+    openBusiness(*state, state->accounts.back(), "t" + id + "-", "SHOP" + id);
     return sessionReply(*state, state->accounts.size() - 1, false);
   });
 

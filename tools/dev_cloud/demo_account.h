@@ -6,9 +6,11 @@
 
 namespace devcloud {
 
-// The stateful demo cloud behind `make run`: one business with an owner who signs in
-// with these credentials (or the OTP on the owner's mobile), owner registration and
-// device recovery. Sessions are random cookies held in memory.
+// The stateful demo cloud behind `make run`: the demo business with an owner who signs
+// in with these credentials (or the OTP on the owner's mobile), owner registration and
+// device recovery. Every registered owner gets a business of its own, empty at first:
+// each account sees only its own records, staff, devices, notifications, referrals and
+// wallet. Sessions are random cookies held in memory.
 struct DemoAccountOptions {
   std::string email = "owner@storvella.local";
   std::string password = "storvella-demo";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace devcloud {
@@ -75,7 +76,9 @@ void copyPresent(Json& record, const Json& payload, std::initializer_list<const 
 
 }  // namespace
 
-DemoSyncRecords::DemoSyncRecords() {
+DemoSyncRecords::DemoSyncRecords(std::string idTag) : idTag_(std::move(idTag)) {}
+
+void DemoSyncRecords::seedDemoShop() {
   products_.list = Json::array({Json{{"id", "cp-1"},
                                      {"name", "Basmati Rice 1kg"},
                                      {"category", "Grocery"},
@@ -232,7 +235,7 @@ Json* DemoSyncRecords::find(Records& records, const std::string& deviceId, const
 }
 
 Json& DemoSyncRecords::create(Records& records, const std::string& deviceId, const std::string& localId) {
-  const std::string id = records.cloudIdPrefix + std::to_string(records.nextId++);
+  const std::string id = records.cloudIdPrefix + idTag_ + std::to_string(records.nextId++);
   records.cloudIds[deviceId + '\n' + localId] = id;
   records.list.push_back(Json{{"id", id}, {"version", 0}});
   return records.list.back();

@@ -8,9 +8,9 @@
 
 namespace devcloud {
 
-// The demo business's products and customers as the local cloud keeps them: pushed
-// product and customer operations change them and pulls serve them, so what one counter
-// pushes another pulls. Every record carries the cloud's version and update time, and a
+// One business's products and customers as the local cloud keeps them: pushed product
+// and customer operations change them and pulls serve them, so what one counter of the
+// business pushes another pulls. Every record carries the cloud's version and update time, and a
 // pull asks only for what changed after its `since`.
 //
 // A pushed item's idempotency key names one record of one counter, so new content under
@@ -22,7 +22,12 @@ class DemoSyncRecords {
  public:
   using Json = nlohmann::ordered_json;
 
-  DemoSyncRecords();  // the seeded demo products and customer
+  // An empty business. `idTag` goes into the ids this cloud gives its records, so no two
+  // businesses hand out the same id.
+  explicit DemoSyncRecords(std::string idTag = {});
+
+  // The demo shop's three products and one customer.
+  void seedDemoShop();
 
   // The "data" of the replies to a push and to a pull request body.
   Json push(const Json& body);
@@ -66,6 +71,7 @@ class DemoSyncRecords {
 
   Records products_{"product", "productLocalId", "cloud-prod-", "cp-"};
   Records customers_{"customer", "customerLocalId", "cloud-cust-", "cc-"};
+  std::string idTag_;
   std::map<std::string, Received> received_;  // by idempotency key
   long long lastStamp_ = 0;                   // milliseconds since the epoch, strictly increasing
 };

@@ -28,6 +28,16 @@ struct ScreenSize {
 
 const QList<ScreenSize> kDefaultSizes = {{1280, 720}, {400, 800}};
 
+// The offscreen platform says it cannot pass size hints on for every window it shows;
+// drawing to files needs none, so that one notice is dropped and every other message
+// goes on to Qt's own handler.
+QtMessageHandler qtHandler = nullptr;
+
+void dropOffscreenSizeHintNotice(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message == QLatin1String("This plugin does not support propagateSizeHints()")) return;
+  qtHandler(type, context, message);
+}
+
 std::optional<ScreenSize> parseSize(const QString& text) {
   const QStringList parts = text.split(QLatin1Char('x'));
   if (parts.size() != 2) return std::nullopt;
@@ -65,6 +75,7 @@ bool draw(const ScreenEntry& entry, const QString& languageCode, ScreenSize size
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  qtHandler = qInstallMessageHandler(dropOffscreenSizeHintNotice);
   QApplication application(argc, argv);
   QTextStream err(stderr);
   QStringList args;

@@ -56,7 +56,19 @@ class LanguageBinding : public QObject {
   QString applied_;
 };
 
+// The scope a screen is being built for (AppLanguageScope::Building).
+QPointer<AppLanguageScope>& buildingScope() {
+  static QPointer<AppLanguageScope> scope;
+  return scope;
+}
+
 }  // namespace
+
+AppLanguageScope::Building::Building(AppLanguageScope* scope) : previous_(buildingScope()) {
+  buildingScope() = scope;
+}
+
+AppLanguageScope::Building::~Building() { buildingScope() = previous_; }
 
 AppLanguageScope::AppLanguageScope(QWidget* root, const QString& languageCode)
     : QObject(root), root_(root), code_(normalizeLanguageCode(languageCode)) {
@@ -91,7 +103,7 @@ AppLanguageScope* AppLanguageScope::of(const QWidget* context) {
     const auto found = scopes.constFind(widget);
     if (found != scopes.cend()) return *found;
   }
-  return nullptr;
+  return buildingScope();
 }
 
 QString AppLanguageScope::languageOf(const QWidget* context) {

@@ -43,7 +43,22 @@ class AppLanguageScope : public QObject {
   // languageChanged; a code that normalises to the current one does nothing.
   void setLanguageCode(const QString& languageCode);
 
-  // The nearest scope at or above context (null when there is none).
+  // While one lives, a widget built without a parent (a part made first and put into
+  // its screen's layout afterwards) counts as inside `scope`: a screen built for the
+  // scope reads its language in its constructors. Nested uses restore the outer one.
+  class Building {
+   public:
+    explicit Building(AppLanguageScope* scope);
+    ~Building();
+    Building(const Building&) = delete;
+    Building& operator=(const Building&) = delete;
+
+   private:
+    AppLanguageScope* previous_;
+  };
+
+  // The nearest scope at or above context; without one, the scope being built for (see
+  // Building); null when there is neither.
   static AppLanguageScope* of(const QWidget* context);
   // The language of the nearest scope, "en" without one.
   static QString languageOf(const QWidget* context);

@@ -5,6 +5,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/kit/material_icon.h"
 
@@ -88,6 +89,19 @@ qreal AppLoadingScreen::fadeOpacity() const {
              : fade_.currentValue().toReal();
 }
 
+void AppLoadingScreen::setUpgradeProgress(std::optional<qreal> share) {
+  if (share) share = std::clamp<qreal>(*share, 0.0, 1.0);
+  if (share == upgradeProgress_) return;
+  upgradeProgress_ = share;
+  update();
+}
+
+QString AppLoadingScreen::upgradeText() const {
+  if (!upgradeProgress_) return {};
+  return QStringLiteral("Updating your data for this version: %1 %")
+      .arg(static_cast<int>(std::floor(*upgradeProgress_ * 100)));
+}
+
 void AppLoadingScreen::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -138,11 +152,21 @@ void AppLoadingScreen::paintEvent(QPaintEvent*) {
   clip.addRoundedRect(track, kBarHeight / 2.0, kBarHeight / 2.0);
   painter.setClipPath(clip);
   painter.fillRect(track, kTrack);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kPrimary);
+  if (upgradeProgress_) {
+    painter.drawRect(QRectF(track.left(), y, kBarWidth * *upgradeProgress_, kBarHeight));
+    painter.setClipping(false);
+    painter.setFont(subtitle);
+    painter.setPen(kSubtitle);
+    painter.drawText(
+        QRectF(centreX - columnWidth / 2.0, y + kBarHeight + 12, columnWidth, subtitleBounds.height()),
+        Qt::AlignHCenter | Qt::TextWordWrap, upgradeText());
+    return;
+  }
   // A segment of 40 % of the track sweeps from beyond its left end to beyond its right.
   const qreal phase = progress_.currentValue().toReal();
   const qreal segment = kBarWidth * 0.4;
   const qreal left = track.left() - segment + phase * (kBarWidth + segment);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(kPrimary);
   painter.drawRoundedRect(QRectF(left, y, segment, kBarHeight), kBarHeight / 2.0, kBarHeight / 2.0);
 }

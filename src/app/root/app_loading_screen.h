@@ -3,6 +3,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <optional>
+
 // The start-up screen: the product's mark, its name and a line under it fade in, above
 // an indeterminate progress bar that keeps moving while the load runs. Fixed English
 // texts: the root places no language scope.
@@ -18,10 +20,18 @@ class AppLoadingScreen final : public QWidget {
   void finishFadeIn();
   qreal fadeOpacity() const;
 
+  // While the database file is being upgraded: the bar fills to the share done (0 to 1)
+  // and a line under it tells what the wait is for. Absent: the moving bar alone.
+  void setUpgradeProgress(std::optional<qreal> share);
+  std::optional<qreal> upgradeProgress() const { return upgradeProgress_; }
+  // The line under the bar ("" when there is none).
+  QString upgradeText() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QVariantAnimation fade_;
   QVariantAnimation progress_;
+  std::optional<qreal> upgradeProgress_;
 };

@@ -1,5 +1,6 @@
 #include "app/root/root_services.h"
 
+#include "core/network/network_status_service.h"
 #include "core/security/system_secure_storage.h"
 #include "core/storage/app_data_directory.h"
 
@@ -31,9 +32,10 @@ RootServices::RootServices(const Options& options)
       dataCore({offlineStore, database, backupService, sessionManager, &cloudClient, options.clock,
                 options.messenger, nullptr}),
       repository(dataCore.repository),
-      networkOverride(options.network),
       schedulerOverride(options.scheduler),
       checkForUpdate(options.checkForUpdate),
-      messenger(options.messenger) {}
+      messenger(options.messenger),
+      ownedNetwork_(options.network != nullptr ? nullptr : NetworkStatusService::makeSystem()),
+      network(options.network != nullptr ? *options.network : *ownedNetwork_) {}
 
 RootServices::~RootServices() { pushHook.dispose(); }

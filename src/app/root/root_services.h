@@ -38,8 +38,8 @@ class RootServices {
     const Clock& clock = SystemClock::instance();
     // The host's channels; null without a host.
     ChannelMessenger* messenger = nullptr;
-    // The shell's network monitor and timers; null takes the process-wide monitor and
-    // the system's timers.
+    // The shell's network monitor and timers; null makes the program's own monitor and
+    // takes the system's timers.
     NetworkStatusService* network = nullptr;
     TimerScheduler* scheduler = nullptr;
     // The shell's update check; empty: the real check against the manifest address.
@@ -77,9 +77,15 @@ class RootServices {
   OfflineDataCore dataCore;
   OfflineRepository& repository;
   DesktopFileDialogs fileDialogs;
-  NetworkStatusService* networkOverride;
   TimerScheduler* schedulerOverride;
   std::function<QCoro::Task<UpdateCheckResult>()> checkForUpdate;
   // The host's channels (the beep, printing); null when run without the host.
   ChannelMessenger* messenger;
+
+ private:
+  std::unique_ptr<NetworkStatusService> ownedNetwork_;
+
+ public:
+  // The network monitor: the one given in the options, else the program's own.
+  NetworkStatusService& network;
 };

@@ -1,11 +1,16 @@
 #include "app/root/root_state.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <exception>
 
 #include "app/root/root_services.h"
 #include "app/root/uncaught_errors.h"
+#include "core/support/memory_release.h"
 #include "core/support/user_message.h"
 
 namespace {
@@ -64,6 +69,10 @@ QCoro::Task<RootState::LoadResult> RootState::readFirstScreen() {
   LoadResult result;
   try {
     result.profile = services.onboardingStore.load();
+    // Before any read opens the UI thread's connection: an older program's file may need
+    // its indexes built, which takes long enough on a large business to freeze the window.
+    QCoro::Task<> upgrading = upgradeDatabaseFile();
+    co_await upgrading;
     QCoro::Task<> migrating = services.sessionManager.migrateLegacyCloudAuthCookie(services.offlineStore);
     co_await migrating;
     if (!result.profile) {
@@ -96,6 +105,44 @@ QCoro::Task<RootState::LoadResult> RootState::readFirstScreen() {
     result.failure = userMessageOf(error);
   }
   co_return result;
+}
+
+QCoro::Task<> RootState::upgradeDatabaseFile() {
+  QPointer<RootState> self(this);
+  const QString path = services_.database.filePath();
+  // Lives on the UI thread until the work has ended: the work's thread posts each move of
+  // the share (in thousandths, so at most a thousand) to it, and the posts arrive before
+  // the end of the work does.
+  QObject relay;
+  QObject* target = &relay;
+  QFuture<void> work = QtConcurrent::run([path, target, self] {
+    int shown = -1;
+    const auto report = [&](double done) {
+      const int share = static_cast<int>(done * 1000);
+      if (share == shown) return;
+      shown = share;
+      QMetaObject::invokeMethod(
+          target,
+          [self, share] {
+            if (self) self->setUpgradeProgress(share / 1000.0);
+          },
+          Qt::QueuedConnection);
+    };
+    try {
+      StorvellaDatabase::prepareFile(path, report);
+    } catch (...) {
+      // The UI thread's connection runs the same steps when it opens, and a failure
+      // there ends on the load-failed screen as any failed opening does.
+    }
+  });
+  co_await work;
+  if (self) self->setUpgradeProgress(std::nullopt);
+}
+
+void RootState::setUpgradeProgress(std::optional<double> progress) {
+  if (upgradeProgress_ == progress) return;
+  upgradeProgress_ = progress;
+  emit upgradeProgressChanged();
 }
 
 void RootState::finishLoadingWhenReady() {
@@ -143,6 +190,7 @@ QString RootState::screenKey() const {
 }
 
 void RootState::handleCloudAuthenticated(CloudAuthResult result) {
+  resetFailure_.reset();
   if (!profile_) {
     pendingCloudProfile_ = std::move(result.profile);
     pendingCredentials_ = std::move(result.credentials);
@@ -207,23 +255,37 @@ QCoro::Task<> RootState::resetProfile() {
   QPointer<RootState> self(this);
   RootServices& services = services_;
   loading_ = true;
+  resetFailure_.reset();
   warmup_.stop();
   emit changed();
+  bool deleted = false;
+  std::exception_ptr failure;
   try {
     services.onboardingStore.clear();
+    deleted = true;
     services.repository.clear();
     // The reset promises to remove the local session: its cookie goes too. The device
     // secret and the backup key stay, so old backups can still be opened.
     QCoro::Task<> clearingSession = services.sessionManager.clearCloudSession();
     co_await clearingSession;
   } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && !deleted) {
+    // Nothing is gone yet: the previous screen comes back and the caller shows why.
     if (self) {
       loading_ = false;
       emit changed();
     }
-    throw;
+    std::rethrow_exception(failure);
   }
   if (!self) co_return;
+  // Part of the shop is deleted: the shell must not come back over what is left. The
+  // gate shows what failed.
+  if (failure) {
+    uncaught_errors::record(services.crashLog, failure, uncaught_errors::detachedSource);
+    resetFailure_ = userMessageOf(failure);
+  }
   profile_.reset();
   snapshot_.reset();
   pendingCloudProfile_.reset();
@@ -240,7 +302,14 @@ void RootState::startCacheWarmup() {
 
 void RootState::warmupStep() {
   try {
-    if (!services_.dataCore.cacheWarmup.step()) warmup_.stop();
+    if (!services_.dataCore.cacheWarmup.step()) {
+      warmup_.stop();
+      // The build leaves the allocator holding what its slices freed (GiBs over years
+      // of sales); what the caches keep stays. On a thread of its own: handing back that
+      // much takes longer than a step of the UI thread may, and the UI thread's own
+      // allocations do not wait for it.
+      static_cast<void>(QtConcurrent::run(releaseFreedMemory));
+    }
   } catch (...) {
     // The caches build themselves on first use; a failed warm-up only costs that wait.
     warmup_.stop();

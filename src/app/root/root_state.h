@@ -56,10 +56,16 @@ class RootState final : public QObject {
   bool cloudConnected() const { return cloudConnected_; }
   // The message of a failed start-up load.
   const std::optional<QString>& loadFailure() const { return loadFailure_; }
+  // Why a device reset that had already deleted data did not finish; the gate shows it
+  // until the next sign-in.
+  const std::optional<QString>& resetFailure() const { return resetFailure_; }
   // The timers and clock of the root's screens (the gate's countdown).
   TimerScheduler& scheduler() const { return scheduler_; }
   // The cache warm-up still has slices to run.
   bool warmingUp() const { return warmup_.isActive(); }
+  // The share (0 to 1) of the database file's upgrade done, while one runs at start-up
+  // (indexes and counts an older program's file lacks); absent otherwise.
+  std::optional<double> upgradeProgress() const { return upgradeProgress_; }
 
   // The gate signed in.
   void handleCloudAuthenticated(CloudAuthResult result);
@@ -67,11 +73,15 @@ class RootState final : public QObject {
   QCoro::Task<> saveProfile(OnboardingProfile profile);
   // The shell has disconnected the session: back to the gate, keeping the profile.
   void requireCloudLogin();
-  // The user confirmed a device reset; a failure reaches the caller.
+  // The user confirmed a device reset. A failure before anything was deleted reaches the
+  // caller over the previous screen; once data is deleted the reset ends at the gate,
+  // which shows the failure.
   QCoro::Task<> resetProfile();
 
  signals:
   void changed();
+  // upgradeProgress() moved.
+  void upgradeProgressChanged();
 
  private:
   struct LoadResult {
@@ -82,6 +92,8 @@ class RootState final : public QObject {
   };
 
   QCoro::Task<LoadResult> readFirstScreen();
+  QCoro::Task<> upgradeDatabaseFile();
+  void setUpgradeProgress(std::optional<double> progress);
   void finishLoadingWhenReady();
   void startCacheWarmup();
   void warmupStep();
@@ -97,6 +109,7 @@ class RootState final : public QObject {
   bool loading_ = true;
   bool cloudConnected_ = false;
   std::optional<QString> loadFailure_;
+  std::optional<QString> resetFailure_;
 
   // The start-up load ends when both its reads and its minimum time are done.
   std::unique_ptr<ScheduledTimer> minimumTimer_;
@@ -106,4 +119,6 @@ class RootState final : public QObject {
   int loadNumber_ = 0;
 
   QTimer warmup_;
+
+  std::optional<double> upgradeProgress_;
 };

@@ -45,7 +45,13 @@ void RootWidget::showChosenScreen() {
 QWidget* RootWidget::buildScreen() {
   RootState& state = state_;
   switch (state.screen()) {
-    case RootScreen::loading: return new AppLoadingScreen(this);
+    case RootScreen::loading: {
+      auto* loading = new AppLoadingScreen(this);
+      loading->setUpgradeProgress(state.upgradeProgress());
+      connect(&state, &RootState::upgradeProgressChanged, loading,
+              [loading, &state] { loading->setUpgradeProgress(state.upgradeProgress()); });
+      return loading;
+    }
     case RootScreen::loadFailed:
       return new LoadFailedScreen(
           state.loadFailure().value_or(QString()), [&state] { state.retryLoad(); }, this);
@@ -61,8 +67,7 @@ QWidget* RootWidget::buildScreen() {
           .toasts = services.toastService,
           .pushHook = services.pushHook,
           .sessionManager = services.sessionManager,
-          .network = services.networkOverride != nullptr ? *services.networkOverride
-                                                         : NetworkStatusService::instance(),
+          .network = services.network,
           .crashLog = services.crashLog,
           .fileDialogs = services.fileDialogs,
           .scheduler =
@@ -80,10 +85,12 @@ QWidget* RootWidget::buildScreen() {
     }
     case RootScreen::gate: break;
   }
-  return new CloudAccountGateScreen(
+  auto* gate = new CloudAccountGateScreen(
       services_.repository, services_.cloudClient, services_.deviceIdentity, state.profile(),
       [&state](CloudAuthResult result) { state.handleCloudAuthenticated(std::move(result)); },
       state.scheduler(), this);
+  if (state.resetFailure()) gate->state().setError(*state.resetFailure());
+  return gate;
 }
 
 // The old screen's last picture lies over the new screen and fades away.

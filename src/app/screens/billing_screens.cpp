@@ -8,9 +8,11 @@
 
 #include "app/i18n/language_scope.h"
 #include "app/screens/sample_shop.h"
+#include "app/screens/screen_registry.h"
 #include "features/billing/add_item_toast.h"
 #include "features/billing/billing_workspace.h"
 #include "features/billing/billing_workspace_state.h"
+#include "features/billing/inline_customer_dialog.h"
 
 namespace {
 
@@ -80,6 +82,12 @@ QList<ScreenEntry> billingScreens() {
            }
          });
          return withoutToast(host);
+       }},
+      {QStringLiteral("billing-customer-dialog"),
+       [](const QString& language, const ScreenTranslate&) {
+         const Host host = billingHost(language);
+         return dialogInside(host.window,
+                             new InlineCustomerDialog(host.workspace->state().partyLabel(), host.workspace));
        }},
       {QStringLiteral("billing-history"),
        [](const QString& language, const ScreenTranslate&) { return billingHost(language, true).window; }},

@@ -31,21 +31,7 @@ Host workspaceHost(const QString& languageCode, CustomersWorkspaceMode mode) {
   return {window, workspace};
 }
 
-// A dialog drawn inside the window (a dialog is a window of its own otherwise),
-// centred over the workspace behind it, as it shows on screen.
-QWidget* withDialog(const Host& host, QDialog* dialog) {
-  dialog->setWindowFlags(Qt::Widget);
-  dialog->setAttribute(Qt::WA_StyledBackground);
-  dialog->setParent(host.window);
-  auto place = [dialog, window = host.window] {
-    dialog->raise();
-    dialog->show();
-    dialog->move((window->width() - dialog->width()) / 2,
-                 std::max(0, (window->height() - dialog->height()) / 2));
-  };
-  QTimer::singleShot(0, host.window, place);
-  return host.window;
-}
+QWidget* withDialog(const Host& host, QDialog* dialog) { return dialogInside(host.window, dialog); }
 
 // The customer who owes longest (with a payment on the sample business).
 CustomerCreditRow longestOwing(const CustomersWorkspace* workspace) {

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/i18n/language_scope.h"
 #include "app/kit/kit_gallery.h"
@@ -174,7 +177,12 @@ HardwareSummary sampleHardwareSummary() {
     const DateTime created = base.addSeconds(row.minutes * 60);
     summary.recentJobs.append(
         {QString::fromLatin1(row.number), summary.profile.printerName, row.status, row.attempts, created,
-         row.attempts > 0 ? std::optional<DateTime>(created.addSeconds(30)) : std::nullopt});
+         row.attempts > 0 ? std::optional<DateTime>(created.addSeconds(30)) : std::nullopt,
+         row.status == LocalSyncStatus::failed
+             ? std::optional<QString>(
+                   QStringLiteral("Windows printer could not be opened. Printer queue \"") +
+                   summary.profile.printerName + QStringLiteral("\" was not found."))
+             : std::nullopt});
   }
   return summary;
 }
@@ -250,6 +258,20 @@ QWidget* notificationCentreSample(const QString& languageCode, const char* filte
 }
 
 }  // namespace
+
+QWidget* dialogInside(QWidget* window, QDialog* dialog) {
+  dialog->setWindowFlags(Qt::Widget);
+  dialog->setAttribute(Qt::WA_StyledBackground);
+  dialog->setParent(window);
+  auto place = [dialog, window] {
+    dialog->raise();
+    dialog->show();
+    dialog->move((window->width() - dialog->width()) / 2,
+                 std::max(0, (window->height() - dialog->height()) / 2));
+  };
+  QTimer::singleShot(0, window, place);
+  return window;
+}
 
 QList<ScreenEntry> screenRegistry() {
   QList<ScreenEntry> entries{

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 // The screens `make screens` draws to PNG files. Each entry builds its screen, filled
@@ -19,3 +20,7 @@ struct ScreenEntry {
 
 // Every screen that can be drawn, in a fixed order. A new screen adds its entry here.
 QList<ScreenEntry> screenRegistry();
+
+// A dialog drawn inside `window` (a dialog is a window of its own otherwise), centred
+// over the screen behind it, as it shows on screen; returns the window.
+QWidget* dialogInside(QWidget* window, QDialog* dialog);

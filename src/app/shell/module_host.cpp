@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/i18n/language_scope.h"
+
 namespace {
 
 constexpr int kDesktopWidth = 760;
@@ -43,14 +45,20 @@ void ModuleHost::showModule(PosModule module, const WorkspaceContext& context,
   QWidget* old = frame_;
   module_ = module;
   restricted_ = restricted;
-  QWidget* workspace = restricted ? static_cast<QWidget*>(new RoleRestrictedPanel(module, context.role))
-                                  : moduleWorkspaceBuilder(module)(context, nullptr);
+  // The frame comes first and the workspace is built inside it, under the shell's
+  // language scope: its constructor's texts are already in the shell's language.
+  QWidget* body = nullptr;
+  frame_ = frame(restricted ? PosModule::settings : module, body);
+  // Parts a screen makes before it puts them into its layout read the same language.
+  const AppLanguageScope::Building building(AppLanguageScope::of(this));
+  QWidget* workspace = restricted ? static_cast<QWidget*>(new RoleRestrictedPanel(module, context.role, body))
+                                  : moduleWorkspaceBuilder(module)(context, body);
+  body->layout()->addWidget(workspace);
   // Every hosted screen names its module, the real ones as the stand-ins did.
   workspace->setProperty("moduleKey", moduleKey(module));
   ++builds_;
   workspace_ = workspace;
   if (auto* receiver = dynamic_cast<ModuleInputsReceiver*>(workspace)) receiver->receiveShellInputs(inputs);
-  frame_ = framed(restricted ? PosModule::settings : module, workspace);
   frame_->setGeometry(rect());
   frame_->show();
   if (old != nullptr) {
@@ -63,18 +71,18 @@ void ModuleHost::showModule(PosModule module, const WorkspaceContext& context,
   animateIn(frame_);
 }
 
-QWidget* ModuleHost::framed(PosModule module, QWidget* workspace) {
+QWidget* ModuleHost::frame(PosModule module, QWidget*& body) {
   switch (moduleFrame(module)) {
     case ModuleFrame::margin12: {
       auto* frame = new QWidget(this);
       auto* layout = new QVBoxLayout(frame);
       layout->setContentsMargins(12, 12, 12, 12);
-      layout->addWidget(workspace);
+      body = frame;
       return frame;
     }
     case ModuleFrame::dashboard: {
       auto* frame = new DashboardFrame(this);
-      frame->layout()->addWidget(workspace);
+      body = frame;
       return frame;
     }
     case ModuleFrame::list: break;
@@ -88,8 +96,8 @@ QWidget* ModuleHost::framed(PosModule module, QWidget* workspace) {
   padded->setObjectName(QStringLiteral("moduleListBody"));
   auto* layout = new QVBoxLayout(padded);
   layout->setContentsMargins(16, 16, 16, 16);
-  layout->addWidget(workspace);
   scroll->setWidget(padded);
+  body = padded;
   return scroll;
 }
 

@@ -34,7 +34,9 @@ class ModuleHost final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QWidget* framed(PosModule module, QWidget* workspace);
+  // The module's frame, shown in this host; `body` is the widget whose layout takes the
+  // workspace.
+  QWidget* frame(PosModule module, QWidget*& body);
   void animateIn(QWidget* incoming);
   void fadeOut(QWidget* outgoing);
 

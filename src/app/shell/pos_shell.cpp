@@ -1,13 +1,19 @@
 #include "app/shell/pos_shell.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -162,6 +168,18 @@ QDialog* confirmDialog(QWidget* parent, const QString& objectName, const QString
   column->addWidget(text);
   column->addLayout(buttons);
   return dialog;
+}
+
+// A widget that edits text: a line, a text area, a spin box or an editable list.
+bool isTextField(const QWidget* widget) {
+  if (widget == nullptr) return false;
+  if (qobject_cast<const QLineEdit*>(widget) != nullptr ||
+      qobject_cast<const QAbstractSpinBox*>(widget) != nullptr)
+    return true;
+  if (const auto* area = qobject_cast<const QPlainTextEdit*>(widget)) return !area->isReadOnly();
+  if (const auto* area = qobject_cast<const QTextEdit*>(widget)) return !area->isReadOnly();
+  if (const auto* list = qobject_cast<const QComboBox*>(widget)) return list->isEditable();
+  return false;
 }
 
 }  // namespace
@@ -502,7 +520,10 @@ PosShell::ChromePieces PosShell::buildNarrowChrome(const QList<PosDestination>& 
 }
 
 void PosShell::keyPressEvent(QKeyEvent* event) {
-  if (!desktop_ && (event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape)) {
+  // Escape typed in a text field belongs to the field (which leaves it unused): taken as
+  // back it would leave billing with the cart mid-scan.
+  const bool escapeInField = event->key() == Qt::Key_Escape && isTextField(QApplication::focusWidget());
+  if (!desktop_ && !escapeInField && (event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape)) {
     start(handleBackPress());
     event->accept();
     return;

@@ -81,6 +81,10 @@ PosShellState::PosShellState(PosShellServices services, OnboardingProfile profil
       fulfil(promise, std::move(check), QPointer<PosShellState>(this), [this](UpdateCheckResult result) {
         updateResult_ = std::move(result);
         emit updateCheckFinished();
+        if (updateRuleWaiting_) {
+          updateRuleWaiting_ = false;
+          startLoad();
+        }
       });
 
   lastLoadedState_ = std::move(initialState);
@@ -122,15 +126,21 @@ QCoro::Task<std::optional<ShellSnapshot>> PosShellState::loadShellStateWithNotif
     if (self) unreadNotificationCount_ = 0;
     co_return std::nullopt;
   }
+  // The chrome takes the session's role and language from the fresh read at once; the
+  // notification steps below may wait on the keyring and the cloud.
+  if (self && !lastLoadedState_) lastLoadedState_ = state;
   QCoro::Task<void> rules = engine->refreshFromState(*state);
   co_await rules;
-  try {
-    QFuture<UpdateCheckResult> waiting = updateCheck;
-    const UpdateCheckResult update = co_await waiting;
-    QCoro::Task<void> updateRule = engine->refreshFromUpdateCheck(*state, update);
-    co_await updateRule;
-  } catch (...) {
-    // An update rule that fails costs only its row.
+  if (updateCheck.isFinished()) {
+    try {
+      QCoro::Task<void> updateRule = engine->refreshFromUpdateCheck(*state, updateCheck.result());
+      co_await updateRule;
+    } catch (...) {
+      // An update rule that fails costs only its row.
+    }
+  } else if (self) {
+    // The check (up to its time-out) never holds a load back: the reload after it runs the rule.
+    updateRuleWaiting_ = true;
   }
   QCoro::Task<LocalCloudSession> restoring =
       services.sessionManager.restoreSecureSession(state->cloudSession);

@@ -188,5 +188,7 @@ class PosShellState final : public QObject {
   std::shared_ptr<LocalNotificationEngine> engine_;
   QFuture<UpdateCheckResult> updateCheck_;
   std::optional<UpdateCheckResult> updateResult_;
+  // A load ran before the check had answered: its rule runs with a reload once it has.
+  bool updateRuleWaiting_ = false;
   std::unique_ptr<AutoSyncService> autoSync_;
 };

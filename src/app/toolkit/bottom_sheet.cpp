@@ -1,6 +1,8 @@
 #include "app/toolkit/bottom_sheet.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,6 +65,17 @@ QRect BottomSheet::geometryIn(QSize window, double heightFraction) {
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+  // Escape anywhere in the window closes the sheet on top, even when the focus sits on
+  // a widget behind it (laid over the window, the sheet is not modal to it). The sheet
+  // shown last filters first, so it alone closes.
+  if (event->type() == QEvent::KeyPress && isVisible() && !isWindow()) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == window() &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+      reject();
+      return true;
+    }
+  }
   return QDialog::eventFilter(watched, event);
 }
 
@@ -84,9 +97,15 @@ void BottomSheet::showEvent(QShowEvent* event) {
   }
   raise();
   setFocus(Qt::PopupFocusReason);
+  if (!isWindow()) {
+    // Again on every show, so the sheet shown last is the first to see a key.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+  }
 }
 
 void BottomSheet::hideEvent(QHideEvent* event) {
+  qApp->removeEventFilter(this);
   if (scrim_) scrim_->hide();
   QDialog::hideEvent(event);
 }

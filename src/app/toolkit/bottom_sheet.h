@@ -10,7 +10,8 @@
 // elsewhere), the window's full width up to kMaxWidth and centred beyond it, a given
 // fraction of the window's height, with rounded top corners. It follows the window's
 // resizes. While it shows, a dim layer covers the rest of the window and takes its
-// clicks; a click there or Escape closes the sheet as rejected.
+// clicks; a click there, or Escape wherever the window's focus is, closes the sheet on
+// top as rejected.
 //
 // Fill it like any dialog (give it a layout) and open it with open() or awaitDialog();
 // never exec().

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 // The desktop's file choosers and "open with the desktop", behind one seam so that
@@ -28,7 +29,10 @@ class FileDialogs {
   virtual bool openUrl(const QUrl& url) = 0;
 };
 
-// The real choosers (QFileDialog, window-modal) and QDesktopServices.
+// The real choosers (QFileDialog, window-modal) and QDesktopServices. A chooser opens
+// in the folder the last choice of this run was made in, else in the user's Documents
+// folder (the home folder when there is none), never in the program's own folder; a
+// suggested file name without a folder is proposed there.
 class DesktopFileDialogs final : public FileDialogs {
  public:
   QCoro::Task<std::optional<QString>> openFile(QWidget* parent, QString caption, QString filter) override;
@@ -36,4 +40,11 @@ class DesktopFileDialogs final : public FileDialogs {
                                                QString filter) override;
   QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent, QString caption) override;
   bool openUrl(const QUrl& url) override;
+
+ private:
+  QString startFolder() const;
+  // Shows the chooser in the start folder and remembers the folder of what was chosen.
+  QCoro::Task<std::optional<QString>> choose(QFileDialog* dialog, bool choosesFolder);
+
+  QString lastFolder_;
 };

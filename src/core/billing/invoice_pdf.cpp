@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -25,7 +24,11 @@
 #include "core/billing/amount_in_words.h"
 #include "core/billing/invoice_texts.h"
 #include "core/storage/image_asset_files.h"
+#include "core/storage/whole_file_writer.h"
 #include "core/support/format_routines.h"
+
+// Q_INIT_RESOURCE names a function of the global namespace.
+static void initPdfFontResources() { Q_INIT_RESOURCE(invoice_pdf_fonts); }
 
 namespace invoice_pdf {
 
@@ -37,10 +40,12 @@ constexpr double kMargin = 32;
 constexpr double kCellPadding = 5;
 constexpr double kInfoWidth = 150;
 
+// Compiled into the program (src/core/billing/fonts), so the ₹ sign and Hindi or Gujarati
+// names come out the same on every counter, whatever fonts its system has.
 const char* const kFontFiles[] = {
-    "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
-    "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
-    "/usr/share/fonts/truetype/noto/NotoSansGujarati-Regular.ttf",
+    ":/fonts/NotoSans-Regular.ttf",
+    ":/fonts/NotoSansDevanagari-Regular.ttf",
+    ":/fonts/NotoSansGujarati-Regular.ttf",
 };
 
 // Names in Hindi or Gujarati are drawn from the faces behind Noto Sans.
@@ -60,12 +65,8 @@ void registerFonts() {
   const QMutexLocker lock(&mutex);
   if (done) return;
   done = true;
-  // The fonts are usually known to the system already; the files make sure of it
-  // where they are not (a fresh profile, an offscreen test).
-  for (const char* file : kFontFiles) {
-    if (QFileInfo::exists(QString::fromLatin1(file)))
-      QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-  }
+  initPdfFontResources();
+  for (const char* file : kFontFiles) QFontDatabase::addApplicationFont(QString::fromLatin1(file));
 }
 
 // Draws the blocks of one invoice top to bottom, starting a new page when the next
@@ -400,10 +401,11 @@ QString write(const InvoicePreview& preview, const QString& documentsFolder) {
   const QString target = QDir(folder).filePath(fileName(preview.invoiceNumber));
   // Written beside the target and renamed over it only once complete, so a failed
   // export leaves no half file and keeps an earlier one.
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw InvoicePdfError(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") +
-                          file.errorString());
+  try {
+    writeWholeFile(target, bytes);
+  } catch (const FileWriteError& error) {
+    throw InvoicePdfError(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + error.reason());
+  }
   return QFileInfo(target).absoluteFilePath();
 }
 

@@ -64,6 +64,18 @@ std::string_view utf8Body(const CloudHttpReply& reply, QByteArray& converted) {
   return std::string_view(converted.constData(), static_cast<std::size_t>(converted.size()));
 }
 
+// True when the text is JSON but for a number literal beyond a double: the parser tells
+// that failure apart only by its exception (asked only once parsing has failed).
+bool holdsNumberTooLarge(std::string_view text) {
+  try {
+    (void)Json::parse(text);
+  } catch (const Json::out_of_range& error) {
+    return error.id == 406;
+  } catch (const Json::exception&) {
+  }
+  return false;
+}
+
 bool isLoopbackHost(const QString& host) {
   if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
   const QHostAddress address(host);
@@ -108,6 +120,8 @@ Json decodeResponse(const CloudHttpReply& reply) {
   json::ParseFailure failure = json::ParseFailure::none;
   std::optional<Json> body = json::parseUtf8(utf8Body(reply, converted), &failure);
   if (failure == json::ParseFailure::tooDeep) throw StateError(kReplyTooDeep);
+
+  if (!body && holdsNumberTooLarge(utf8Body(reply, converted))) throw StateError(kReplyNumberTooLarge);
   if (!body) throw StateError(nonJsonResponseMessage(reply));
   if (!body->is_object()) return Json::object();
   return std::move(*body);

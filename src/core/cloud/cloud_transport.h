@@ -59,6 +59,8 @@ inline const QString kServiceUnavailable =
 inline const QString kNoAnswerInTime = QStringLiteral("The cloud did not answer in time.");
 inline const QString kReplyTooLarge = QStringLiteral("The cloud reply is too large.");
 inline const QString kReplyTooDeep = QStringLiteral("The cloud reply is nested too deeply.");
+inline const QString kReplyNumberTooLarge =
+    QStringLiteral("The cloud reply holds a number too large to read.");
 inline const QString kRedirected =
     QStringLiteral("The cloud address answered with a redirect. Check the cloud address.");
 
@@ -83,8 +85,9 @@ struct Limits {
 QUrl uri(const QString& baseUrl, const QString& path);
 
 // Decodes the body by the reply's charset and parses it as JSON. A body that is not
-// JSON fails with the non-JSON text, one nested too deeply with kReplyTooDeep; JSON
-// that is not an object counts as {}.
+// JSON fails with the non-JSON text, one nested too deeply with kReplyTooDeep, one with
+// a number literal beyond a double with kReplyNumberTooLarge; JSON that is not an object
+// counts as {}.
 Json decodeResponse(const CloudHttpReply& reply);
 // The body's "message" when it is a non-empty text, else the default.
 QString message(const Json& body, const QString& fallback);

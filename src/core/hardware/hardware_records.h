@@ -29,6 +29,8 @@ struct PrintQueueRow {
   qint64 retryCount = 0;
   DateTime createdAt;
   std::optional<DateTime> lastAttemptAt;
+  // Why the last attempt failed, as the job keeps it.
+  std::optional<QString> errorMessage;
 
   friend bool operator==(const PrintQueueRow&, const PrintQueueRow&) = default;
 };

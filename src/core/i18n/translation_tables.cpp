@@ -424,20 +424,12 @@ const QHash<QString, QString>& hindiTranslations() {
       {u"Terms and refund policy"_s, u"शर्तें और रिफंड नीति"_s},
       {u"Local backup"_s, u"लोकल बैकअप"_s},
       {u"Restore latest"_s, u"नवीनतम रीस्टोर करें"_s},
-      // The billing counter.
-      {u"Added to bill"_s, u"बिल में जोड़ा गया"_s},
-      {u"saved offline. Pending sync"_s, u"ऑफलाइन सेव हुआ। बाकी सिंक"_s},
-      {u"Saving"_s, u"सेव हो रहा है"_s},
-      {u"Customer name"_s, u"ग्राहक का नाम"_s},
-      {u"Client name"_s, u"क्लाइंट का नाम"_s},
-      {u"Add Client"_s, u"क्लाइंट जोड़ें"_s},
-      {u"Client"_s, u"क्लाइंट"_s},
   };
   return table;
 }
 
-// Marathi and Gujarati translate the same short list: the navigation, the commonest
-// buttons and the billing counter's words.
+// Marathi and Gujarati translate the same short list: the navigation and the commonest
+// buttons.
 const QHash<QString, QString>& marathiTranslations() {
   static const QHash<QString, QString> table{
       {u"Dashboard"_s, u"डॅशबोर्ड"_s},
@@ -476,13 +468,6 @@ const QHash<QString, QString>& marathiTranslations() {
       {u"Add Expense"_s, u"खर्च जोडा"_s},
       {u"Save Language"_s, u"भाषा सेव्ह करा"_s},
       {u"App language"_s, u"अॅप भाषा"_s},
-      {u"Added to bill"_s, u"बिलात जोडले"_s},
-      {u"saved offline. Pending sync"_s, u"ऑफलाइन सेव्ह झाले. बाकी सिंक"_s},
-      {u"Saving"_s, u"सेव्ह होत आहे"_s},
-      {u"Customer name"_s, u"ग्राहकाचे नाव"_s},
-      {u"Client name"_s, u"क्लायंटचे नाव"_s},
-      {u"Add Client"_s, u"क्लायंट जोडा"_s},
-      {u"Client"_s, u"क्लायंट"_s},
   };
   return table;
 }
@@ -525,13 +510,6 @@ const QHash<QString, QString>& gujaratiTranslations() {
       {u"Add Expense"_s, u"ખર્ચ ઉમેરો"_s},
       {u"Save Language"_s, u"ભાષા સેવ કરો"_s},
       {u"App language"_s, u"એપ ભાષા"_s},
-      {u"Added to bill"_s, u"બિલમાં ઉમેર્યું"_s},
-      {u"saved offline. Pending sync"_s, u"ઑફલાઇન સેવ થયું. બાકી સિંક"_s},
-      {u"Saving"_s, u"સેવ થઈ રહ્યું છે"_s},
-      {u"Customer name"_s, u"ગ્રાહકનું નામ"_s},
-      {u"Client name"_s, u"ક્લાયન્ટનું નામ"_s},
-      {u"Add Client"_s, u"ક્લાયન્ટ ઉમેરો"_s},
-      {u"Client"_s, u"ક્લાયન્ટ"_s},
   };
   return table;
 }

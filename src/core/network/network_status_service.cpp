@@ -22,18 +22,11 @@ NetworkStatusService::NetworkStatusService(TimerScheduler& scheduler, QUrl targe
 
 NetworkStatusService::~NetworkStatusService() = default;
 
-NetworkStatusService& NetworkStatusService::instance() {
-  // Parented to the application so it goes before the event loop does.
-  static QPointer<NetworkStatusService> shared;
-  if (!shared) {
-    shared = new NetworkStatusService(
-        TimerScheduler::system(), QUrl(AppConfig::updateManifestUrl()),
-        [](QUrl target, milliseconds limit) {
-          return network_probe::defaultProbe(std::move(target), limit, AppConfig::probeFallback());
-        },
-        QCoreApplication::instance());
-  }
-  return *shared;
+std::unique_ptr<NetworkStatusService> NetworkStatusService::makeSystem() {
+  return std::make_unique<NetworkStatusService>(
+      TimerScheduler::system(), QUrl(AppConfig::updateManifestUrl()), [](QUrl target, milliseconds limit) {
+        return network_probe::defaultProbe(std::move(target), limit, AppConfig::probeFallback());
+      });
 }
 
 bool NetworkStatusService::cacheIsFresh() const {

@@ -34,8 +34,9 @@ class NetworkStatusService final : public QObject {
   NetworkStatusService(TimerScheduler& scheduler, QUrl target, Probe probe, QObject* parent = nullptr);
   ~NetworkStatusService() override;
 
-  // The shared monitor: probes the update manifest address, on the system's timers.
-  static NetworkStatusService& instance();
+  // The program's monitor: probes the update manifest address, on the system's timers.
+  // The root owns it, for the run.
+  static std::unique_ptr<NetworkStatusService> makeSystem();
 
   InternetStatus status() const { return status_; }
   const QUrl& target() const { return target_; }

@@ -2,9 +2,9 @@
 
 #ifdef Q_OS_WIN
 
-#include <stdexcept>
+#include <QtDebug>
 
-#include "core/notifications/win/windows_toast_layer.h"
+#include <stdexcept>
 
 namespace {
 
@@ -14,10 +14,16 @@ namespace {
 
 }  // namespace
 
+WindowsToastPlatform::WindowsToastPlatform()
+    : service_([](const std::wstring& text) { qWarning().noquote() << QString::fromStdWString(text); }) {}
+
 QCoro::Task<void> WindowsToastPlatform::initialize(ToastIdentity identity) {
   std::wstring error;
-  if (!windows_toast::initialize(identity.appUserModelId.toStdWString(), &error)) throwToastError(error);
-  appUserModelId_ = identity.appUserModelId;
+  const windows_toast::Identity windowsIdentity{identity.displayName.toStdWString(),
+                                                identity.appUserModelId.toStdWString(),
+                                                identity.activatorClsid.toStdWString(),
+                                                {}};
+  if (!service_.initialize(windowsIdentity, &error)) throwToastError(error);
   co_return;
 }
 
@@ -32,7 +38,7 @@ QCoro::Task<void> WindowsToastPlatform::show(ToastRequest request) {
   toast.hasPayload = request.payload.has_value();
   if (request.payload) toast.payload = request.payload->toStdWString();
   std::wstring error;
-  if (!windows_toast::show(appUserModelId_.toStdWString(), toast, &error)) throwToastError(error);
+  if (service_.show(toast, &error) == windows_toast::Service::Result::failed) throwToastError(error);
   co_return;
 }
 

@@ -76,6 +76,7 @@ QCoro::Task<OfflineDatabaseState> OfflineRepository::initialize(OnboardingProfil
     if (!store_.loadRecord(onboardingIdentityKey)) rememberOnboardingIdentity(profile);
     QCoro::Task<LegacyToDriftMigrationResult> migration = legacyToDriftMigrationService_.migrateIfNeeded();
     co_await migration;
+    settingsRepository_.queueUnqueuedRows();
     co_return *stored;
   }
 
@@ -92,6 +93,7 @@ QCoro::Task<OfflineDatabaseState> OfflineRepository::initialize(OnboardingProfil
   // Another business takes this counter: the one it replaces goes to a backup of its
   // own first, so its sales are never lost. A failed backup stops the replacement.
   if (stored) {
+    settingsRepository_.queueUnqueuedRows();  // so the backup holds them
     QCoro::Task<LocalBackupRecord> backup =
         backupService_.createBackup(stateExportRepository_.mergeInto(*stored), QStringLiteral("replaced"));
     co_await backup;

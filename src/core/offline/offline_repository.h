@@ -182,6 +182,9 @@ class OfflineRepository final : public AutoSyncTarget {
   // read-only connection of their own, so no step holds the counter.
   QCoro::Task<DashboardReport> loadDashboardReportApart(std::optional<DateTime> startDate = std::nullopt,
                                                         std::optional<DateTime> endDate = std::nullopt);
+  // The newest `limit` invoices of all time, newest first, as a report lists its recent
+  // ones. Needs a stored business; a bounded read of the creation-time index.
+  QList<ReportInvoiceRow> loadNewestReportInvoices(qsizetype limit);
   // ---- Hardware setup, print queue, previews and scans --------------------------------
   // All need the stored business. Setup is kept in the legacy store, print jobs in their
   // table; none of them queues anything for the cloud.

@@ -11,3 +11,7 @@ QCoro::Task<DashboardReport> OfflineRepository::loadDashboardReportApart(std::op
                                                                          std::optional<DateTime> endDate) {
   return reportsRepository_.loadDashboardReportApart(startDate, endDate);
 }
+
+QList<ReportInvoiceRow> OfflineRepository::loadNewestReportInvoices(qsizetype limit) {
+  return reportsRepository_.loadNewestInvoices(limit);
+}

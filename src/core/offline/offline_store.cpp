@@ -325,7 +325,13 @@ bool OfflineStore::saveMetadataIfChanged(const OfflineDatabaseState& stored,
   return true;
 }
 
-void OfflineStore::write(const OfflineDatabaseState& state, Scope scope) {
+void OfflineStore::saveMetadataWithRecord(const OfflineDatabaseState& state, const char* key,
+                                          const Json& record) {
+  write(state, Scope::metadata, std::make_pair(key, record));
+}
+
+void OfflineStore::write(const OfflineDatabaseState& state, Scope scope,
+                         std::optional<std::pair<const char*, Json>> record) {
   AppDataDirectory::ensureDirectory(QFileInfo(path()).absolutePath());
   SQLite::Database db = open(path());
   db.exec("BEGIN IMMEDIATE");
@@ -334,6 +340,7 @@ void OfflineStore::write(const OfflineDatabaseState& state, Scope scope) {
     writeMeta(db, kBusinessProfile, state.businessProfile.toJson());
     writeMeta(db, kHardwareProfile, state.hardwareProfile.toJson());
     writeMeta(db, kCloudSession, state.cloudSession.toJson());
+    if (record) writeMeta(db, record->first, std::move(record->second));
     if (scope == Scope::everything) {
       forEachList(ListOrder::save,
                   [&](const auto& list) { replaceEntities(db, list.entityType, state.*(list.member)); });
@@ -375,6 +382,14 @@ void OfflineStore::saveRecord(const char* key, const Json& record) {
   AppDataDirectory::ensureDirectory(QFileInfo(path()).absolutePath());
   SQLite::Database db = open(path());
   writeMeta(db, key, record);
+}
+
+void OfflineStore::removeRecord(const char* key) {
+  if (!QFileInfo::exists(path())) return;
+  SQLite::Database db = open(path());
+  SQLite::Statement remove(db, "DELETE FROM offline_meta WHERE key = ?");
+  remove.bind(1, key);
+  remove.exec();
 }
 
 std::optional<QString> OfflineStore::readLegacyCloudAuthCookie() {

@@ -51,6 +51,8 @@ class OfflineStore {
   // saveMetadata of `next` when its profiles or session (cookie aside) differ from
   // `stored`'s; otherwise the file is not touched. Returns whether it wrote.
   bool saveMetadataIfChanged(const OfflineDatabaseState& stored, const OfflineDatabaseState& next);
+  // saveMetadata and saveRecord(key, record) in one transaction: both land or neither.
+  void saveMetadataWithRecord(const OfflineDatabaseState& state, const char* key, const Json& record);
   // Deletes the store file when it exists.
   void clear();
 
@@ -58,6 +60,8 @@ class OfflineStore {
   // profile keys); load and save leave it as it is, clear deletes it with the file.
   std::optional<Json> loadRecord(const char* key);
   void saveRecord(const char* key, const Json& record);
+  // Deletes the record under `key`; nothing happens when there is none.
+  void removeRecord(const char* key);
 
   // A session cookie that an old file still holds (not blank), or none.
   std::optional<QString> readLegacyCloudAuthCookie();
@@ -69,7 +73,8 @@ class OfflineStore {
 
  private:
   enum class Scope { metadata, everything };
-  void write(const OfflineDatabaseState& state, Scope scope);
+  void write(const OfflineDatabaseState& state, Scope scope,
+             std::optional<std::pair<const char*, Json>> record = std::nullopt);
   void writeMeta(SQLite::Database& db, const char* key, Json record);
 
   const Clock& clock_;

@@ -24,8 +24,8 @@ struct ShellSnapshot {
   QString role;
   qint64 pendingSyncCount = 0;
   qint64 failedSyncCount = 0;
-  // Products at or below their minimum, lowest stock first (then by name and id), as
-  // the dashboard's inventory alerts order them; at most lowStockLimit.
+  // Products at or below their minimum in the product list's order (name, then id), the
+  // first the notification rule takes; at most lowStockLimit.
   QList<StockListItem> lowStockItems;
   // All products at or below their minimum, and the customers who owe money: the
   // numbers on the bell and on the credit entry.

@@ -5,7 +5,7 @@
 #include "core/security/secure_storage.h"
 
 // Secure storage in memory, for tests: counts writes and removals and can be told to
-// fail, so the callers' failure paths can be exercised.
+// fail or to answer as a locked keyring, so the callers' failure paths can be exercised.
 class InMemorySecureStorage final : public SecureStorage {
  public:
   QCoro::Task<std::optional<QString>> read(QString key) override {
@@ -34,10 +34,13 @@ class InMemorySecureStorage final : public SecureStorage {
   int removals = 0;
   bool failWrites = false;
   bool failAll = false;
+  // Answers every call as a locked keyring does.
+  bool locked = false;
 
  private:
   void failIfAsked() const {
     if (failAll) throw SecureStorageError("Secure storage is unavailable.");
+    if (locked) throw SecureStorageLockedError("Secure storage is locked.");
   }
   QHash<QString, QString> entries_;
 };

@@ -29,9 +29,18 @@ QCoro::Task<> run(QKeychain::Job& job) {
   co_await std::move(finished);
 }
 
+// A locked collection reaches QtKeychain as the Secret Service's "is locked" error
+// (access denied), or as an unlock prompt the user dismissed.
+bool lockedKeyring(const QKeychain::Job& job) {
+  return job.error() == QKeychain::AccessDenied || job.error() == QKeychain::AccessDeniedByUser ||
+         job.errorString().contains(QLatin1String("locked"), Qt::CaseInsensitive);
+}
+
 [[noreturn]] void fail(const char* step, const QString& key, const QKeychain::Job& job) {
-  throw SecureStorageError(std::string("Secure storage could not ") + step + " " + key.toStdString() + ": " +
-                           job.errorString().toStdString());
+  const std::string text = std::string("Secure storage could not ") + step + " " + key.toStdString() + ": " +
+                           job.errorString().toStdString();
+  if (lockedKeyring(job)) throw SecureStorageLockedError(text);
+  throw SecureStorageError(text);
 }
 
 }  // namespace

@@ -16,6 +16,19 @@ class SecureStorageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The store answers but is locked (a keyring no one has unlocked, as under an automatic
+// login or a plain session bus): nothing can be read or written until the user unlocks it.
+// Nothing falls back to a plain file because of it.
+class SecureStorageLockedError : public SecureStorageError {
+ public:
+  using SecureStorageError::SecureStorageError;
+  // What a screen says about it.
+  static QString userMessage() {
+    return QStringLiteral(
+        "The system keyring is locked. Unlock it (or sign in to the desktop again) and try again.");
+  }
+};
+
 // The platform's store of small secrets for the signed-in user: a text per entry key.
 // Backends: the system keychain (Secret Service, Credential Manager), a file only its
 // owner can read where no Secret Service answers, and memory for tests.

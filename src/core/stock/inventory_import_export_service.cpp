@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/values/shop_limits.h"
 #include "core/values/state_error.h"
 
 namespace {
@@ -503,6 +504,12 @@ QStringList InventoryImportExportService::validateDraft(const InventoryProductDr
   if (draft.purchasePrice < 0 || draft.openingStock < 0 || draft.minimumStock < 0 || draft.gstRate < 0) {
     messages << QStringLiteral("Price, stock, and GST values cannot be negative.");
   }
+  for (const double value :
+       {draft.salePrice, draft.purchasePrice, draft.gstRate, draft.openingStock, draft.minimumStock}) {
+    if (isShopValue(value)) continue;
+    messages << QStringLiteral("Price, stock, and GST values are too large.");
+    break;
+  }
   if (draft.hsnCode.trimmed().size() > 8 || draft.sku.trimmed().size() > 50 ||
       draft.barcode.trimmed().size() > 50) {
     messages << QStringLiteral("Check HSN, SKU, and barcode length.");
@@ -664,6 +671,9 @@ InventoryImportPlan InventoryImportExportService::planImportRows(const QStringLi
 InventoryImportPlan InventoryImportExportService::planImportFile(const QStringList& categories,
                                                                  const QList<StockListItem>& products,
                                                                  const QString& path) const {
+  // A pipe or a device would block the open or the read until something writes to it.
+  if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+    fail(QStringLiteral("The import file is not a regular file."));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) fail(QStringLiteral("The import file could not be opened."));
   if (file.size() > kMaxFileBytes) fail(QStringLiteral("The import file is too large."));

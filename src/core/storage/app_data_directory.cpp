@@ -2,8 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include "core/storage/whole_file_writer.h"
 
 namespace {
 
@@ -53,12 +54,8 @@ void AppDataDirectory::restrictDatabaseFiles(const QString& databaseFile) {
 }
 
 void AppDataDirectory::writeOwnerOnlyFile(const QString& path, const QByteArray& content) {
-  QSaveFile file(path);
   // The temporary file gets its mode before any byte is written to it; the rename keeps it.
-  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerFile) ||
-      file.write(content) != content.size() || !file.commit()) {
-    throw FileSystemError("Cannot write " + path.toStdString());
-  }
+  writeWholeFile(path, content, kOwnerFile);
 }
 
 QString AppDataDirectory::storvellaDirectory() {

@@ -34,6 +34,6 @@ class AppDataDirectory {
   // files. SQLite gives the companions it creates later the main file's mode.
   static void restrictDatabaseFiles(const QString& databaseFile);
   // Writes `content` to a temporary file of mode 0600 beside `path` and renames it into
-  // place, so a crash keeps the old file whole. Throws FileSystemError.
+  // place, so a crash or a full disk keeps the old file whole. Throws FileWriteError.
   static void writeOwnerOnlyFile(const QString& path, const QByteArray& content);
 };

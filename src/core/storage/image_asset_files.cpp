@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include "core/storage/whole_file_writer.h"
 #include "core/values/clock.h"
 
 namespace image_assets {
@@ -72,9 +72,11 @@ QString copyPickedImage(const QString& pickedPath, const QString& folder, const 
                        storedExtension(bytes, picked.fileName());
   const QString target = QDir(folder).filePath(name);
   // Written beside the target and renamed over it only once flushed whole.
-  QSaveFile copy(target);
-  if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
-    throw ImageFileError(copy.errorString());
+  try {
+    writeWholeFile(target, bytes);
+  } catch (const FileWriteError& error) {
+    throw ImageFileError(error.reason());
+  }
   return target;
 }
 

@@ -3,12 +3,17 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace json {
 
 Json fromStringMap(const StringMap& map) {
   Json object = Json::object();
-  for (const auto& [key, value] : map) object[key.toStdString()] = value.toStdString();
+  // The keys are distinct already: appended without the ordered object's key search.
+  auto& entries = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+  entries.reserve(static_cast<std::size_t>(map.size()));
+  for (const auto& [key, value] : map) entries.emplace_back(key.toStdString(), value.toStdString());
   return object;
 }
 
@@ -41,6 +46,120 @@ bool nestsDeeperThan(std::string_view text, int limit) {
   return false;
 }
 
+namespace {
+
+// Builds the parsed value the way nlohmann's own parser does (a repeated key keeps its
+// first place and takes the last value), but finds a repeated key through a hash of the
+// object's keys once the object is large: the ordered object looks keys up one by one,
+// which made a document of tens of thousands of keys take quadratic time to read.
+class LinearBuilder {
+ public:
+  explicit LinearBuilder(bool throwErrors) : throwErrors_(throwErrors) {}
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool value) { return put(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return put(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return put(Json(value)); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) { return put(Json(value)); }
+  bool string(Json::string_t& value) { return put(Json(std::move(value))); }
+  bool binary(Json::binary_t& value) { return put(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(Json::string_t& key) {
+    key_ = std::move(key);
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    failed_ = true;
+    if (throwErrors_) throw error;
+    return false;
+  }
+
+  bool failed() const { return failed_; }
+  Json take() { return std::move(root_); }
+
+ private:
+  // Objects up to this many keys are searched in place, as the ordered object does.
+  static constexpr std::size_t kIndexFrom = 32;
+
+  // An object's entries as the plain list they are.
+  using Entries = Json::object_t::Container;
+
+  struct Open {
+    Json* value;
+    std::unordered_map<std::string, std::size_t> keys;  // filled once the object is large
+  };
+
+  bool open(Json container) {
+    Json* placed = place(std::move(container));
+    stack_.push_back({placed, {}});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+  bool put(Json value) {
+    place(std::move(value));
+    return true;
+  }
+
+  Json* place(Json value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Open& parent = stack_.back();
+    if (parent.value->is_array()) {
+      auto& array = parent.value->get_ref<Json::array_t&>();
+      array.push_back(std::move(value));
+      return &array.back();
+    }
+    Entries& object = parent.value->get_ref<Json::object_t&>();
+    if (const std::optional<std::size_t> at = indexOf(parent, object)) {
+      object[*at].second = std::move(value);
+      return &object[*at].second;
+    }
+    if (!parent.keys.empty()) parent.keys.emplace(key_, object.size());
+    object.emplace_back(std::move(key_), std::move(value));
+    return &object.back().second;
+  }
+
+  std::optional<std::size_t> indexOf(Open& parent, const Entries& object) {
+    if (object.size() < kIndexFrom) {
+      for (std::size_t i = 0; i < object.size(); ++i) {
+        if (object[i].first == key_) return i;
+      }
+      return std::nullopt;
+    }
+    if (parent.keys.empty()) {
+      for (std::size_t i = 0; i < object.size(); ++i) parent.keys.emplace(object[i].first, i);
+    }
+    const auto found = parent.keys.find(key_);
+    if (found == parent.keys.end()) return std::nullopt;
+    return found->second;
+  }
+
+  bool throwErrors_;
+  bool failed_ = false;
+  Json root_;
+  std::string key_;
+  std::vector<Open> stack_;
+};
+
+// The parsed value, or nothing (or nlohmann's error when `throwErrors`) for text that is not JSON.
+std::optional<Json> parseLinear(std::string_view text, bool throwErrors) {
+  LinearBuilder builder(throwErrors);
+  const bool parsed = Json::sax_parse(text, &builder);
+  if (!parsed || builder.failed()) return std::nullopt;
+  return builder.take();
+}
+
+}  // namespace
+
 NestingTooDeep::NestingTooDeep()
     : Json::exception(901, "[json.exception.nesting_too_deep] JSON is nested too deeply") {}
 
@@ -50,8 +169,8 @@ std::optional<Json> parseUtf8(std::string_view text, ParseFailure* failure) {
     return std::nullopt;
   };
   if (nestsDeeperThan(text, kMaxDepth)) return fail(ParseFailure::tooDeep);
-  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return fail(ParseFailure::notJson);
+  std::optional<Json> value = parseLinear(text, /*throwErrors=*/false);
+  if (!value) return fail(ParseFailure::notJson);
   if (failure) *failure = ParseFailure::none;
   return value;
 }
@@ -60,7 +179,7 @@ std::optional<Json> parse(const QString& text) { return parseUtf8(text.toStdStri
 
 Json parseOrThrow(std::string_view text) {
   if (nestsDeeperThan(text, kMaxDepth)) throw NestingTooDeep();
-  return Json::parse(text);
+  return *parseLinear(text, /*throwErrors=*/true);
 }
 
 const Json& field(const Json& object, const char* key) {
@@ -147,12 +266,12 @@ DateTime readDate(const Json& value) { return readNullableDate(value).value_or(D
 Json readMap(const Json& value) { return value.is_object() ? value : Json::object(); }
 
 StringMap readStringMap(const Json& value) {
-  StringMap map;
-  if (!value.is_object()) return map;
+  if (!value.is_object()) return {};
+  QList<StringMap::Entry> entries;
   for (const auto& [key, entry] : value.items()) {
-    if (entry.is_string()) map.insert(toText(key), toText(entry.get_ref<const std::string&>()));
+    if (entry.is_string()) entries.append({toText(key), toText(entry.get_ref<const std::string&>())});
   }
-  return map;
+  return StringMap::fromEntries(std::move(entries));
 }
 
 namespace {
@@ -191,7 +310,7 @@ std::optional<StringMap> readFlatTextObject(std::string_view text, SharedTexts* 
     if (decoded.contains(QChar::ReplacementCharacter)) return std::nullopt;
     return decoded;
   };
-  StringMap map;
+  QList<StringMap::Entry> entries;
   if (!take('{')) return std::nullopt;
   skipSpace();
   if (at < text.size() && text[at] == '}') {
@@ -202,7 +321,7 @@ std::optional<StringMap> readFlatTextObject(std::string_view text, SharedTexts* 
       if (!key || !take(':')) return std::nullopt;
       std::optional<QString> value = readString();
       if (!value) return std::nullopt;
-      map.insert(*key, *value);
+      entries.append({std::move(*key), std::move(*value)});
       if (take(',')) continue;
       if (!take('}')) return std::nullopt;
       break;
@@ -210,7 +329,7 @@ std::optional<StringMap> readFlatTextObject(std::string_view text, SharedTexts* 
   }
   skipSpace();
   if (at != text.size()) return std::nullopt;
-  return map;
+  return StringMap::fromEntries(std::move(entries));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -14,6 +15,25 @@ class StringMap {
   StringMap() = default;
   StringMap(std::initializer_list<Entry> entries) {
     for (const auto& [key, value] : entries) insert(key, value);
+  }
+
+  // The entries in their order, a repeated key keeping its first place and taking its
+  // last value (as insert does), in time linear in their number: a map read from a
+  // stored text may hold very many keys.
+  static StringMap fromEntries(QList<Entry> entries) {
+    StringMap map;
+    QHash<QString, qsizetype> places;
+    places.reserve(entries.size());
+    for (Entry& entry : entries) {
+      const auto place = places.constFind(entry.first);
+      if (place == places.cend()) {
+        places.insert(entry.first, map.entries_.size());
+        map.entries_.append(std::move(entry));
+      } else {
+        map.entries_[*place].second = std::move(entry.second);
+      }
+    }
+    return map;
   }
 
   bool isEmpty() const { return entries_.isEmpty(); }

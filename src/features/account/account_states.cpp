@@ -167,13 +167,16 @@ QCoro::Task<std::optional<AccountSecuritySaveResult>> AccountSecurityState::save
   // safe across the suspension with this compiler.
   std::optional<QString> password;
   if (passwordSent) password = newPassword;
+  // Taken before the wait: nothing of this state is read after it until `self` says it lives.
+  const CrashLogService* crashLog = crashLog_;
   try {
-    const CloudAccountProfileUpdateResult reply =
-        co_await client_->updateAccountProfile(email, fullName, password, phone, *session);
+    QCoro::Task<CloudAccountProfileUpdateResult> updating =
+        client_->updateAccountProfile(email, fullName, password, phone, *session);
+    const CloudAccountProfileUpdateResult reply = co_await updating;
     result = AccountSecuritySaveResult{messageFor(reply, passwordSent), fullName.trimmed(), phone.trimmed(),
                                        email.trimmed(), reply.emailVerificationSent};
   } catch (...) {
-    failure = failureText(std::current_exception(), crashLog_, QStringLiteral("AccountSecurityDialog"),
+    failure = failureText(std::current_exception(), crashLog, QStringLiteral("AccountSecurityDialog"),
                           QStringLiteral("Unable to update account security."));
   }
   if (!self) co_return result;
@@ -206,10 +209,12 @@ QCoro::Task<void> AccountActivityState::reload(bool clearExisting) {
   emit changed();
   QList<CloudBusinessActivityItem> received;
   std::optional<QString> failure;
+  const CrashLogService* crashLog = crashLog_;
   try {
-    received = co_await client_->fetchBusinessActivity(*session);
+    QCoro::Task<QList<CloudBusinessActivityItem>> fetching = client_->fetchBusinessActivity(*session);
+    received = co_await fetching;
   } catch (...) {
-    failure = failureText(std::current_exception(), crashLog_, QStringLiteral("BusinessActivityPanel"),
+    failure = failureText(std::current_exception(), crashLog, QStringLiteral("BusinessActivityPanel"),
                           QStringLiteral("Unable to update profile settings."));
   }
   if (!self || generation != generation_) co_return;
@@ -239,11 +244,13 @@ QCoro::Task<void> ActiveDevicesState::load() {
   loading_ = true;
   emit changed();
   std::optional<QList<CloudBusinessDevice>> received;
+  const CrashLogService* crashLog = crashLog_;
   try {
-    received = co_await client_->fetchBusinessDevices(*session);
+    QCoro::Task<QList<CloudBusinessDevice>> fetching = client_->fetchBusinessDevices(*session);
+    received = co_await fetching;
   } catch (...) {
     // Not shown: the card keeps what it had. The log still hears of the unexpected.
-    (void)failureText(std::current_exception(), crashLog_, QStringLiteral("ActiveDevicesPanel"), {});
+    (void)failureText(std::current_exception(), crashLog, QStringLiteral("ActiveDevicesPanel"), {});
   }
   if (!self) co_return;
   loading_ = false;
@@ -277,14 +284,19 @@ QCoro::Task<void> ActiveDevicesState::act(QString deviceId, bool transfer) {
   emit changed();
   std::optional<QList<CloudBusinessDevice>> received;
   QString failure;
+  // Taken before the first wait: after it, nothing of this state is read until `self`
+  // says it lives, and a card that has gone asks the cloud for nothing more.
+  CloudSyncGateway* client = client_;
+  const CrashLogService* crashLog = crashLog_;
   try {
-    if (transfer)
-      co_await client_->startBusinessDeviceTransfer(deviceId, session);
-    else
-      co_await client_->revokeBusinessDevice(deviceId, session);
-    received = co_await client_->fetchBusinessDevices(session);
+    QCoro::Task<void> acting = transfer ? client->startBusinessDeviceTransfer(deviceId, session)
+                                        : client->revokeBusinessDevice(deviceId, session);
+    co_await acting;
+    if (!self) co_return;
+    QCoro::Task<QList<CloudBusinessDevice>> fetching = client->fetchBusinessDevices(session);
+    received = co_await fetching;
   } catch (...) {
-    failure = failureText(std::current_exception(), crashLog_, QStringLiteral("ActiveDevicesPanel"),
+    failure = failureText(std::current_exception(), crashLog, QStringLiteral("ActiveDevicesPanel"),
                           QStringLiteral("Unable to update profile settings."));
   }
   if (!self) co_return;

@@ -43,17 +43,20 @@ QFrame* divider() {
   return line;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      // Out of the tree at once (finders and layouts no longer see it); deleted later,
-      // since the widget may be the one whose handler is running.
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
-    }
-    delete item;
+// A layout item taken out, with its widget.
+void dropItem(QLayoutItem* item) {
+  if (QWidget* widget = item->widget()) {
+    // Out of the tree at once (finders and layouts no longer see it); deleted later,
+    // since the widget may be the one whose handler is running.
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
   }
+  delete item;
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) dropItem(item);
 }
 
 // Digits and one point: the quantity, rate and discount fields.
@@ -459,7 +462,10 @@ BillingCheckoutPanel::BillingCheckoutPanel(BillingWorkspaceState& state, std::fu
 }
 
 void BillingCheckoutPanel::refresh() {
-  // Customers.
+  // Customers. The search field shows the state's query (the quick dialog clears it);
+  // setting it is no edit, so it searches nothing by itself.
+  if (customerSearch_->text() != state_.customerSearchText)
+    customerSearch_->setText(state_.customerSearchText);
   QLayout* chips = customers_->layout();
   clearLayout(chips);
   if (state_.customers().isEmpty()) {
@@ -483,16 +489,7 @@ void BillingCheckoutPanel::refresh() {
   const QList<BillingCartLine>& cart = state_.cart();
   cartCount_->setText(cart.isEmpty() ? svT(this, QStringLiteral("No product selected yet"))
                                      : svT(this, cartCountText(cart)));
-  clearLayout(cart_);
-  if (cart.isEmpty()) {
-    auto* empty =
-        new SVEmptyState(QStringLiteral("shopping_cart"), svT(this, QStringLiteral("Cart is empty.")),
-                         svT(this, QStringLiteral("Add items from the list to create a bill.")), this);
-    empty->setObjectName(QStringLiteral("emptyCart"));
-    cart_->addWidget(empty);
-  }
-  for (int index = 0; index < cart.size(); ++index)
-    cart_->addWidget(new BillingCartLineTile(state_, index, this));
+  refreshCart();
 
   // Payment.
   QLayout* methods = methods_->layout();
@@ -514,6 +511,42 @@ void BillingCheckoutPanel::refresh() {
   save_->setLoading(state_.isSaving());
   save_->setLabel(
       svT(this, state_.isSaving() ? QStringLiteral("Saving") : QStringLiteral("Save offline invoice")));
+}
+
+void BillingCheckoutPanel::refreshCart() {
+  const QList<BillingCartLine>& cart = state_.cart();
+  if (cart.isEmpty()) {
+    if (emptyCart_ != nullptr) return;
+    clearLayout(cart_);
+    shownLines_.clear();
+    emptyCart_ =
+        new SVEmptyState(QStringLiteral("shopping_cart"), svT(this, QStringLiteral("Cart is empty.")),
+                         svT(this, QStringLiteral("Add items from the list to create a bill.")), this);
+    emptyCart_->setObjectName(QStringLiteral("emptyCart"));
+    cart_->addWidget(emptyCart_);
+    return;
+  }
+  if (emptyCart_ != nullptr) {
+    clearLayout(cart_);
+    emptyCart_ = nullptr;
+  }
+  // Only a tile whose line changed (or moved) is made anew: the others keep what is
+  // typed in them, so a refused quantity or rate stays in its field beside the error.
+  const auto same = [](const BillingCartLine& a, const BillingCartLine& b) {
+    return a.item.id == b.item.id && a.item.itemType == b.item.itemType && a.quantity == b.quantity &&
+           a.unitPrice == b.unitPrice;
+  };
+  for (int index = 0; index < cart.size(); ++index) {
+    if (index < shownLines_.size() && same(shownLines_.at(index), cart.at(index))) continue;
+    auto* tile = new BillingCartLineTile(state_, index, this);
+    if (index < cart_->count()) {
+      dropItem(cart_->replaceWidget(cart_->itemAt(index)->widget(), tile));
+    } else {
+      cart_->addWidget(tile);
+    }
+  }
+  while (cart_->count() > cart.size()) dropItem(cart_->takeAt(cart_->count() - 1));
+  shownLines_ = cart;
 }
 
 void BillingCheckoutPanel::refreshAmounts() {

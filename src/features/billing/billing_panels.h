@@ -88,7 +88,12 @@ class BillingCheckoutPanel : public QWidget {
   void refreshAmounts();
 
  private:
+  void refreshCart();
+
   BillingWorkspaceState& state_;
+  // The cart lines the tiles show, in their order; none while the empty state shows.
+  QList<BillingCartLine> shownLines_;
+  QWidget* emptyCart_ = nullptr;
   SVInput* customerSearch_;
   QWidget* customers_;
   QLabel* cartCount_;

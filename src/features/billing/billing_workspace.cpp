@@ -1,6 +1,7 @@
 #include "features/billing/billing_workspace.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,9 +115,10 @@ BillingWorkspace::BillingWorkspace(const WorkspaceContext& context, QWidget* par
   stackedScroll_->setWidget(stacked);
   arrangements_->addWidget(stackedScroll_);
 
-  picker_ = new BillingCatalogPicker(*state_, scheduler_);
+  // Made under this screen, so they read its language; their cards take them after.
+  picker_ = new BillingCatalogPicker(*state_, scheduler_, this);
   checkout_ = new BillingCheckoutPanel(
-      *state_, [this] { openCustomerDialog(); }, [this] { save(); });
+      *state_, [this] { openCustomerDialog(); }, [this] { save(); }, this);
   auto* pickerCard = new SVCard(picker_, {});
   pickerCard->setObjectName(QStringLiteral("catalogPickerCard"));
   auto* checkoutCard = new SVCard(checkout_, {});
@@ -144,8 +146,9 @@ BillingWorkspace::BillingWorkspace(const WorkspaceContext& context, QWidget* par
           [this](const QString& message) { showErrorSnack(this, svT(this, message), kScanSnackDuration); });
   connect(state_, &BillingWorkspaceState::snackRequested, this,
           [this](const QString& text) { showSnack(this, text); });
-  connect(state_, &BillingWorkspaceState::previewRequested, this,
-          [this](const QString& invoiceLocalId) { openInvoicePreview(this, context_, invoiceLocalId); });
+  connect(state_, &BillingWorkspaceState::previewRequested, this, [this](const QString& invoiceLocalId) {
+    watchDialog(openInvoicePreview(this, context_, invoiceLocalId));
+  });
 
   arrangeNewBill();
   state_->loadBillingData();
@@ -212,9 +215,25 @@ void BillingWorkspace::notifyBottomBar() {
 }
 
 void BillingWorkspace::focusScanLater() {
-  QTimer::singleShot(0, this, [this] {
-    if (isVisible() && view_ == BillingView::newBill) scanField()->focusField();
-  });
+  QTimer::singleShot(0, this, [this] { focusScanIfFree(); });
+}
+
+void BillingWorkspace::focusScanIfFree() {
+  if (!isVisible() || view_ != BillingView::newBill) return;
+  // A dialog or sheet on top keeps the keyboard: a scanner burst must not reach the cart
+  // behind it.
+  for (const QPointer<QDialog>& dialog : std::as_const(dialogs_)) {
+    if (dialog && dialog->isVisible()) return;
+  }
+  scanField()->focusField();
+}
+
+void BillingWorkspace::watchDialog(QDialog* dialog) {
+  if (dialog == nullptr) return;
+  dialogs_.removeAll(nullptr);
+  dialogs_.append(dialog);
+  // However it closes (a button, Escape, a click beside it), the next scan has a field.
+  connect(dialog, &QDialog::finished, this, [this] { focusScanLater(); });
 }
 
 void BillingWorkspace::showView() {
@@ -228,7 +247,7 @@ void BillingWorkspace::showView() {
           {.repository = context_.repository,
            .query = &historyQuery_,
            .dateFilter = invoiceDateFilterFromName(inputs_.billing.dateFilter),
-           .openInvoice = [this](const QString& id) { openInvoicePreview(this, context_, id); }},
+           .openInvoice = [this](const QString& id) { watchDialog(openInvoicePreview(this, context_, id)); }},
           historyHost_);
       historyHost_->layout()->addWidget(history_);
     }
@@ -279,15 +298,14 @@ void BillingWorkspace::openScannerCapture() {
   scanField()->clearFocus();
   auto* dialog = new ScannerCaptureDialog([this](const QString& code) { return state_->scanAndAdd(code); },
                                           scheduler_, this);
-  connect(dialog, &QDialog::finished, this, [this, dialog] {
-    dialog->deleteLater();
-    scanField()->focusField();
-  });
+  connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+  watchDialog(dialog);
   dialog->open();
 }
 
 void BillingWorkspace::openCustomerDialog() {
   auto* dialog = new InlineCustomerDialog(state_->partyLabel(), this);
+  watchDialog(dialog);
   connect(dialog, &QDialog::finished, this, [this, dialog] {
     dialog->deleteLater();
     if (!dialog->result()) return;
@@ -299,9 +317,8 @@ void BillingWorkspace::openCustomerDialog() {
 
 void BillingWorkspace::save() {
   if (state_->isSaving()) return;
-  runGuarded<void>(this, context_.crashLog, state_->saveInvoice(), [this] {
-    if (view_ == BillingView::newBill) scanField()->focusField();
-  });
+  // The preview a sale opens keeps the focus; it comes back when the preview closes.
+  runGuarded<void>(this, context_.crashLog, state_->saveInvoice(), [this] { focusScanIfFree(); });
 }
 
 void BillingWorkspace::refresh() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class BillingCatalogPicker;
 class BillingCheckoutPanel;
 class BillingScanField;
 class BillingWorkspaceState;
+class QDialog;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -67,6 +69,11 @@ class BillingWorkspace : public QWidget, public ModuleInputsReceiver {
   void notifyBottomBar();
   // After the current event: focus the scan field if the screen is still shown.
   void focusScanLater();
+  // Now, unless the screen is hidden, shows the history, or a dialog of its own is open.
+  void focusScanIfFree();
+  // A dialog or sheet this screen opened: while it shows the scan field stays unfocused,
+  // and its closing gives the scan field the focus back.
+  void watchDialog(QDialog* dialog);
 
   WorkspaceContext context_;
   TimerScheduler& scheduler_;
@@ -96,4 +103,5 @@ class BillingWorkspace : public QWidget, public ModuleInputsReceiver {
   BillingCheckoutPanel* checkout_;
   QWidget* historyHost_;
   QPointer<InvoiceHistoryPanel> history_;
+  QList<QPointer<QDialog>> dialogs_;
 };

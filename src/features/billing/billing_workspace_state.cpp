@@ -1,10 +1,12 @@
 #include "features/billing/billing_workspace_state.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 
 #include "core/diagnostics/crash_log_service.h"
+#include "core/offline/data_changes.h"
 #include "core/offline/offline_repository.h"
 #include "core/support/user_message.h"
 #include "core/values/state_error.h"
@@ -13,6 +15,18 @@
 namespace {
 
 const QString kLowStockPrefix = QStringLiteral("Low stock for ");
+
+// Marks a write of the screen's own while it lives, whether the write returns or throws.
+class OwnWrite {
+ public:
+  explicit OwnWrite(bool& flag) : flag_(flag) { flag_ = true; }
+  ~OwnWrite() { flag_ = false; }
+  OwnWrite(const OwnWrite&) = delete;
+  OwnWrite& operator=(const OwnWrite&) = delete;
+
+ private:
+  bool& flag_;
+};
 
 bool isPositiveNumber(double value) { return std::isfinite(value) && value > 0; }
 
@@ -50,14 +64,16 @@ std::optional<DateTime> readDueDate(const QString& text) {
   return DateTime::parseIso8601(text.trimmed(), DateOverflow::rollOver);
 }
 
-QString billingFailureText(const std::exception_ptr& error, const CrashLogService* crashLog) {
+QString billingFailureText(const std::exception_ptr& error, const CrashLogService* crashLog,
+                           const QString& change) {
   try {
     std::rethrow_exception(error);
   } catch (const StateError& refused) {
     return refused.toString();
   } catch (...) {
-    if (crashLog != nullptr) return userMessageOf(error, *crashLog, QStringLiteral("BillingWorkspace"));
-    return userMessageOf(error);
+    if (crashLog != nullptr)
+      return userMessageOf(error, *crashLog, QStringLiteral("BillingWorkspace"), change);
+    return userMessageOf(error, change);
   }
 }
 
@@ -119,7 +135,36 @@ QString cartCountText(const QList<BillingCartLine>& cart) {
 
 BillingWorkspaceState::BillingWorkspaceState(const OnboardingProfile& profile, Services services,
                                              QObject* parent)
-    : QObject(parent), profile_(profile), services_(std::move(services)) {}
+    : QObject(parent), profile_(profile), services_(std::move(services)) {
+  // Automatic sync may bring products and customers while the counter is open.
+  DataChanges& changes = services_.repository.changes();
+  connect(&changes, &DataChanges::stockChanged, this, &BillingWorkspaceState::scheduleReload);
+  connect(&changes, &DataChanges::customersChanged, this, &BillingWorkspaceState::scheduleReload);
+  connect(&changes, &DataChanges::pullMerged, this, &BillingWorkspaceState::scheduleReload);
+}
+
+void BillingWorkspaceState::scheduleReload() {
+  if (writing_ || reloadQueued_) return;
+  reloadQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    reloadQueued_ = false;
+    reloadLists();
+  });
+}
+
+void BillingWorkspaceState::reloadLists() {
+  try {
+    QList<BillingCatalogItem> items = services_.repository.searchCatalogItems(catalogSearchText);
+    QList<LocalCustomer> found = services_.repository.searchCustomers(customerSearchText);
+    catalogItems_ = std::move(items);
+    customers_ = std::move(found);
+  } catch (...) {
+    fail(std::current_exception());
+    return;
+  }
+  if (!selectedCustomerId_ && !customers_.isEmpty()) selectedCustomerId_ = customers_.first().localId;
+  emit changed();
+}
 
 QString BillingWorkspaceState::tr(const QString& text) const {
   return services_.translate ? services_.translate(text) : text;
@@ -138,8 +183,8 @@ void BillingWorkspaceState::setError(std::optional<QString> text) {
   emit changed();
 }
 
-void BillingWorkspaceState::fail(const std::exception_ptr& error) {
-  setError(billingFailureText(error, services_.crashLog));
+void BillingWorkspaceState::fail(const std::exception_ptr& error, const QString& change) {
+  setError(billingFailureText(error, services_.crashLog, change));
 }
 
 // ---- Loading ---------------------------------------------------------------------
@@ -213,7 +258,10 @@ void BillingWorkspaceState::selectPaymentMethod(LocalPaymentMethod method) {
 
 std::optional<QString> BillingWorkspaceState::createCustomer(const CreateCustomerInput& input) {
   try {
-    const CreateCustomerResult result = services_.repository.createCustomer(input);
+    const CreateCustomerResult result = [&] {
+      const OwnWrite own(writing_);
+      return services_.repository.createCustomer(input);
+    }();
     customers_ = services_.repository.searchCustomers(QString());
     // Selected even when the new customer is not among the first listed.
     selectedCustomerId_ = result.customerLocalId;
@@ -455,10 +503,11 @@ QCoro::Task<void> BillingWorkspaceState::saveInvoice() {
   const QPointer<BillingWorkspaceState> alive(this);
   CreateLocalInvoiceResult saved;
   try {
+    const OwnWrite own(writing_);
     saved = services_.repository.createLocalInvoice(*input);
   } catch (...) {
     saving_ = false;
-    fail(std::current_exception());
+    fail(std::current_exception(), QStringLiteral("The sale"));
     co_return;
   }
 

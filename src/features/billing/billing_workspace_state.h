@@ -56,8 +56,10 @@ LocalPaymentMethod defaultPaymentMethod(const QList<LocalPaymentMethod>& methods
 // for anything else (a date written day first included).
 std::optional<DateTime> readDueDate(const QString& text);
 // The text a failure shows on the billing screen: a refused rule as "Bad state: " and
-// its message; anything unexpected is recorded and shown as one plain sentence.
-QString billingFailureText(const std::exception_ptr& error, const CrashLogService* crashLog);
+// its message; anything unexpected is recorded and shown in plain words (a full disk
+// says that `change` was not saved).
+QString billingFailureText(const std::exception_ptr& error, const CrashLogService* crashLog,
+                           const QString& change = QStringLiteral("The change"));
 
 // The grey summary of a catalogue tile: the template fields the counter cares about,
 // " / " between them; a prefixed or suffixed field counts even when blank.
@@ -96,6 +98,11 @@ class BillingWorkspaceState : public QObject {
   // Catalogue (with the catalogue search text), customers (with the customer search
   // text) and payment methods. A failure keeps the lists and shows its text.
   void loadBillingData();
+  // After a change made elsewhere (a pull from the cloud, another screen): the catalogue
+  // and the customers again for the typed searches, without the loading view. The cart,
+  // the selected customer (customers are never deleted) and the typed texts stay; with
+  // none selected, the first listed customer is. A failure keeps the lists.
+  void reloadLists();
   void searchCatalog(const QString& query);
   void searchCustomers(const QString& query);
   void selectCustomer(const QString& customerId);
@@ -171,12 +178,14 @@ class BillingWorkspaceState : public QObject {
  private:
   QString tr(const QString& text) const;
   void setError(std::optional<QString> text);
-  void fail(const std::exception_ptr& error);
+  void fail(const std::exception_ptr& error, const QString& change = QStringLiteral("The change"));
   void showScanFeedback(const QString& message);
   void showItemAddedFeedback(const BillingCatalogItem& item, double quantity);
   bool lineExists(int index) const { return index >= 0 && index < cart_.size(); }
   std::optional<QString> lowStockRefusal(const BillingCatalogItem& item, double quantity) const;
   QCoro::Task<std::optional<QString>> autoPrintIfEnabled(QString invoiceLocalId);
+  // One reload after the current event however many areas a change told.
+  void scheduleReload();
 
   OnboardingProfile profile_;
   Services services_;
@@ -187,6 +196,9 @@ class BillingWorkspaceState : public QObject {
   std::optional<LocalPaymentMethod> selectedMethod_;
   std::optional<QString> selectedCustomerId_;
   std::optional<QString> errorText_;
+  // A write of this screen's own runs: the change hub's signals it causes are not news.
+  bool writing_ = false;
+  bool reloadQueued_ = false;
   bool loading_ = true;
   bool saving_ = false;
   bool scanning_ = false;

@@ -7,6 +7,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/i18n/language_scope.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_input.h"
@@ -28,7 +30,6 @@ InlineCustomerDialog::InlineCustomerDialog(const QString& partyLabel, QWidget* p
       {.label = svT(parent, partyLabel + QStringLiteral(" name")), .prefixIcon = QStringLiteral("person")},
       this);
   name_->setObjectName(QStringLiteral("customerName"));
-  name_->setMinimumWidth(420);
   layout->addWidget(name_);
 
   // Digits only: anything else typed or pasted is dropped.
@@ -60,6 +61,22 @@ InlineCustomerDialog::InlineCustomerDialog(const QString& partyLabel, QWidget* p
   actions->addWidget(cancel);
   actions->addWidget(save);
   layout->addLayout(actions);
+}
+
+void InlineCustomerDialog::showEvent(QShowEvent* event) {
+  fitWindow();
+  QDialog::showEvent(event);
+}
+
+void InlineCustomerDialog::fitWindow() {
+  // The window the dialog opens over; without one it has the wide layout.
+  const QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  const int windowWidth = over != nullptr ? over->width() : kWideWindow;
+  const QMargins margins = layout()->contentsMargins();
+  const int fitting = windowWidth - 2 * kWindowInset - margins.left() - margins.right();
+  // The phone field and the rest follow the name field's width.
+  name_->setFixedWidth(windowWidth >= kWideWindow ? kContentWidth : std::max(0, fitting));
+  adjustSize();
 }
 
 std::optional<QString> InlineCustomerDialog::check(const QString& rawName, const QString& rawPhone) {

@@ -17,6 +17,12 @@ class InlineCustomerDialog : public QDialog {
   Q_OBJECT
 
  public:
+  // The fields are kContentWidth wide over a window of kWideWindow or more; over a
+  // narrower one the dialog keeps kWindowInset from each side and its fields fit in.
+  static constexpr int kContentWidth = 420;
+  static constexpr int kWideWindow = 480;
+  static constexpr int kWindowInset = 12;
+
   InlineCustomerDialog(const QString& partyLabel, QWidget* parent = nullptr);
 
   // Set once Save passed the checks.
@@ -25,8 +31,12 @@ class InlineCustomerDialog : public QDialog {
   // The first failing check's text, none when both pass (both are trimmed first).
   static std::optional<QString> check(const QString& name, const QString& phone);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void submit();
+  void fitWindow();
 
   SVInput* name_;
   SVInput* phone_;

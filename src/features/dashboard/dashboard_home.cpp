@@ -26,6 +26,9 @@
 
 namespace {
 
+// As many as a report lists; the home shows the newest four.
+constexpr qsizetype kRecentInvoiceLimit = 8;
+
 QColor tint(QRgb color) {
   QColor light = PosColors::color(color);
   light.setAlpha(28);
@@ -105,6 +108,7 @@ QCoro::Task<DashboardFigures> DashboardHome::loadFigures(OfflineRepository& repo
   const DateRange month = dashboardMonthRange(now);
   const DateRange today = dashboardTodayRange(now);
   DashboardFigures figures;
+  figures.recentInvoices = repository.loadNewestReportInvoices(kRecentInvoiceLimit);
   QCoro::Task<DashboardReport> monthReport = repository.loadDashboardReportApart(month.start, month.end);
   if (monthReport.isReady()) {
     // Read at once from a ready cache: today's at the next turn, so neither step holds

@@ -87,7 +87,7 @@ QString relativeActivityTime(const DateTime& time, const DateTime& now) {
 
 QList<ActivityRow> activityRows(const DashboardFigures& figures, const DateTime& now) {
   QList<ActivityRow> rows;
-  QList<ReportInvoiceRow> recent = figures.month.recentInvoices;
+  QList<ReportInvoiceRow> recent = figures.recentInvoices;
   std::stable_sort(recent.begin(), recent.end(), [](const ReportInvoiceRow& a, const ReportInvoiceRow& b) {
     return a.date.microsecondsSinceEpoch() > b.date.microsecondsSinceEpoch();
   });

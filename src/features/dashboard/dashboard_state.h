@@ -22,13 +22,14 @@ inline constexpr QRgb amber = 0xFFD97706;
 inline constexpr QRgb grey = 0xFF64748B;
 }  // namespace DashboardColors
 
-// What one visit of the home screen loads: the current month's report (its
-// "month" figures and the recent invoices) and today's (the day's count and sales).
-// Both are real counts of their ranges, so a busy day reads more than the 8 rows the
-// report lists.
+// What one visit of the home screen loads: the current month's report (its "month"
+// figures), today's (the day's count and sales) and the newest invoices whatever their
+// month, so the recent activity on the 1st still shows yesterday's sales. Both reports
+// are real counts of their ranges, so a busy day reads more than the 8 rows a report lists.
 struct DashboardFigures {
   DashboardReport month;
   DashboardReport today;
+  QList<ReportInvoiceRow> recentInvoices;  // at most 8, newest first
 
   double todaySales() const { return today.totalSales; }
   qint64 todayInvoiceCount() const { return today.invoiceCount; }

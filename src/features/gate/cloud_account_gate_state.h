@@ -90,6 +90,10 @@ class CloudAccountGateState final : public QObject {
   QCoro::Task<> startDeviceRecovery();
   QCoro::Task<> completeDeviceRecovery();
 
+  // Shows a message on the error line, as a refused action does (the root's word on a
+  // failed device reset).
+  void setError(QString message);
+
   // Puts the gate on a step with sample values, for drawing the screens only.
   void showSample(AuthGateStep step, std::optional<QString> error = std::nullopt);
 
@@ -116,7 +120,6 @@ class CloudAccountGateState final : public QObject {
   void startResendTimer(DateTime resendAt);
   void resendTick();
   void stopResendTimer();
-  void setError(QString message);
   QString baseUrl() const;
 
   OfflineRepository& repository_;

@@ -36,8 +36,10 @@ QString HardwareWorkspaceState::queueRowSubtitle(const PrintQueueRow& row) {
     case LocalSyncStatus::failed: status = QStringLiteral("Failed"); break;
     default: status = QStringLiteral("Pending"); break;
   }
-  return row.printerName + QStringLiteral(" - ") + status + QStringLiteral(" - attempts ") +
-         QString::number(row.retryCount);
+  QString text = row.printerName + QStringLiteral(" - ") + status + QStringLiteral(" - attempts ") +
+                 QString::number(row.retryCount);
+  if (row.errorMessage && !row.errorMessage->isEmpty()) text += QStringLiteral(" - ") + *row.errorMessage;
+  return text;
 }
 
 QString HardwareWorkspaceState::queueRowTime(const PrintQueueRow& row) {

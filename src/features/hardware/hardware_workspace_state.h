@@ -22,7 +22,8 @@ class HardwareWorkspaceState {
   static HardwareScannerMode scannerModeFromName(const QString& name);
   // The slider's value moved to its nearest stop.
   static int snapPaperWidth(double sliderValue);
-  // "Counter printer - Pending - attempts 0".
+  // "Counter printer - Pending - attempts 0"; a job that keeps why it failed adds " - "
+  // and the reason, as the invoice preview's print jobs do.
   static QString queueRowSubtitle(const PrintQueueRow& row);
   // The last attempt's local time, or the creation time when never attempted: "HH:mm".
   static QString queueRowTime(const PrintQueueRow& row);

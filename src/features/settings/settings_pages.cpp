@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -20,6 +21,7 @@
 #include "app/kit/sv_input.h"
 #include "app/kit/sv_select_input.h"
 #include "app/settings_kit/settings_kit.h"
+#include "app/toolkit/beside_or_below.h"
 #include "app/toolkit/file_dialogs.h"
 #include "app/toolkit/flow_layout.h"
 #include "app/toolkit/snack_bar_host.h"
@@ -64,27 +66,6 @@ QWidget* rightAligned(QWidget* widget) {
 QLabel* plainLabel(const QString& text, int pixelSize, const QString& color, bool medium = false) {
   return settingsLabel(text, pixelSize, color, medium ? QFont::Medium : QFont::Normal);
 }
-
-// A row of widgets that stands them one under the other while narrower than `width`,
-// so a field keeps room for its label on a phone-sized window.
-class BesideOrBelow final : public QWidget {
- public:
-  BesideOrBelow(int width, QWidget* parent) : QWidget(parent), width_(width) {
-    row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    row_->setContentsMargins(0, 0, 0, 0);
-  }
-  QBoxLayout* row() const { return row_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    row_->setDirection(width() >= width_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-  }
-
- private:
-  int width_;
-  QBoxLayout* row_;
-};
 
 // A form field's box in a flow: as wide as the form wants it where there is room,
 // narrower on a small window instead of pushing the page past the window's edge.
@@ -277,17 +258,27 @@ void BusinessSettingsPage::showProgress() {
   auto* flow = new FlowLayout(chips, 8, 8);
   for (const QString& item : kCompletionItems) {
     const bool done = !completion.missing.contains(item);
-    auto* chip = new QLabel(
-        QStringLiteral("%1 %2").arg(MaterialIcon::glyph(done ? QStringLiteral("check_circle")
-                                                             : QStringLiteral("radio_button_unchecked")),
-                                    item),
-        chips);
-    chip->setTextFormat(Qt::PlainText);
-    chip->setText(item);
-    chip->setStyleSheet(done ? QStringLiteral("background: #DCFCE7; color: #15803D; border-radius: 12px; "
-                                              "padding: 4px 10px;")
-                             : QStringLiteral("background: #F1F5F9; color: #475569; border-radius: 12px; "
-                                              "padding: 4px 10px;"));
+    // The icon is drawn in its own font beside the text: one label would show the
+    // glyph's code point in the text font.
+    const QColor ink = done ? QColor(0x15, 0x80, 0x3D) : QColor(0x47, 0x55, 0x69);
+    auto* chip = new QFrame(chips);
+    chip->setObjectName(QStringLiteral("progressChip"));
+    chip->setStyleSheet(done ? QStringLiteral("#progressChip { background: #DCFCE7; border-radius: 12px; }")
+                             : QStringLiteral("#progressChip { background: #F1F5F9; border-radius: 12px; }"));
+    auto* chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(8, 4, 10, 4);
+    chipRow->setSpacing(4);
+    QLabel* icon = MaterialIcon::label(
+        done ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 16, ink, chip);
+    icon->setObjectName(QStringLiteral("progressChipIcon"));
+    icon->setProperty("iconName",
+                      done ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"));
+    chipRow->addWidget(icon);
+    auto* text = new QLabel(item, chip);
+    text->setObjectName(QStringLiteral("progressChipText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name()));
+    chipRow->addWidget(text);
     chip->setProperty("complete", done);
     flow->addWidget(chip);
   }
@@ -427,30 +418,47 @@ QWidget* InvoicePaymentSettingsPage::assetEditor(bool logo) {
                                    : QStringLiteral("Used on invoice and payment documents."),
                               13, QStringLiteral("#64748B")));
   head->addLayout(texts, 1);
-  if (!field.trimmed().isEmpty()) {
-    auto* remove = new SVButton(svT(this, QStringLiteral("Remove")),
-                                [this, &field] {
-                                  field.clear();
-                                  QMetaObject::invokeMethod(
-                                      this, [this] { rebuild(); }, Qt::QueuedConnection);
-                                },
-                                {.variant = SVButtonVariant::ghost, .icon = QStringLiteral("delete")});
-    remove->setObjectName(logo ? QStringLiteral("removeLogo") : QStringLiteral("removeSignature"));
-    head->addWidget(remove);
-  }
+  auto* remove = new SVButton(svT(this, QStringLiteral("Remove")),
+                              [this, &field] {
+                                field.clear();
+                                QMetaObject::invokeMethod(
+                                    this, [this] { rebuild(); }, Qt::QueuedConnection);
+                              },
+                              {.variant = SVButtonVariant::ghost, .icon = QStringLiteral("delete")});
+  remove->setObjectName(logo ? QStringLiteral("removeLogo") : QStringLiteral("removeSignature"));
+  remove->setVisible(!field.trimmed().isEmpty());
+  head->addWidget(remove);
   column->addLayout(head);
+  // The preview and the Remove button follow every change of the text in place: the
+  // field keeps its cursor while a path is typed or pasted.
+  auto* previewSlot = new QWidget(content);
+  auto* previewColumn = new QVBoxLayout(previewSlot);
+  previewColumn->setContentsMargins(0, 0, 0, 0);
+  const QString previewName = logo ? QStringLiteral("logoPreview") : QStringLiteral("signaturePreview");
+  const auto showPreview = [this, previewSlot, previewColumn, previewName, remove](const QString& text) {
+    while (QLayoutItem* item = previewColumn->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    const bool shown = !text.trimmed().isEmpty();
+    remove->setVisible(shown);
+    previewSlot->setVisible(shown);
+    if (!shown) return;
+    auto* preview = new BusinessImagePreview(
+        text, QSize(280, 96),
+        svT(this, QStringLiteral("Preview unavailable. Save will still keep the path.")), previewSlot);
+    preview->setObjectName(previewName);
+    previewColumn->addWidget(preview);
+  };
   auto* rowHolder = new BesideOrBelow(520, content);
   QBoxLayout* row = rowHolder->row();
   SVInputOptions options;
   options.text = field;
   options.label = svT(this, title + QStringLiteral(" image path or URL"));
   options.help = svT(this, QStringLiteral("Choose local JPG, PNG, or WebP up to 5MB."));
-  // The preview follows the text once typing pauses on a new page build.
-  options.onChanged = [&field](const QString& text) { field = text; };
-  // Queued: the field is still inside its key handler when Enter arrives.
-  options.onSubmitted = [this](const QString&) {
-    QMetaObject::invokeMethod(
-        this, [this] { rebuild(); }, Qt::QueuedConnection);
+  options.onChanged = [&field, showPreview](const QString& text) {
+    field = text;
+    showPreview(text);
   };
   auto* input = new SVInput(options, rowHolder);
   input->setObjectName(logo ? QStringLiteral("logoField") : QStringLiteral("signatureField"));
@@ -461,13 +469,8 @@ QWidget* InvoicePaymentSettingsPage::assetEditor(bool logo) {
   choose->setObjectName(logo ? QStringLiteral("chooseLogo") : QStringLiteral("chooseSignature"));
   row->addWidget(choose, 0, Qt::AlignTop | Qt::AlignLeft);
   column->addWidget(rowHolder);
-  if (!field.trimmed().isEmpty()) {
-    auto* preview = new BusinessImagePreview(
-        field, QSize(280, 96), QStringLiteral("Preview unavailable. Save will still keep the path."),
-        content);
-    preview->setObjectName(logo ? QStringLiteral("logoPreview") : QStringLiteral("signaturePreview"));
-    column->addWidget(preview);
-  }
+  column->addWidget(previewSlot);
+  showPreview(field);
   return new SVCard(content, {.variant = SVCardVariant::compact});
 }
 
@@ -726,11 +729,17 @@ QCoro::Task<CloudNotificationPreferences> NotificationSettingsPage::fetch() {
   if (!snapshot || !snapshot->cloudSession.isConnected || context_.cloudClient == nullptr)
     throw std::runtime_error("Cloud sync is not connected.");
   CloudSyncGateway* client = context_.cloudClient;
-  LocalCloudSession session = co_await context_.sessionManager.restoreSecureSession(snapshot->cloudSession);
+  QPointer<NotificationSettingsPage> self(this);
+  QCoro::Task<LocalCloudSession> restoring =
+      context_.sessionManager.restoreSecureSession(snapshot->cloudSession);
+  LocalCloudSession session = co_await restoring;
   if (!session.isConnected || session.authCookie.isEmpty())
     throw std::runtime_error("Cloud sync is not connected.");
+  // A page closed while secure storage answered asks the cloud for nothing.
+  if (!self) co_return CloudNotificationPreferences{};
   session_ = session;
-  co_return co_await client->fetchNotificationPreferences(session);
+  QCoro::Task<CloudNotificationPreferences> fetching = client->fetchNotificationPreferences(session);
+  co_return co_await fetching;
 }
 
 void NotificationSettingsPage::showUnavailable() {

@@ -1,5 +1,6 @@
 #include "features/stock/import_preview_dialog.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,12 +8,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/i18n/language_scope.h"
 #include "app/kit/material_icon.h"
 #include "app/kit/pos_theme.h"
 #include "app/kit/storvella_responsive.h"
 #include "app/kit/sv_button.h"
 #include "app/kit/sv_select_input.h"
+#include "app/toolkit/beside_or_below.h"
 #include "core/support/format_routines.h"
 
 namespace {
@@ -51,6 +55,22 @@ QLabel* fixedLabel(const QString& text, int width, QWidget* parent, QRgb colour 
       QStringLiteral("color: %1; %2")
           .arg(QColor::fromRgba(colour).name(), bold ? QStringLiteral("font-weight: 600;") : QString()));
   return label;
+}
+
+// Wide enough for the longest of its choices ("Update Existing", "Food & Beverage"), and
+// never narrower than `least`: the frame's own room around the field plus that text. The
+// width depends on the choices only, so the columns of all rows line up.
+constexpr int kStatusMinimumWidth = 180;
+
+int selectWidth(SVSelectInput* select, int least) {
+  select->ensurePolished();
+  QComboBox* combo = select->comboBox();
+  combo->ensurePolished();
+  int longest = 0;
+  for (int i = 0; i < combo->count(); ++i)
+    longest = std::max(longest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+  const int frame = select->sizeHint().width() - combo->sizeHint().width();
+  return std::max(least, frame + longest + combo->fontMetrics().averageCharWidth());
 }
 
 // At most two lines: the text starts at the top so the cut falls between lines.
@@ -179,7 +199,9 @@ void ImportPreviewDialog::rebuild() {
     }
   }
   listLayout->addStretch();
-  if (!mobile) list->setMinimumWidth(1080);
+  // 1080 wide, or wider when the selects and the reasons need it: the rows never squeeze
+  // their columns over each other, the list scrolls sideways instead.
+  if (!mobile) list->setMinimumWidth(std::max(1080, listLayout->minimumSize().width()));
   scroll->setWidget(list);
   layout->addWidget(scroll);
   qobject_cast<QVBoxLayout*>(layout)->setStretch(layout->count() - 1, 1);
@@ -196,7 +218,7 @@ QWidget* ImportPreviewDialog::metricChip(const QString& label, qsizetype value, 
   return chip;
 }
 
-QWidget* ImportPreviewDialog::categorySelect(qsizetype index, QWidget* parent) {
+SVSelectInput* ImportPreviewDialog::categorySelect(qsizetype index, QWidget* parent) {
   const InventoryImportItem& item = plan_.items.at(index);
   QList<QVariant> values;
   for (const QString& category : categories_) values << category;
@@ -214,7 +236,7 @@ QWidget* ImportPreviewDialog::categorySelect(qsizetype index, QWidget* parent) {
   return select;
 }
 
-QWidget* ImportPreviewDialog::actionSelect(qsizetype index, QWidget* parent) {
+SVSelectInput* ImportPreviewDialog::actionSelect(qsizetype index, QWidget* parent) {
   const InventoryImportItem& item = plan_.items.at(index);
   const QList<QVariant> values{int(InventoryImportAction::updateExisting), int(InventoryImportAction::skip),
                                int(InventoryImportAction::createNew)};
@@ -245,11 +267,11 @@ QWidget* ImportPreviewDialog::previewRow(qsizetype index, QWidget* parent) {
   auto* name = fixedLabel(item.draft.name, 170, row, PosColors::heading, true, true);
   limitToTwoLines(name);
   layout->addWidget(name);
-  QWidget* category = categorySelect(index, row);
-  category->setFixedWidth(150);
+  SVSelectInput* category = categorySelect(index, row);
+  category->setFixedWidth(selectWidth(category, 150));
   layout->addWidget(category);
-  QWidget* action = actionSelect(index, row);
-  action->setFixedWidth(150);
+  SVSelectInput* action = actionSelect(index, row);
+  action->setFixedWidth(selectWidth(action, 150));
   layout->addWidget(action);
   layout->addWidget(fixedLabel(item.draft.sku, 86, row));
   layout->addWidget(fixedLabel(item.draft.barcode, 110, row));
@@ -258,7 +280,10 @@ QWidget* ImportPreviewDialog::previewRow(qsizetype index, QWidget* parent) {
   auto* status = fixedLabel(item.error.value_or(importStatusText(item)), 0, row,
                             item.error ? PosColors::error : PosColors::mutedText, false, true);
   status->setObjectName(QStringLiteral("importStatus-%1").arg(item.rowNumber));
-  limitToTwoLines(status);
+  // A refusal is read to its end: the row grows instead of cutting it, and the column
+  // keeps room for a few words a line (the list scrolls sideways past the window).
+  status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  status->setMinimumWidth(kStatusMinimumWidth);
   layout->addWidget(status, 1);
   return row;
 }
@@ -299,10 +324,14 @@ QWidget* ImportPreviewDialog::previewCard(qsizetype index, QWidget* parent) {
                               0, card, PosColors::mutedText));
   facts->addStretch();
   layout->addLayout(facts);
-  auto* selects = new QHBoxLayout();
-  selects->addWidget(categorySelect(index, card), 1);
-  selects->addWidget(actionSelect(index, card), 1);
-  layout->addLayout(selects);
+  // Side by side while both fit their longest choice, else one under the other.
+  SVSelectInput* category = categorySelect(index, card);
+  SVSelectInput* action = actionSelect(index, card);
+  auto* selects = new BesideOrBelow(selectWidth(category, 0) + selectWidth(action, 0) + 8, card);
+  selects->row()->setSpacing(8);
+  selects->row()->addWidget(category, 1);
+  selects->row()->addWidget(action, 1);
+  layout->addWidget(selects);
 
   QString statusText = item.error.value_or(importStatusText(item));
   if (statusText.isEmpty()) statusText = QStringLiteral("Ready to import");

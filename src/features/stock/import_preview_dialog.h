@@ -7,6 +7,7 @@
 
 class QVBoxLayout;
 class SVButton;
+class SVSelectInput;
 
 // The status text of one planned row: its duplicate matches, else the note that its
 // category was mapped, else nothing.
@@ -30,8 +31,8 @@ class ImportPreviewDialog final : public QDialog {
   QWidget* metricChip(const QString& label, qsizetype value, QWidget* parent);
   QWidget* previewRow(qsizetype index, QWidget* parent);
   QWidget* previewCard(qsizetype index, QWidget* parent);
-  QWidget* categorySelect(qsizetype index, QWidget* parent);
-  QWidget* actionSelect(qsizetype index, QWidget* parent);
+  SVSelectInput* categorySelect(qsizetype index, QWidget* parent);
+  SVSelectInput* actionSelect(qsizetype index, QWidget* parent);
 
   InventoryImportPlan plan_;
   QStringList categories_;

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/i18n/language_scope.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/material_icon.h"
@@ -133,6 +135,37 @@ QLabel* makeStockStatusChip(const StockListItem& item, QWidget* parent) {
   return chip;
 }
 
+namespace {
+
+// Qt keeps a popup on the screen only: in a window narrower than the screen the menu of
+// the last column would hang past the window's right edge. This one opens inside the
+// button's window, moved left, and above the button when it would pass the bottom.
+class WindowBoundMenu final : public QMenu {
+ public:
+  explicit WindowBoundMenu(QWidget* anchor) : QMenu(anchor), anchor_(anchor) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMenu::showEvent(event);
+    const QWidget* window = anchor_->window();
+    const QRect bounds(window->mapToGlobal(QPoint(0, 0)), window->size());
+    QRect placed = geometry();
+    if (placed.right() > bounds.right()) placed.moveRight(bounds.right());
+    if (placed.left() < bounds.left()) placed.moveLeft(bounds.left());
+    if (placed.bottom() > bounds.bottom()) {
+      const int above = anchor_->mapToGlobal(QPoint(0, 0)).y() - placed.height();
+      placed.moveTop(above >= bounds.top() ? above
+                                           : std::max(bounds.top(), bounds.bottom() - placed.height()));
+    }
+    if (placed.topLeft() != pos()) move(placed.topLeft());
+  }
+
+ private:
+  QWidget* anchor_;
+};
+
+}  // namespace
+
 QToolButton* makeStockActionMenu(const StockListItem& item, bool compact, const StockActionHandler& onAction,
                                  QWidget* parent) {
   auto* button = new QToolButton(parent);
@@ -147,7 +180,7 @@ QToolButton* makeStockActionMenu(const StockListItem& item, bool compact, const 
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setText(svT(parent, QStringLiteral("Actions")));
   }
-  auto* menu = new QMenu(button);
+  auto* menu = new WindowBoundMenu(button);
   for (const StockAction action : stock_rules::actions()) {
     QAction* entry = menu->addAction(cachedIcon(stock_rules::actionIcon(action)),
                                      svT(parent, stock_rules::actionLabel(action)));

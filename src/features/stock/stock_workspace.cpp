@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +31,7 @@
 #include "core/offline/offline_repository.h"
 #include "core/stock/inventory_import_export_service.h"
 #include "core/storage/image_asset_files.h"
+#include "core/storage/whole_file_writer.h"
 #include "core/support/user_message.h"
 #include "core/values/clock.h"
 #include "core/values/state_error.h"
@@ -610,11 +610,12 @@ QFuture<Apart<T>> runApart(F work) {
   });
 }
 
-void writeWholeFile(const QString& path, const QByteArray& bytes) {
+void saveExportFile(const QString& path, const QByteArray& bytes) {
   // Written beside the target and renamed over it, so a failed save leaves any old file whole.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw StateError(QStringLiteral("The file could not be saved: ") + file.errorString());
+  try {
+    writeWholeFile(path, bytes);
+  } catch (const FileWriteError& error) {
+    throw StateError(QStringLiteral("The file could not be saved: ") + error.reason());
   }
 }
 
@@ -734,7 +735,7 @@ QCoro::Task<void> StockWorkspace::saveInventoryFile(const std::function<QByteArr
   // Building and writing 50,000 products takes long enough to freeze the window.
   const QString target = *path;
   QFuture<Apart<bool>> saving = runApart<bool>([build, target] {
-    writeWholeFile(target, build());
+    saveExportFile(target, build());
     return true;
   });
   const Apart<bool> saved = co_await saving;

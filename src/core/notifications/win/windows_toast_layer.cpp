@@ -2,10 +2,16 @@
 
 #ifdef _WIN32
 
-#include <inspectable.h>
-#include <roapi.h>
-#include <shobjidl.h>
+// windows.h first: the other Win32 headers rely on its definitions.
 #include <windows.h>
+
+#include <inspectable.h>
+#include <objbase.h>
+#include <propkey.h>
+#include <propvarutil.h>
+#include <roapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 #include <winstring.h>
 
 namespace windows_toast {
@@ -84,6 +90,10 @@ class Ref {
   T* value_ = nullptr;
 };
 
+// System.AppUserModel.ToastActivatorCLSID; older SDK headers lack it.
+constexpr PROPERTYKEY kToastActivatorClsid = {
+    {0x9f4c2855, 0x9f79, 0x4b39, {0xa8, 0xd0, 0xe1, 0xd4, 0x2d, 0xe1, 0xd5, 0xf3}}, 26};
+
 bool fail(std::wstring* error, const wchar_t* step, HRESULT result) {
   if (error) {
     wchar_t code[16];
@@ -118,6 +128,72 @@ bool initialize(const std::wstring& appUserModelId, std::wstring* error) {
   const HRESULT named = SetCurrentProcessExplicitAppUserModelID(appUserModelId.c_str());
   if (FAILED(named)) return fail(error, L"SetCurrentProcessExplicitAppUserModelID", named);
   return true;
+}
+
+bool available(std::wstring* why) {
+  HString managerClass(L"Windows.UI.Notifications.ToastNotificationManager");
+  if (!managerClass.ok()) return fail(why, L"WindowsCreateString", E_OUTOFMEMORY);
+  Ref<IToastNotificationManagerStatics> manager;
+  const HRESULT result =
+      RoGetActivationFactory(managerClass.get(), iidToastNotificationManagerStatics, manager.outVoid());
+  if (FAILED(result)) return fail(why, L"ToastNotificationManager", result);
+  return true;
+}
+
+std::wstring shortcutPath(const Identity& identity) {
+  std::wstring folder = identity.shortcutFolder;
+  if (folder.empty()) {
+    PWSTR programs = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Programs, 0, nullptr, &programs))) folder = programs;
+    CoTaskMemFree(programs);
+  }
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  return folder + identity.displayName + L".lnk";
+}
+
+ShortcutResult ensureShortcut(const Identity& identity, const std::wstring& target, std::wstring* error) {
+  const std::wstring path = shortcutPath(identity);
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return ShortcutResult::existed;
+  CLSID activator{};
+  HRESULT result = CLSIDFromString(identity.activatorClsid.c_str(), &activator);
+  if (FAILED(result)) return fail(error, L"CLSIDFromString", result), ShortcutResult::failed;
+
+  Ref<IShellLinkW> link;
+  result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.outVoid());
+  if (FAILED(result)) return fail(error, L"ShellLink", result), ShortcutResult::failed;
+  link->SetPath(target.c_str());
+  Ref<IPropertyStore> properties;
+  result = link->QueryInterface(IID_IPropertyStore, properties.outVoid());
+  if (FAILED(result)) return fail(error, L"IPropertyStore", result), ShortcutResult::failed;
+
+  PROPVARIANT id;
+  PropVariantInit(&id);
+  id.vt = VT_LPWSTR;
+  id.pwszVal = static_cast<LPWSTR>(CoTaskMemAlloc((identity.appUserModelId.size() + 1) * sizeof(wchar_t)));
+  if (id.pwszVal == nullptr) return fail(error, L"CoTaskMemAlloc", E_OUTOFMEMORY), ShortcutResult::failed;
+  wcscpy(id.pwszVal, identity.appUserModelId.c_str());
+  result = properties->SetValue(PKEY_AppUserModel_ID, id);
+  PropVariantClear(&id);
+  if (FAILED(result)) return fail(error, L"AppUserModel.ID", result), ShortcutResult::failed;
+
+  PROPVARIANT clsid;
+  PropVariantInit(&clsid);
+  clsid.vt = VT_CLSID;
+  clsid.puuid = static_cast<CLSID*>(CoTaskMemAlloc(sizeof(CLSID)));
+  if (clsid.puuid == nullptr) return fail(error, L"CoTaskMemAlloc", E_OUTOFMEMORY), ShortcutResult::failed;
+  *clsid.puuid = activator;
+  result = properties->SetValue(kToastActivatorClsid, clsid);
+  PropVariantClear(&clsid);
+  if (FAILED(result)) return fail(error, L"AppUserModel.ToastActivatorCLSID", result), ShortcutResult::failed;
+  result = properties->Commit();
+  if (FAILED(result)) return fail(error, L"IPropertyStore::Commit", result), ShortcutResult::failed;
+
+  Ref<IPersistFile> file;
+  result = link->QueryInterface(IID_IPersistFile, file.outVoid());
+  if (FAILED(result)) return fail(error, L"IPersistFile", result), ShortcutResult::failed;
+  result = file->Save(path.c_str(), TRUE);
+  if (FAILED(result)) return fail(error, L"IPersistFile::Save", result), ShortcutResult::failed;
+  return ShortcutResult::created;
 }
 
 std::wstring toastXml(const Toast& toast) {
@@ -182,6 +258,35 @@ bool show(const std::wstring& appUserModelId, const Toast& toast, std::wstring* 
   result = notifier->Show(toastInterface.get());
   if (FAILED(result)) return fail(error, L"Show", result);
   return true;
+}
+
+Service::Service(std::function<void(const std::wstring&)> report) : report_(std::move(report)) {}
+
+bool Service::checkAvailable() {
+  if (available_ < 0) {
+    std::wstring why;
+    available_ = available(&why) ? 1 : 0;
+    if (!available_ && report_) report_(L"Windows toast notifications are not available: " + why);
+  }
+  return available_ == 1;
+}
+
+bool Service::initialize(const Identity& identity, std::wstring* error) {
+  if (!windows_toast::initialize(identity.appUserModelId, error)) return false;
+  appUserModelId_ = identity.appUserModelId;
+  // A long path cannot be named in a shortcut: 32,767 characters is the system's limit.
+  std::wstring program(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+  if (length == 0 || length == program.size()) return fail(error, L"GetModuleFileNameW", E_FAIL);
+  program.resize(length);
+  if (ensureShortcut(identity, program, error) == ShortcutResult::failed) return false;
+  checkAvailable();
+  return true;
+}
+
+Service::Result Service::show(const Toast& toast, std::wstring* error) {
+  if (!checkAvailable()) return Result::unavailable;
+  return windows_toast::show(appUserModelId_, toast, error) ? Result::shown : Result::failed;
 }
 
 }  // namespace windows_toast

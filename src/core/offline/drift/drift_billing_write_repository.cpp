@@ -1,8 +1,6 @@
 #include "core/offline/drift/drift_billing_write_repository.h"
 
-#include <QByteArray>
-#include <QSet>
-
+#include "core/offline/drift/drift_free_ids.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
@@ -11,13 +9,17 @@
 
 namespace {
 
-constexpr const char* selectStockEntryExistsSql = "SELECT 1 FROM pos_stock_ledger WHERE local_id = ?";
-
-// The text-highest number of one prefix, as a range of the unique number index.
-constexpr const char* selectHighestNumberSql =
-    "SELECT invoice_number FROM pos_invoices "
-    "WHERE invoice_number >= ? AND invoice_number < ? "
-    "ORDER BY invoice_number DESC LIMIT 1";
+// The highest serial of one series, read from the top of the series index (the index's
+// expressions, repeated here word for word so that SQLite matches them): every spelling
+// of the prefix that differs only in the case of ASCII letters counts, and the serials
+// compare by number, so 1000000 comes after 999999.
+const std::string& selectHighestSerialSql() {
+  using namespace storvella_schema;
+  static const std::string sql = std::string("SELECT ") + invoiceSerialSql + " FROM pos_invoices WHERE " +
+                                 invoiceSeriesSql + " = upper(?) ORDER BY " + invoiceSerialSql +
+                                 " DESC LIMIT 1";
+  return sql;
+}
 
 constexpr const char* selectNumberExistsSql = "SELECT 1 FROM pos_invoices WHERE invoice_number = ?";
 
@@ -26,30 +28,6 @@ QString invoiceNumberPrefix(const QString& counterCode, const DateTime& time) {
 }
 
 QString formatSerial(qint64 serial) { return QString::number(serial).rightJustified(6, QLatin1Char('0')); }
-
-// Every spelling of the prefix that differs only in the case of ASCII letters: the
-// numbers a case-blind match of the prefix would find.
-QStringList caseVariants(const QString& prefix) {
-  QStringList variants{prefix};
-  for (qsizetype i = 0; i < prefix.size(); ++i) {
-    const QChar c = prefix[i];
-    if (c.unicode() >= 0x80 || !c.isLetter()) continue;
-    const qsizetype count = variants.size();
-    for (qsizetype v = 0; v < count; ++v) {
-      QString flipped = variants[v];
-      flipped[i] = c.isUpper() ? c.toLower() : c.toUpper();
-      variants.append(flipped);
-    }
-  }
-  return variants;
-}
-
-// The serial after the prefix; text that is not a whole number counts as 0.
-qint64 serialOf(const QString& number, qsizetype prefixLength) {
-  bool ok = false;
-  const qint64 serial = number.mid(prefixLength).toLongLong(&ok);
-  return ok && serial > 0 ? serial : 0;
-}
 
 template <class Record, class Rows>
 void insertAfter(const Table<Rows>& table, const QList<Record>& records, qsizetype alreadyStored) {
@@ -94,19 +72,35 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
   validateInvoiceInput(input, working);
   const LocalCustomer customer = findInvoiceCustomer(working, input.customerLocalId);
   const InvoiceTotals totals = calculateInvoiceTotals(input);
-  const QString invoiceLocalId = offlineId(QStringLiteral("inv"), now);
   const QString invoiceNumber = nextInvoiceNumber(stored, now);
   const QHash<QString, LocalProduct> productsById = productsByLocalId(working.products);
 
-  const InvoiceStockMutation stock =
-      applyInvoiceStockMutation(input.lines, now, working.products, positions, working.stockLedger);
-  const LocalInvoice invoice =
-      buildLocalInvoice(customer.localId, input, invoiceLocalId, invoiceNumber, now, totals);
-  const QList<LocalInvoiceItem> items = buildLocalInvoiceItems(input, invoiceLocalId, now);
-  const InvoicePaymentMutation payment =
-      applyInvoicePaymentMutation(input, invoiceLocalId, now, customer, working, totals);
-  const LocalSyncQueueItem queueItem = buildInvoiceSyncQueueItem(input, invoiceLocalId, invoiceNumber, now,
-                                                                 productsById, customer, stored, totals);
+  // Every record of the sale takes its id from one time: the first, from now on, at
+  // which none of them is taken by an earlier sale.
+  QString invoiceLocalId;
+  InvoiceStockMutation stock;
+  LocalInvoice invoice;
+  QList<LocalInvoiceItem> items;
+  InvoicePaymentMutation payment;
+  LocalSyncQueueItem queueItem;
+  drift_ids::firstFreeTime(database_, now, [&](const DateTime& t) {
+    invoiceLocalId = offlineId(QStringLiteral("inv"), t);
+    stock = applyInvoiceStockMutation(input.lines, t, working.products, positions, working.stockLedger);
+    invoice = buildLocalInvoice(customer.localId, input, invoiceLocalId, invoiceNumber, t, totals);
+    items = buildLocalInvoiceItems(input, invoiceLocalId, t);
+    payment = applyInvoicePaymentMutation(input, invoiceLocalId, t, customer, working, totals);
+    queueItem = buildInvoiceSyncQueueItem(input, invoiceLocalId, invoiceNumber, t, productsById, customer,
+                                          stored, totals);
+    QList<drift_ids::NewRow> rows{{"pos_invoices", invoiceLocalId}, {"pos_sync_queue", queueItem.localId}};
+    for (const LocalInvoiceItem& item : items) rows.append({"pos_invoice_items", item.localId});
+    for (qsizetype i = working.stockLedger.size(); i < stock.stockLedger.size(); ++i)
+      rows.append({"pos_stock_ledger", stock.stockLedger[i].localId});
+    for (qsizetype i = working.payments.size(); i < payment.payments.size(); ++i)
+      rows.append({"pos_payments", payment.payments[i].localId});
+    for (qsizetype i = working.creditLedger.size(); i < payment.creditLedger.size(); ++i)
+      rows.append({"pos_credit_ledger", payment.creditLedger[i].localId});
+    return rows;
+  });
 
   database_.transaction([&] {
     for (qsizetype i = 0; i < stock.products.size(); ++i) {
@@ -128,8 +122,7 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
     database_.posInvoices().insert(drift_mapping::valueSet(invoice));
     insertAfter(database_.posInvoiceItems(), items, 0);
     insertAfter(database_.posPayments(), payment.payments, working.payments.size());
-    insertAfter(database_.posStockLedger(), withFreeStockIds(stock.stockLedger, working.stockLedger.size()),
-                working.stockLedger.size());
+    insertAfter(database_.posStockLedger(), stock.stockLedger, working.stockLedger.size());
     insertAfter(database_.posCreditLedger(), payment.creditLedger, working.creditLedger.size());
     database_.posSyncQueue().insert(drift_mapping::valueSet(queueItem));
   });
@@ -139,11 +132,13 @@ CreateLocalInvoiceResult DriftBillingWriteRepository::createLocalInvoice(const C
 QString DriftBillingWriteRepository::nextInvoiceNumber(const OfflineDatabaseState& stored,
                                                        const DateTime& time) {
   const QString prefix = invoiceNumberPrefix(stored.deviceProfile.counterCode, time);
-  const qint64 highestByText = serialOf(highestNumberByText(prefix), prefix.size());
-  // Text order stops at 999999 (1000000 sorts before it), so the serials that follow
-  // the text-highest one are found by their numbers: doubling, then halving, over the
-  // unique index. The result is one past the last serial of that run and never taken.
-  qint64 last = highestByText;
+  const SqlValue highest = database_.queryValue(selectHighestSerialSql(), {prefix});
+  const qint64* serial = std::get_if<qint64>(&highest);
+  // A number of another spelling of the prefix, or one with leading zeros past six
+  // digits, may still stand where the next one would: the serials that follow are found
+  // by their numbers, doubling, then halving, over the unique index. The result is one
+  // past the last serial of that run and never taken.
+  qint64 last = serial != nullptr && *serial > 0 ? *serial : 0;
   if (!invoiceNumberExists(prefix + formatSerial(last + 1))) return prefix + formatSerial(last + 1);
   last += 1;
   qint64 step = 1;
@@ -159,35 +154,6 @@ QString DriftBillingWriteRepository::nextInvoiceNumber(const OfflineDatabaseStat
   return prefix + formatSerial(missing);
 }
 
-// The text-highest number under any case spelling of the prefix (empty when none). The
-// spellings' ranges are read together, a bounded number per statement.
-QString DriftBillingWriteRepository::highestNumberByText(const QString& prefix) {
-  constexpr qsizetype rangesPerStatement = 64;  // within SQLite's limit on compound selects
-  const QStringList variants = caseVariants(prefix);
-  QString highest;
-  QByteArray highestBytes;
-  for (qsizetype first = 0; first < variants.size(); first += rangesPerStatement) {
-    std::string sql = "SELECT max(number) FROM (";
-    SqlParams params;
-    for (qsizetype i = first; i < std::min(variants.size(), first + rangesPerStatement); ++i) {
-      if (i > first) sql += " UNION ALL ";
-      sql += std::string("SELECT (") + selectHighestNumberSql + ") AS number";
-      params.push_back(variants[i]);
-      params.push_back(variants[i].chopped(1) + QLatin1Char('.'));  // the prefix ends in "-"
-    }
-    sql += ")";
-    const SqlValue found = database_.queryValue(sql, params);
-    if (isSqlNull(found)) continue;
-    const QString number = std::get<QString>(found);
-    const QByteArray bytes = number.toUtf8();  // the index's byte order, as max() compares
-    if (highest.isNull() || bytes > highestBytes) {
-      highest = number;
-      highestBytes = bytes;
-    }
-  }
-  return highest;
-}
-
 bool DriftBillingWriteRepository::invoiceNumberExists(const QString& number) {
   return !isSqlNull(database_.queryValue(selectNumberExistsSql, {number}));
 }
@@ -196,25 +162,4 @@ qint64 DriftBillingWriteRepository::pendingSyncCount() { return drift_sync_queue
 
 qsizetype DriftBillingWriteRepository::productPosition(const LocalProduct& product) {
   return nameOrder_.position(product.name, product.localId);
-}
-
-// A ledger id is "stock-" and the sale's microseconds plus the product's place, so two
-// sales less than a catalogue's length of microseconds apart can reach the same number.
-// The later entry keeps the form and takes the next number that is free in the table
-// and in this sale.
-QList<LocalStockLedgerEntry> DriftBillingWriteRepository::withFreeStockIds(
-    QList<LocalStockLedgerEntry> entries, qsizetype alreadyStored) {
-  static const QString prefix = QStringLiteral("stock-");
-  QSet<QString> taken;
-  for (qsizetype i = alreadyStored; i < entries.size(); ++i) {
-    QString& id = entries[i].localId;
-    bool numbered = false;
-    qint64 number = id.startsWith(prefix) ? id.mid(prefix.size()).toLongLong(&numbered) : 0;
-    while (taken.contains(id) || !isSqlNull(database_.queryValue(selectStockEntryExistsSql, {id}))) {
-      if (!numbered) break;  // not a numbered id: stored as it is
-      id = prefix + QString::number(++number);
-    }
-    taken.insert(id);
-  }
-  return entries;
 }

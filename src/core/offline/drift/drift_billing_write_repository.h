@@ -38,10 +38,7 @@ class DriftBillingWriteRepository {
   qsizetype productPosition(const LocalProduct& product);
 
  private:
-  QString highestNumberByText(const QString& prefix);
   bool invoiceNumberExists(const QString& number);
-  QList<LocalStockLedgerEntry> withFreeStockIds(QList<LocalStockLedgerEntry> entries,
-                                                qsizetype alreadyStored);
 
   StorvellaDatabase& database_;
   const Clock& clock_;

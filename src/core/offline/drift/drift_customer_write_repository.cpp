@@ -1,5 +1,6 @@
 #include "core/offline/drift/drift_customer_write_repository.h"
 
+#include "core/offline/drift/drift_free_ids.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
@@ -23,6 +24,16 @@ OfflineDatabaseState workingState(const OfflineDatabaseState& stored, QList<Loca
   return working;
 }
 
+// The ledger entries and queue rows the rule appended, each a new row of its table.
+QList<drift_ids::NewRow> newRows(const OfflineDatabaseState& before, const OfflineDatabaseState& after) {
+  QList<drift_ids::NewRow> rows;
+  for (qsizetype i = before.creditLedger.size(); i < after.creditLedger.size(); ++i)
+    rows.append({"pos_credit_ledger", after.creditLedger[i].localId});
+  for (qsizetype i = before.syncQueue.size(); i < after.syncQueue.size(); ++i)
+    rows.append({"pos_sync_queue", after.syncQueue[i].localId});
+  return rows;
+}
+
 }  // namespace
 
 DriftCustomerWriteRepository::DriftCustomerWriteRepository(StorvellaDatabase& database, const Clock& clock)
@@ -33,10 +44,15 @@ CreateCustomerResult DriftCustomerWriteRepository::createCustomer(const CreateCu
   // Reading inside the transaction keeps the duplicate check and the write together.
   const CreateCustomerResult result = database_.transaction([&] {
     const OfflineDatabaseState working = workingState(stored, customersWithPhone(input.phone.trimmed()));
-    const CreateCustomerMutation mutation =
-        createCustomerUseCase_.execute(clock_.now().toLocal(), input, working);
-    writeChanges(working, mutation.state, mutation.result.customerLocalId);
-    return mutation.result;
+    std::optional<CreateCustomerMutation> mutation;
+    drift_ids::firstFreeTime(database_, clock_.now().toLocal(), [&](const DateTime& t) {
+      mutation = createCustomerUseCase_.execute(t, input, working);
+      QList<drift_ids::NewRow> rows = newRows(working, mutation->state);
+      rows.append({"pos_customers", mutation->result.customerLocalId});
+      return rows;
+    });
+    writeChanges(working, mutation->state, mutation->result.customerLocalId, CustomerRow::added);
+    return mutation->result;
   });
   return {result.customerLocalId, drift_sync_queue::pendingCount(database_)};
 }
@@ -45,10 +61,13 @@ RecordCustomerPaymentResult DriftCustomerWriteRepository::recordCustomerPayment(
     const RecordCustomerPaymentInput& input, const OfflineDatabaseState& stored) {
   const RecordCustomerPaymentResult result = database_.transaction([&] {
     const OfflineDatabaseState working = workingState(stored, customerById(input.customerLocalId));
-    const RecordCustomerPaymentMutation mutation =
-        recordCustomerPaymentUseCase_.execute(input, clock_.now().toLocal(), working);
-    writeChanges(working, mutation.state, mutation.result.customerLocalId);
-    return mutation.result;
+    std::optional<RecordCustomerPaymentMutation> mutation;
+    drift_ids::firstFreeTime(database_, clock_.now().toLocal(), [&](const DateTime& t) {
+      mutation = recordCustomerPaymentUseCase_.execute(input, t, working);
+      return newRows(working, mutation->state);
+    });
+    writeChanges(working, mutation->state, mutation->result.customerLocalId, CustomerRow::changed);
+    return mutation->result;
   });
   return {result.customerLocalId, result.outstandingBalance, drift_sync_queue::pendingCount(database_)};
 }
@@ -66,9 +85,13 @@ QList<LocalCustomer> DriftCustomerWriteRepository::customerById(const QString& l
 
 void DriftCustomerWriteRepository::writeChanges(const OfflineDatabaseState& before,
                                                 const OfflineDatabaseState& after,
-                                                const QString& customerLocalId) {
+                                                const QString& customerLocalId, CustomerRow customerRow) {
   for (const LocalCustomer& customer : after.customers) {
-    if (customer.localId == customerLocalId) {
+    if (customer.localId != customerLocalId) continue;
+    // A new customer is inserted, so it can never replace a stored one.
+    if (customerRow == CustomerRow::added) {
+      database_.posCustomers().insert(drift_mapping::valueSet(customer));
+    } else {
       database_.posCustomers().insertOrUpdate(drift_mapping::valueSet(customer));
     }
   }
@@ -76,6 +99,6 @@ void DriftCustomerWriteRepository::writeChanges(const OfflineDatabaseState& befo
     database_.posCreditLedger().insert(drift_mapping::valueSet(after.creditLedger[i]));
   }
   for (qsizetype i = before.syncQueue.size(); i < after.syncQueue.size(); ++i) {
-    drift_sync_queue::upsert(database_, after.syncQueue[i]);
+    drift_sync_queue::insert(database_, after.syncQueue[i]);
   }
 }

@@ -28,8 +28,9 @@ class DriftCustomerWriteRepository {
   QList<LocalCustomer> customerById(const QString& localId);
   // Writes what `after` adds to `before`: the changed customer, the new ledger entries
   // and the new queue rows.
+  enum class CustomerRow { added, changed };
   void writeChanges(const OfflineDatabaseState& before, const OfflineDatabaseState& after,
-                    const QString& customerLocalId);
+                    const QString& customerLocalId, CustomerRow customerRow);
 
   StorvellaDatabase& database_;
   const Clock& clock_;

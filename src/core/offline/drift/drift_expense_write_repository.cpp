@@ -1,5 +1,6 @@
 #include "core/offline/drift/drift_expense_write_repository.h"
 
+#include "core/offline/drift/drift_free_ids.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
@@ -27,14 +28,17 @@ AddExpenseResult DriftExpenseWriteRepository::addExpense(const AddExpenseInput& 
                                                          const OfflineDatabaseState& stored) {
   const ValidExpenseFields fields = validateExpenseInput(input.category, input.amount, input.paymentMethod,
                                                          input.vendorName, input.description);
-  const DateTime now = clock_.now().toLocal();
-  const LocalExpense expense = expenseOf(offlineId(QStringLiteral("exp"), now), fields, input.amount,
-                                         input.paymentMethod, input.expenseDate);
-  const LocalSyncQueueItem row =
-      syncQueueItem(stored.deviceProfile, expense.localId, now, createExpense, expensePayload(expense));
   database_.transaction([&] {
-    upsertExpense(expense);
-    drift_sync_queue::upsert(database_, row);
+    // A new expense never takes the id, nor the queue row, of one stored before.
+    QString id;
+    const DateTime now = drift_ids::firstFreeTime(database_, clock_.now().toLocal(), [&](const DateTime& t) {
+      id = offlineId(QStringLiteral("exp"), t);
+      return QList<drift_ids::NewRow>{{"pos_expenses", id}, {"pos_sync_queue", QStringLiteral("sync-") + id}};
+    });
+    const LocalExpense expense = expenseOf(id, fields, input.amount, input.paymentMethod, input.expenseDate);
+    database_.posExpenses().insert(drift_mapping::valueSet(expense));
+    drift_sync_queue::insert(database_, syncQueueItem(stored.deviceProfile, expense.localId, now,
+                                                      createExpense, expensePayload(expense)));
   });
   return {drift_sync_queue::pendingCount(database_)};
 }

@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "core/offline/drift/drift_barcode_lookup.h"
+#include "core/offline/drift/drift_free_ids.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/drift_sync_queue_rows.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/offline_helpers.h"
+#include "core/values/shop_limits.h"
 #include "core/values/state_error.h"
 
 namespace {
@@ -105,6 +107,8 @@ LocalSyncQueueItem productQueueItem(const LocalDeviceProfile& device, const Loca
   return syncQueueItem(device, product.localId, t, operationType, payload);
 }
 
+QString stockSyncId(const DateTime& t) { return offlineId(QStringLiteral("stock-sync"), t); }
+
 // Every adjustment is a queue row of its own, keyed by its time.
 LocalSyncQueueItem stockQueueItem(const LocalDeviceProfile& device, const QString& productLocalId,
                                   const DateTime& t, const DateTime& time, double change, double newStock,
@@ -114,8 +118,7 @@ LocalSyncQueueItem stockQueueItem(const LocalDeviceProfile& device, const QStrin
   payload["quantityChange"] = change;
   payload["currentStock"] = newStock;
   payload["reason"] = json::fromText(reason);
-  return syncQueueItem(device, offlineId(QStringLiteral("stock-sync"), t), time,
-                       QStringLiteral("adjust_stock"), payload);
+  return syncQueueItem(device, stockSyncId(t), time, QStringLiteral("adjust_stock"), payload);
 }
 
 // The first duplicate that names a stored product.
@@ -134,17 +137,8 @@ AddProductResult DriftInventoryWriteRepository::addProduct(const AddProductInput
   const ValidatedProductValues validated = validateProductValues(values, ProductValidationMode::create);
   ensureUniqueBarcode(validated.barcode);
 
-  const DateTime t = now();
-  const LocalProduct product = newProduct(validated, values, t, input.imagePath, input.templateFields);
-  const LocalStockLedgerEntry opening =
-      ledgerEntry(product.localId, t, QStringLiteral("opening"), input.openingStock, t);
-  const LocalSyncQueueItem queued =
-      productQueueItem(state.deviceProfile, product, createProduct, t, input.openingStock);
-
   database_.transaction([&] {
-    upsertProduct(product);
-    insertStockLedgerEntry(opening);
-    upsertQueueItem(queued);
+    insertNewProduct(validated, values, now(), input.imagePath, input.templateFields, state.deviceProfile);
   });
   return {pendingCount()};
 }
@@ -178,28 +172,25 @@ UpdateProductResult DriftInventoryWriteRepository::updateProduct(const UpdatePro
 AdjustStockResult DriftInventoryWriteRepository::adjustStock(const AdjustStockInput& input,
                                                              const OfflineDatabaseState& state) {
   if (input.quantityChange == 0) fail("Enter stock quantity to adjust.");
-  // Not a number would pass the checks below and an infinite change would be stored.
-  if (!std::isfinite(input.quantityChange)) fail("Enter a valid stock quantity.");
+  // Not a number would pass the checks below and an infinite or absurd change would be stored.
+  if (!isShopValue(input.quantityChange)) fail("Enter a valid stock quantity.");
   const std::optional<LocalProduct> stored = loadProduct(input.productLocalId);
   if (!stored) fail("Product not found.");
   const double newStock = stored->currentStock + input.quantityChange;
-  if (!std::isfinite(newStock)) fail("Stock is too large.");
+  if (!isShopValue(newStock)) fail("Stock is too large.");
   if (newStock < 0) fail("Stock cannot go below zero.");
 
-  const DateTime t = now();
   const QString trimmed = input.reason.trimmed();
   const QString reason = trimmed.isEmpty() ? QStringLiteral("manual_adjustment") : trimmed;
-  LocalProduct::Changes changes;
-  changes.currentStock = newStock;
-  const LocalProduct product = stored->copyWith(t, changes);
-  const LocalStockLedgerEntry entry = ledgerEntry(product.localId, t, reason, input.quantityChange, t);
-  const LocalSyncQueueItem queued =
-      stockQueueItem(state.deviceProfile, product.localId, t, t, input.quantityChange, newStock, reason);
-
   database_.transaction([&] {
+    const DateTime t = freeStockChangeTime(now());
+    LocalProduct::Changes changes;
+    changes.currentStock = newStock;
+    const LocalProduct product = stored->copyWith(t, changes);
     upsertProduct(product);
-    insertStockLedgerEntry(entry);
-    upsertQueueItem(queued);
+    insertStockLedgerEntry(ledgerEntry(product.localId, t, reason, input.quantityChange, t));
+    insertQueueItem(
+        stockQueueItem(state.deviceProfile, product.localId, t, t, input.quantityChange, newStock, reason));
   });
   return {newStock, pendingCount()};
 }
@@ -235,18 +226,47 @@ void DriftInventoryWriteRepository::importNewProduct(const InventoryProductDraft
   const ProductValues values = valuesOf(draft);
   const ValidatedProductValues validated = validateProductValues(values, ProductValidationMode::create);
   ensureUniqueBarcode(validated.barcode);
-  const LocalProduct product = newProduct(validated, values, t, std::nullopt, draft.templateFields);
-  upsertProduct(product);
-  insertStockLedgerEntry(ledgerEntry(product.localId, t, QStringLiteral("opening"), draft.openingStock, t));
-  upsertQueueItem(productQueueItem(device, product, createProduct, t, draft.openingStock));
+  insertNewProduct(validated, values, t, std::nullopt, draft.templateFields, device);
 }
 
-bool DriftInventoryWriteRepository::importUpdate(const InventoryImportItem& item, const DateTime& t,
+// A new product with its opening entry and its queue row, each under an id no stored row has.
+void DriftInventoryWriteRepository::insertNewProduct(const ValidatedProductValues& validated,
+                                                     const ProductValues& values, const DateTime& from,
+                                                     const std::optional<QString>& imagePath,
+                                                     const StringMap& templateFields,
+                                                     const LocalDeviceProfile& device) {
+  LocalProduct product;
+  LocalStockLedgerEntry opening;
+  LocalSyncQueueItem queued;
+  drift_ids::firstFreeTime(database_, from, [&](const DateTime& t) {
+    product = newProduct(validated, values, t, imagePath, templateFields);
+    opening = ledgerEntry(product.localId, t, QStringLiteral("opening"), values.openingStock.value_or(0), t);
+    queued = productQueueItem(device, product, createProduct, t, values.openingStock);
+    return QList<drift_ids::NewRow>{{"pos_products", product.localId},
+                                    {"pos_stock_ledger", opening.localId},
+                                    {"pos_sync_queue", queued.localId}};
+  });
+  database_.posProducts().insert(drift_mapping::valueSet(product));
+  insertStockLedgerEntry(opening);
+  insertQueueItem(queued);
+}
+
+// The first time from `from` on at which a stock change's ledger entry and queue row are free.
+DateTime DriftInventoryWriteRepository::freeStockChangeTime(const DateTime& from) {
+  return drift_ids::firstFreeTime(database_, from, [](const DateTime& t) {
+    return QList<drift_ids::NewRow>{{"pos_stock_ledger", offlineId(QStringLiteral("stock"), t)},
+                                    {"pos_sync_queue", QStringLiteral("sync-") + stockSyncId(t)}};
+  });
+}
+
+bool DriftInventoryWriteRepository::importUpdate(const InventoryImportItem& item, const DateTime& from,
                                                  const LocalDeviceProfile& device) {
   const std::optional<QString> productId = existingProductId(item);
   if (!productId) return false;
   const std::optional<LocalProduct> stored = loadProduct(*productId);
   if (!stored) return false;
+  const double change = item.draft.openingStock - stored->currentStock;
+  const DateTime t = change != 0 ? freeStockChangeTime(from) : from;
 
   const ProductValues values = valuesOf(item.draft);
   const ValidatedProductValues validated = validateProductValues(values, ProductValidationMode::update);
@@ -259,11 +279,10 @@ bool DriftInventoryWriteRepository::importUpdate(const InventoryImportItem& item
   upsertProduct(product);
   upsertQueueItem(productQueueItem(device, product, updateProductOperation, t, std::nullopt));
 
-  const double change = item.draft.openingStock - stored->currentStock;
   if (change != 0) {
     const DateTime after = t.addMicroseconds(1);
     insertStockLedgerEntry(ledgerEntry(product.localId, t, importStockReason, change, after));
-    upsertQueueItem(
+    insertQueueItem(
         stockQueueItem(device, product.localId, t, after, change, product.currentStock, importStockReason));
   }
   return true;
@@ -299,7 +318,11 @@ void DriftInventoryWriteRepository::upsertProduct(const LocalProduct& product) {
 }
 
 void DriftInventoryWriteRepository::insertStockLedgerEntry(const LocalStockLedgerEntry& entry) {
-  database_.posStockLedger().insertOrUpdate(drift_mapping::valueSet(entry));
+  database_.posStockLedger().insert(drift_mapping::valueSet(entry));
+}
+
+void DriftInventoryWriteRepository::insertQueueItem(const LocalSyncQueueItem& item) {
+  drift_sync_queue::insert(database_, item);
 }
 
 void DriftInventoryWriteRepository::upsertQueueItem(const LocalSyncQueueItem& item) {

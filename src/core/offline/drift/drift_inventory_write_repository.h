@@ -34,12 +34,17 @@ class DriftInventoryWriteRepository {
   void upsertProduct(const LocalProduct& product);
   void insertStockLedgerEntry(const LocalStockLedgerEntry& entry);
   void upsertQueueItem(const LocalSyncQueueItem& item);
+  void insertQueueItem(const LocalSyncQueueItem& item);
+  void insertNewProduct(const ValidatedProductValues& validated, const ProductValues& values,
+                        const DateTime& from, const std::optional<QString>& imagePath,
+                        const StringMap& templateFields, const LocalDeviceProfile& device);
+  DateTime freeStockChangeTime(const DateTime& from);
   qint64 pendingCount();
 
   // Import rows; each adds to its counter or throws.
   void importNewProduct(const InventoryProductDraft& draft, const DateTime& t,
                         const LocalDeviceProfile& device);
-  bool importUpdate(const InventoryImportItem& item, const DateTime& t, const LocalDeviceProfile& device);
+  bool importUpdate(const InventoryImportItem& item, const DateTime& from, const LocalDeviceProfile& device);
 
   DateTime now() const { return clock_.now().toLocal(); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/offline/drift/drift_free_ids.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/storvella_database.h"
 
@@ -51,6 +52,24 @@ void DriftPrintJobRepository::upsertPrintJobs(const QList<LocalPrintJob>& jobs) 
       database_.executeUpdate(drift_mapping::printJobUpsertSql, drift_mapping::printJobParams(job));
     }
   });
+}
+
+LocalPrintJob DriftPrintJobRepository::insertNewPrintJob(
+    const DateTime& from, const std::function<LocalPrintJob(const DateTime&)>& jobAt) {
+  // The shared statement without its conflict clause: a taken id fails instead of replacing.
+  static const std::string insertSql = [] {
+    const std::string upsert = drift_mapping::printJobUpsertSql;
+    return upsert.substr(0, upsert.find(" ON CONFLICT"));
+  }();
+  LocalPrintJob job;
+  database_.transaction([&] {
+    drift_ids::firstFreeTime(database_, from, [&](const DateTime& t) {
+      job = jobAt(t);
+      return QList<drift_ids::NewRow>{{"pos_print_jobs", job.localId}};
+    });
+    database_.executeUpdate(insertSql, drift_mapping::printJobParams(job));
+  });
+  return job;
 }
 
 QList<LocalPrintJob> DriftPrintJobRepository::loadDispatchableJobs(bool includeFailed) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 
@@ -29,6 +31,10 @@ class DriftPrintJobRepository {
   // Inserts each job or replaces the stored one with its local id, all in one
   // transaction; an empty list writes nothing.
   void upsertPrintJobs(const QList<LocalPrintJob>& jobs);
+  // Adds the job that `jobAt` builds for the first time from `from` on whose id no
+  // stored job has, so a new job never replaces one; returns it.
+  LocalPrintJob insertNewPrintJob(const DateTime& from,
+                                  const std::function<LocalPrintJob(const DateTime&)>& jobAt);
 
   // What a dispatch run sends: the pending jobs (with `includeFailed`, the failed ones
   // too), oldest first, through the status index rather than the whole table.

@@ -888,6 +888,19 @@ DashboardReport finishReport(StorvellaDatabase& db, const OfflineDatabaseState& 
 
 }  // namespace
 
+QList<ReportInvoiceRow> DriftReportsReadRepository::loadNewestInvoices(qsizetype limit) {
+  // Walks the creation-time index from its end: as many rows as asked, whatever the table holds.
+  return database_.readTransaction([&] {
+    QList<std::pair<qint64, QByteArray>> newest;
+    database_.query(
+        "SELECT created_at, local_id FROM pos_invoices ORDER BY created_at DESC, local_id DESC LIMIT ?",
+        {qint64{limit}}, [&](const SQLite::Statement& row) {
+          newest.append({row.getColumn(0).getInt64(), readSqlText(row.getColumn(1)).toUtf8()});
+        });
+    return recentInvoices(database_, newest);
+  });
+}
+
 QList<StockListItem> DriftReportsReadRepository::loadLowStockItems(qsizetype limit) {
   return lowStockItems(database_, limit);
 }
@@ -897,7 +910,7 @@ DriftReportsReadRepository::LowStockRead DriftReportsReadRepository::loadLowStoc
   LowStockRead read;
   database_.query(std::string("SELECT local_id, name, unit, current_stock, low_stock_alert, count(*) OVER () "
                               "FROM pos_products WHERE ") +
-                      lowStockCondition + " ORDER BY current_stock, name, local_id LIMIT ?",
+                      lowStockCondition + " ORDER BY name, local_id LIMIT ?",
                   {qint64{limit}}, [&](const SQLite::Statement& row) {
                     StockListItem item;
                     item.id = readSqlText(row.getColumn(0));

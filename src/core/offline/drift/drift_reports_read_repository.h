@@ -49,10 +49,14 @@ class DriftReportsReadRepository {
   QCoro::Task<DashboardReport> loadDashboardReportApart(OfflineDatabaseState state,
                                                         std::optional<DateTime> start,
                                                         std::optional<DateTime> end);
+  // The newest invoices of all time by creation time, then local id, both descending, in
+  // the rows of a report's recent invoices; at most `limit`.
+  QList<ReportInvoiceRow> loadNewestInvoices(qsizetype limit);
   // Products at or below their minimum stock, lowest stock first, then by name and local
   // id (the alerts' order); at most `limit`, with only the fields an alert shows.
   QList<StockListItem> loadLowStockItems(qsizetype limit);
-  // The same rows and, in the same pass over the products, how many there are in all.
+  // The products at or below their minimum in the product list's order (name, then local
+  // id), at most `limit`, and, in the same pass over the products, how many there are in all.
   struct LowStockRead {
     QList<StockListItem> items;
     qint64 count = 0;

@@ -1,5 +1,6 @@
 // The owner's review of a change the cloud refused for want of stock: send it again
 // after restocking, or reverse the sale locally and send it marked as voided.
+#include "core/offline/drift/drift_free_ids.h"
 #include "core/offline/drift/drift_sync_write_repository.h"
 #include "core/offline/drift/storvella_database.h"
 #include "core/offline/offline_helpers.h"
@@ -71,10 +72,21 @@ void DriftSyncWriteRepository::voidStockConflictInvoice(const QString& syncLocal
     throw StateError(QStringLiteral("Stock conflict invoice is already voided."));
   }
 
-  const DateTime now = clock_.now();
   database_.transaction([&] {
     const QList<DriftInvoiceItem> lines =
         database_.posInvoiceItems().select("invoice_local_id = ?", {invoiceId});
+    const bool credit = invoice->paymentMethod == QLatin1String("credit");
+    const auto voidStockId = [](const DateTime& t, qsizetype position) {
+      return offlineId(QStringLiteral("stock-void"), t) + QLatin1Char('-') + QString::number(position);
+    };
+    // The void's entries take the first time at which none of their ids is taken.
+    const DateTime now = drift_ids::firstFreeTime(database_, clock_.now(), [&](const DateTime& t) {
+      QList<drift_ids::NewRow> rows;
+      for (qsizetype position = 0; position < lines.size(); ++position)
+        rows.append({"pos_stock_ledger", voidStockId(t, position)});
+      if (credit) rows.append({"pos_credit_ledger", offlineId(QStringLiteral("credit-void"), t)});
+      return rows;
+    });
     for (qsizetype position = 0; position < lines.size(); ++position) {
       const DriftInvoiceItem& line = lines[position];
       // Service lines name no product row: they change no stock.
@@ -82,10 +94,10 @@ void DriftSyncWriteRepository::voidStockConflictInvoice(const QString& syncLocal
           database_.executeUpdate(kRestockSql, {line.quantity, QStringLiteral("pending"), line.itemLocalId});
       if (restocked == 0) continue;
       database_.posStockLedger().insert(ValueSet<DriftStockLedgerEntry>::fromRow(
-          {offlineId(QStringLiteral("stock-void"), now) + QLatin1Char('-') + QString::number(position),
-           line.itemLocalId, QStringLiteral("void_sale"), line.quantity, QStringLiteral("failed"), now}));
+          {voidStockId(now, position), line.itemLocalId, QStringLiteral("void_sale"), line.quantity,
+           QStringLiteral("failed"), now}));
     }
-    if (invoice->paymentMethod == QLatin1String("credit")) {
+    if (credit) {
       database_.executeUpdate(kReverseCreditSql,
                               {invoice->totalAmount, QStringLiteral("pending"), invoice->customerLocalId});
       database_.posCreditLedger().insert(ValueSet<DriftCreditLedgerEntry>::fromRow(

@@ -1,14 +1,14 @@
 #include "core/offline/drift/drift_sync_queue_rows.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <optional>
+
 #include "core/offline/drift/drift_record_mapping.h"
 
 namespace drift_sync_queue {
 namespace {
-
-qint64 integerOf(const SqlValue& value) {
-  if (const qint64* number = std::get_if<qint64>(&value)) return *number;
-  return 0;
-}
 
 // What one row adds to each count, as SQL over the row `row` ("new" or "old"); the
 // conflict test is the one the sync summary has always counted with.
@@ -42,102 +42,99 @@ std::string movedCounts(const char* added, const char* removed) {
 }
 
 // Every change reports the pending count and the sync screen shows all five counts, and
-// counting a long queue walks it whole (seconds when the payloads are large). So the
-// connection keeps the counts in a table of its own temporary database, moved by
-// temporary triggers on every insert, delete and status or error change of the queue,
-// and rolled back with the transaction that moved them. Nothing of this is stored in the
-// file. A commit by another connection (data_version moves) makes the next read count
-// afresh.
-void installCounter(DriftConnection& connection) {
-  const SqlValue installed = connection.queryValue(
-      "SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = 'sv_sync_queue_counts'");
-  if (!std::holds_alternative<std::monostate>(installed)) return;
-  connection.execute(
-      "CREATE TEMP TABLE sv_sync_queue_counts (total INTEGER NOT NULL, pending INTEGER NOT NULL, "
-      "failed INTEGER NOT NULL, synced INTEGER NOT NULL, conflict INTEGER NOT NULL, "
-      "data_version INTEGER NOT NULL)");
-  connection.execute(
-      "CREATE TEMP TRIGGER sv_sync_queue_counts_insert AFTER INSERT ON main.pos_sync_queue BEGIN "
-      "UPDATE sv_sync_queue_counts SET total = total + 1, " +
-      movedCounts("new", nullptr) + "; END");
-  connection.execute(
-      "CREATE TEMP TRIGGER sv_sync_queue_counts_delete AFTER DELETE ON main.pos_sync_queue BEGIN "
-      "UPDATE sv_sync_queue_counts SET total = total - 1, " +
-      movedCounts(nullptr, "old") + "; END");
-  connection.execute(
-      "CREATE TEMP TRIGGER sv_sync_queue_counts_update AFTER UPDATE OF status, error_message "
-      "ON main.pos_sync_queue BEGIN UPDATE sv_sync_queue_counts SET " +
-      movedCounts("new", "old") + "; END");
-}
+// counting a long queue walks millions of index entries. So the file keeps the counts in
+// the one row of pos_sync_queue_counts, moved by permanent triggers on every insert,
+// delete and status or error change of the queue, whichever connection or program
+// writes it, and rolled back with the transaction that moved them: a read is one row,
+// also right after another program's commit.
+constexpr const char* kTriggers[] = {"pos_sync_queue_counts_insert", "pos_sync_queue_counts_delete",
+                                     "pos_sync_queue_counts_update"};
 
-// The status counts come from the status index alone (tens of milliseconds for half a
-// million rows, where reading the rows themselves takes seconds); only the failed rows
-// are read for their messages.
-Counts countAfresh(DriftConnection& connection, qint64 dataVersion) {
-  Counts counts;
-  connection.query(
-      "SELECT sum(n), sum(CASE WHEN status = 'pending' THEN n ELSE 0 END), "
-      "sum(CASE WHEN status = 'failed' THEN n ELSE 0 END), sum(CASE WHEN status = 'synced' THEN n ELSE 0 "
-      "END) "
-      "FROM (SELECT status, count(*) AS n FROM pos_sync_queue GROUP BY status)",
-      {}, [&counts](const SQLite::Statement& row) {
-        counts.total = row.getColumn(0).getInt64();
-        counts.pending = row.getColumn(1).getInt64();
-        counts.failed = row.getColumn(2).getInt64();
-        counts.synced = row.getColumn(3).getInt64();
-      });
-  counts.conflict = integerOf(connection.queryValue(
-      "SELECT count(*) FROM pos_sync_queue WHERE status = 'failed' AND error_message LIKE 'CONFLICT_%'"));
-  connection.execute("DELETE FROM sv_sync_queue_counts");
-  connection.executeUpdate(
-      "INSERT INTO sv_sync_queue_counts (total, pending, failed, synced, conflict, data_version) "
-      "VALUES (?, ?, ?, ?, ?, ?)",
-      {SqlValue(counts.total), SqlValue(counts.pending), SqlValue(counts.failed), SqlValue(counts.synced),
-       SqlValue(counts.conflict), SqlValue(dataVersion)});
-  return counts;
+// The counts of the queue as it stands, in the counts table's column order: the status
+// counts from the status index alone, the conflicts from the failed rows only.
+constexpr const char* kCountQueueSql =
+    "SELECT coalesce(sum(n), 0), coalesce(sum(CASE WHEN status = 'pending' THEN n END), 0), "
+    "coalesce(sum(CASE WHEN status = 'failed' THEN n END), 0), "
+    "coalesce(sum(CASE WHEN status = 'synced' THEN n END), 0), "
+    "(SELECT count(*) FROM main.pos_sync_queue WHERE status = 'failed' AND error_message LIKE 'CONFLICT_%') "
+    "FROM (SELECT status, count(*) AS n FROM main.pos_sync_queue GROUP BY status)";
+
+bool countsInstalled(SQLite::Database& database) {
+  SQLite::Statement objects(database,
+                            "SELECT count(*) FROM main.sqlite_master WHERE (type = 'table' AND name = "
+                            "'pos_sync_queue_counts') OR (type = 'trigger' AND name IN (?, ?, ?))");
+  for (int i = 0; i < 3; ++i) objects.bind(i + 1, kTriggers[i]);
+  if (!objects.executeStep() || objects.getColumn(0).getInt() != 4) return false;
+  return database.execAndGet("SELECT count(*) FROM main.pos_sync_queue_counts").getInt() == 1;
 }
 
 }  // namespace
+
+bool countsNeedInstalling(SQLite::Database& database) { return !countsInstalled(database); }
+
+void installCounts(SQLite::Database& database) {
+  if (countsInstalled(database)) return;
+  // Under the write lock, so no other program's queue write falls between the count and
+  // the triggers that carry it on.
+  database.exec("BEGIN IMMEDIATE");
+  try {
+    if (!countsInstalled(database)) {
+      for (const char* trigger : kTriggers) database.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger);
+      database.exec(
+          "CREATE TABLE IF NOT EXISTS pos_sync_queue_counts (id INTEGER PRIMARY KEY CHECK (id = 1), "
+          "total INTEGER NOT NULL, pending INTEGER NOT NULL, failed INTEGER NOT NULL, "
+          "synced INTEGER NOT NULL, conflict INTEGER NOT NULL)");
+      database.exec("DELETE FROM pos_sync_queue_counts");
+      database.exec(
+          std::string("INSERT INTO pos_sync_queue_counts (total, pending, failed, synced, conflict) ") +
+          kCountQueueSql);
+      database.exec(
+          "CREATE TRIGGER pos_sync_queue_counts_insert AFTER INSERT ON pos_sync_queue BEGIN "
+          "UPDATE pos_sync_queue_counts SET total = total + 1, " +
+          movedCounts("new", nullptr) + "; END");
+      database.exec(
+          "CREATE TRIGGER pos_sync_queue_counts_delete AFTER DELETE ON pos_sync_queue BEGIN "
+          "UPDATE pos_sync_queue_counts SET total = total - 1, " +
+          movedCounts(nullptr, "old") + "; END");
+      database.exec(
+          "CREATE TRIGGER pos_sync_queue_counts_update AFTER UPDATE OF status, error_message "
+          "ON pos_sync_queue BEGIN UPDATE pos_sync_queue_counts SET " +
+          movedCounts("new", "old") + "; END");
+    }
+    database.exec("COMMIT");
+  } catch (...) {
+    try {
+      database.exec("ROLLBACK");
+    } catch (...) {
+    }
+    throw;
+  }
+}
 
 void upsert(StorvellaDatabase& database, const LocalSyncQueueItem& item) {
   database.posSyncQueue().insertOrUpdate(drift_mapping::valueSet(item));
 }
 
-namespace {
-
-Counts readCounts(DriftConnection& connection) {
-  installCounter(connection);
-  const qint64 dataVersion = integerOf(connection.queryValue("PRAGMA data_version"));
-  std::optional<Counts> cached;
-  connection.query(
-      "SELECT total, pending, failed, synced, conflict FROM sv_sync_queue_counts WHERE data_version = ?",
-      {SqlValue(dataVersion)}, [&cached](const SQLite::Statement& row) {
-        cached = Counts{row.getColumn(0).getInt64(), row.getColumn(1).getInt64(), row.getColumn(2).getInt64(),
-                        row.getColumn(3).getInt64(), row.getColumn(4).getInt64()};
-      });
-  return cached ? *cached : countAfresh(connection, dataVersion);
+void insert(StorvellaDatabase& database, const LocalSyncQueueItem& item) {
+  database.posSyncQueue().insert(drift_mapping::valueSet(item));
 }
 
-}  // namespace
-
+// The one row the triggers keep. A read-only connection on a file that no writing
+// connection of this version has opened yet counts the queue itself.
 Counts counts(DriftConnection& connection) {
-  if (connection.inTransaction()) return readCounts(connection);
-  // A deferred transaction: one snapshot for the version and the counts, and no write
-  // lock on the file (only the temporary database is written), so a read for the sync
-  // screen never waits for another copy's write.
-  connection.execute("BEGIN");
-  try {
-    const Counts counts = readCounts(connection);
-    connection.execute("COMMIT");
-    return counts;
-  } catch (...) {
-    // Best effort: SQLite may already have ended the transaction itself.
-    try {
-      connection.execute("ROLLBACK");
-    } catch (...) {
-    }
-    throw;
-  }
+  const auto read = [&connection](const char* sql) {
+    std::optional<Counts> found;
+    connection.query(sql, {}, [&found](const SQLite::Statement& row) {
+      found = Counts{row.getColumn(0).getInt64(), row.getColumn(1).getInt64(), row.getColumn(2).getInt64(),
+                     row.getColumn(3).getInt64(), row.getColumn(4).getInt64()};
+    });
+    return found.value_or(Counts{});
+  };
+  if (connection.readOnly() &&
+      isSqlNull(connection.queryValue(
+          "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'pos_sync_queue_counts'")))
+    return read(kCountQueueSql);
+  return read("SELECT total, pending, failed, synced, conflict FROM main.pos_sync_queue_counts");
 }
 
 qint64 pendingCount(DriftConnection& connection) { return counts(connection).pending; }

@@ -64,8 +64,4 @@ LocalSyncSummary DriftSyncReadRepository::loadSyncSummary(const OfflineDatabaseS
   return summary;
 }
 
-qint64 DriftSyncReadRepository::failedSyncRowCount() {
-  const SqlValue count = database_.queryValue("SELECT count(*) FROM pos_sync_queue WHERE status = 'failed'");
-  const qint64* number = std::get_if<qint64>(&count);
-  return number ? *number : 0;
-}
+qint64 DriftSyncReadRepository::failedSyncRowCount() { return drift_sync_queue::counts(database_).failed; }

@@ -31,15 +31,25 @@ const char* const kMarkResultSql =
     "UPDATE pos_sync_queue SET status = ?, error_message = ?, payload_json = ? "
     "WHERE idempotency_key = ? AND operation_type = ? AND payload_json = ?";
 
+const char* const kMarkRetrySql =
+    "UPDATE pos_sync_queue SET status = 'pending', error_message = ? "
+    "WHERE idempotency_key = ? AND operation_type = ? AND payload_json = ?";
+
 // The cloud's word on one pushed row. A result without a status is no verdict: the row
 // stays as it was and goes again with the next push, which the idempotency key makes safe.
-enum class Verdict { none, synced, failed };
+// A word that plainly names a failure the cloud may get over is not taken for success:
+// the row stays pending, with the word as its error, and goes again.
+enum class Verdict { none, synced, failed, retry };
 
 Verdict verdictOf(const QString& status) {
+  static const QStringList retryWords{QStringLiteral("error"),   QStringLiteral("rejected"),
+                                      QStringLiteral("retry"),   QStringLiteral("retry_later"),
+                                      QStringLiteral("invalid"), QStringLiteral("denied")};
   const QString normalized = status.trimmed().toLower();
   if (normalized.isEmpty()) return Verdict::none;
   if (normalized == QLatin1String("failed") || normalized == QLatin1String("conflict"))
     return Verdict::failed;
+  if (retryWords.contains(normalized)) return Verdict::retry;
   return Verdict::synced;
 }
 
@@ -114,6 +124,17 @@ void DriftSyncWriteRepository::insertSyncQueueItems(const QList<LocalSyncQueueIt
   });
 }
 
+void DriftSyncWriteRepository::insertMissingSyncQueueItems(const QList<LocalSyncQueueItem>& items) {
+  if (items.isEmpty()) return;
+  database_.transaction([&] {
+    for (const LocalSyncQueueItem& item : items) {
+      const SqlValue found =
+          database_.queryValue("SELECT 1 FROM pos_sync_queue WHERE local_id = ?", {SqlValue(item.localId)});
+      if (isSqlNull(found)) drift_sync_queue::upsert(database_, item);
+    }
+  });
+}
+
 qint64 DriftSyncWriteRepository::pendingSyncRowCount() { return drift_sync_queue::pendingCount(database_); }
 
 CloudSyncGateway& DriftSyncWriteRepository::cloudClient() const {
@@ -185,6 +206,15 @@ void DriftSyncWriteRepository::markPushResults(const CloudSyncPushResult& result
 
       const Verdict verdict = verdictOf(itemResult.status);
       if (verdict == Verdict::none) continue;
+      if (verdict == Verdict::retry) {
+        const QString word = itemResult.status.trimmed();
+        const QString error = itemResult.message.trimmed().isEmpty()
+                                  ? word
+                                  : word + QStringLiteral(": ") + itemResult.message.trimmed();
+        database_.executeUpdate(kMarkRetrySql, {storedMessage(error), item.item.idempotencyKey,
+                                                item.item.operationType, item.payloadText});
+        continue;
+      }
 
       QString payloadText = item.payloadText;
       if (itemResult.cloudResult.is_object() && !itemResult.cloudResult.empty() &&

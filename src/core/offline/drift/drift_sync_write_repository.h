@@ -41,6 +41,9 @@ class DriftSyncWriteRepository {
   // exists, replaces every column of that row. An empty list opens no transaction.
   // Fails (writing nothing) when an item's idempotency key belongs to another row.
   void insertSyncQueueItems(const QList<LocalSyncQueueItem>& items);
+  // In one transaction, inserts each item whose local id has no row yet; a row that
+  // exists (perhaps sent and marked since) stays as it is.
+  void insertMissingSyncQueueItems(const QList<LocalSyncQueueItem>& items);
 
   // The number of queue rows whose status is pending.
   qint64 pendingSyncRowCount();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -25,6 +26,16 @@ class StorvellaDatabase final : public DriftConnection {
 
   // The database file inside a data directory.
   static QString pathIn(const QString& dataDirectory);
+
+  // Told the share (0 to 1) of the work done; called on the thread that does the work.
+  using ProgressReport = std::function<void(double)>;
+  // Brings an existing file up to this program on a connection of its own, reporting
+  // progress: the indexes and counts it lacks, which on a large business take many
+  // seconds. For a thread other than the UI thread, before the UI thread's connection
+  // opens, which then finds nothing left to do (and does it itself when this failed).
+  // False when there was no such work (no file, a new one, or one up to date); the
+  // steps' cheap rest (tables, pragmas, version) is the connection's.
+  static bool prepareFile(const QString& path, const ProgressReport& report);
 
   // Nothing touches the disk until the first statement runs.
   explicit StorvellaDatabase(const QString& databasePath, Access access = Access::readWrite);
@@ -83,4 +94,8 @@ const std::vector<const char*>& indexStatements();
 // Indexes that serve reads only, made at every opening when missing; the stored schema
 // version stays as it is.
 const std::vector<const char*>& readIndexStatements();
+// An invoice number's series (its text without the trailing digits, ASCII letters in
+// upper case) and serial (those digits as a number), as the series index holds them.
+extern const char* const invoiceSeriesSql;
+extern const char* const invoiceSerialSql;
 }  // namespace storvella_schema

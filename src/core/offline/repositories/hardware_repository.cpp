@@ -18,8 +18,8 @@ HardwareSummary HardwareRepository::loadHardwareSummary() {
       printJobs_.loadQueueSnapshot(HardwareSummary::recentJobLimit);
   HardwareSummary summary{state.hardwareProfile, queue.pending, queue.failed, queue.synced, {}};
   for (const LocalPrintJob& job : queue.recentJobs) {
-    summary.recentJobs.append(
-        {job.invoiceNumber, job.printerName, job.status, job.retryCount, job.createdAt, job.lastAttemptAt});
+    summary.recentJobs.append({job.invoiceNumber, job.printerName, job.status, job.retryCount, job.createdAt,
+                               job.lastAttemptAt, job.errorMessage});
   }
   return summary;
 }
@@ -33,8 +33,9 @@ HardwareSummary HardwareRepository::saveHardwareSetup(const HardwareSetupInput& 
 CreatePrintJobResult HardwareRepository::queuePrintJob(const QString& invoiceLocalId) {
   const OfflineDatabaseState state = requireProfiles(store_);
   const InvoicePreview preview = hardwareRead_.loadInvoicePreview(invoiceLocalId, state);
-  const LocalPrintJob job = buildPrintJobFromPreview(state.hardwareProfile, preview, clock_.now());
-  printJobs_.upsertPrintJobs({job});
+  printJobs_.insertNewPrintJob(clock_.now(), [&](const DateTime& t) {
+    return buildPrintJobFromPreview(state.hardwareProfile, preview, t);
+  });
   return {preview.invoiceNumber, printJobs_.pendingPrintJobCount()};
 }
 

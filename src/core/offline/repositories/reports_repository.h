@@ -24,6 +24,11 @@ class ReportsRepository {
     co_return co_await report;
   }
 
+  QList<ReportInvoiceRow> loadNewestInvoices(qsizetype limit) {
+    requireProfiles(store_);
+    return reportsRead_.loadNewestInvoices(limit);
+  }
+
   AddExpenseResult addExpense(const AddExpenseInput& input) {
     return expenseWrite_.addExpense(input, requireProfiles(store_));
   }

@@ -6,10 +6,12 @@
 #include "core/offline/usecases/update_language_preference_use_case.h"
 
 // The business profile and the preferred language: each save runs its rule on the
-// stored state, saves the changed profiles to the legacy store, then writes the new
-// queue row to the table, and returns the pending queue count. The profile goes first:
-// a queue row that failed is queued again by a retry, while a committed row followed
-// by a failed profile save would send the cloud a change the counter never kept.
+// stored state, saves the changed profiles together with the save's new queue rows to
+// the legacy store in one transaction, then writes those rows to the queue table and
+// returns the pending queue count. The two files cannot share a commit, so the rows wait
+// beside the profile until the table has them: a save cut short by a crash or a failed
+// queue write is queued at the next start (or by the next save), and a row is never
+// queued for a profile the counter did not keep.
 class SettingsRepository {
  public:
   SettingsRepository(OfflineStore& store, DriftSyncWriteRepository& syncWrite,
@@ -23,9 +25,12 @@ class SettingsRepository {
   qint64 updateBusinessProfile(const UpdateBusinessProfileInput& input);
   qint64 updateLanguagePreference(const QString& languageCode);
 
+  // At start: queues the rows of a saved profile that never reached the queue table
+  // (a row that did stays as it is).
+  void queueUnqueuedRows();
+
  private:
   qint64 save(const OfflineDatabaseState& current, const SettingsMutation& mutation);
-  void insertDriftSyncQueueRows(const OfflineDatabaseState& current, const OfflineDatabaseState& next);
 
   OfflineStore& store_;
   DriftSyncWriteRepository& syncWrite_;

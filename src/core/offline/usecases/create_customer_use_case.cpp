@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/offline/offline_helpers.h"
+#include "core/values/shop_limits.h"
 #include "core/values/state_error.h"
 
 namespace {
@@ -46,7 +47,7 @@ void check(const CleanInput& in, const QList<LocalCustomer>& customers) {
     fail("Enter a valid 15 character GST number.");
   }
   // Not a number or infinite would be stored as the balance and spoil every total after it.
-  if (!std::isfinite(in.openingBalance)) fail("Enter a valid opening balance.");
+  if (!isShopValue(in.openingBalance)) fail("Enter a valid opening balance.");
   if (in.openingBalance < 0) fail("Opening balance cannot be negative.");
   for (const LocalCustomer& customer : customers) {
     if (customer.phone.trimmed() == in.phone) fail("A customer with this phone already exists.");

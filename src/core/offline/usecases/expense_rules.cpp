@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/values/shop_limits.h"
 #include "core/values/state_error.h"
 
 namespace {
@@ -18,7 +19,7 @@ ValidExpenseFields validateExpenseInput(const QString& category, double amount,
                                         LocalPaymentMethod paymentMethod, const QString& vendorName,
                                         const QString& description) {
   const QString trimmedCategory = category.trimmed();
-  if (trimmedCategory.isEmpty() || !std::isfinite(amount) || amount <= 0) {
+  if (trimmedCategory.isEmpty() || !isShopValue(amount) || amount <= 0) {
     throw StateError(QStringLiteral("Enter expense category and amount."));
   }
   if (paymentMethod == LocalPaymentMethod::credit) {

@@ -6,11 +6,12 @@
 #include <numeric>
 
 #include "core/offline/offline_helpers.h"
+#include "core/values/shop_limits.h"
 #include "core/values/state_error.h"
 
 namespace {
 
-bool isPositive(double value) { return std::isfinite(value) && value > 0; }
+bool isPositive(double value) { return isShopValue(value) && value > 0; }
 
 QString numberedId(const char* prefix, const DateTime& now, qint64 offset) {
   return offlineId(QString::fromLatin1(prefix), now.addMicroseconds(offset));
@@ -84,11 +85,11 @@ void validateInvoiceInput(const CreateLocalInvoiceInput& input, const OfflineDat
     }
   }
   // Not a number would pass the clamp untouched and reach the invoice as its total.
-  if (!std::isfinite(input.discount)) throw StateError(invoice_messages::invalidDiscount);
+  if (!isShopValue(input.discount)) throw StateError(invoice_messages::invalidDiscount);
   // Finite lines can still add up past the largest double; an infinite total would be
   // stored, paid and sent as it is.
   const InvoiceTotals totals = calculateInvoiceTotals(input);
-  if (!std::isfinite(totals.subtotal + totals.gstAmount)) throw StateError(invoice_messages::totalTooLarge);
+  if (!isShopValue(totals.subtotal + totals.gstAmount)) throw StateError(invoice_messages::totalTooLarge);
 }
 
 LocalCustomer findInvoiceCustomer(const OfflineDatabaseState& state, const QString& customerLocalId) {
@@ -191,7 +192,7 @@ InvoicePaymentMutation applyInvoicePaymentMutation(const CreateLocalInvoiceInput
   for (LocalCustomer& entry : result.customers) {
     if (entry.localId == customer.localId) {
       const double balance = entry.outstandingBalance + total;
-      if (!std::isfinite(balance)) throw StateError(invoice_messages::balanceTooLarge);
+      if (!isShopValue(balance)) throw StateError(invoice_messages::balanceTooLarge);
       entry = entry.copyWith(balance);
       break;
     }

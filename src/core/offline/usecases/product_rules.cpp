@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/values/shop_limits.h"
 #include "core/values/state_error.h"
 
 namespace {
@@ -15,8 +16,8 @@ std::optional<QString> presentOrNone(const QString& trimmed) {
   return trimmed;
 }
 
-// Not a number passes every comparison below and an infinite price or stock would be
-// stored as it is, so each value must first be a finite number.
+// Not a number passes every comparison below and an infinite or absurdly large price or
+// stock would be stored as it is, so each value must first be a number a shop can hold.
 void checkFinite(const ProductValues& v) {
   const std::pair<double, const char*> fields[] = {
       {v.salePrice, "Enter a valid selling price."},
@@ -26,7 +27,7 @@ void checkFinite(const ProductValues& v) {
       {v.minimumStock, "Enter a valid minimum stock."},
   };
   for (const auto& [value, message] : fields) {
-    if (!std::isfinite(value)) throw StateError(QString::fromUtf8(message));
+    if (!isShopValue(value)) throw StateError(QString::fromUtf8(message));
   }
 }
 

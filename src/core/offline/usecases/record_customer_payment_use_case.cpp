@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/offline/offline_helpers.h"
+#include "core/values/shop_limits.h"
 #include "core/values/state_error.h"
 
 namespace {
@@ -22,7 +23,7 @@ RecordCustomerPaymentMutation RecordCustomerPaymentUseCase::execute(const Record
                                                                     const DateTime& now,
                                                                     const OfflineDatabaseState& state) const {
   // An amount that is not a finite number would spoil the balance.
-  if (!(input.amount > 0) || !std::isfinite(input.amount)) fail("Enter payment amount.");
+  if (!(input.amount > 0) || !isShopValue(input.amount)) fail("Enter payment amount.");
   if (input.paymentMethod == LocalPaymentMethod::credit) fail("Credit cannot be used for credit collection.");
   const qsizetype index = indexOfCustomer(state.customers, input.customerLocalId);
   if (index < 0) fail("Customer not found.");
