@@ -418,6 +418,25 @@ TEST(CounterEndToEnd, SignInScanThreeCodesSaveAndTheReceiptPrints) {
   for (const Scan& scan : kScans) EXPECT_TRUE(receipt.contains(scan.name)) << receipt.toStdString();
   EXPECT_TRUE(receipt.contains("Total")) << receipt.toStdString();
   EXPECT_TRUE(receipt.contains("430")) << receipt.toStdString();
+
+  // The invoice preview is up; Escape closes it and the scan field has the cursor again,
+  // so the next customer's first scan lands in a new bill without a click.
+  screen = desk.waitForNewStillScreen(*screen);
+  ASSERT_TRUE(screen) << failed("the invoice preview never showed");
+  ASSERT_TRUE(desk.key(QStringLiteral("Escape")));
+  screen = desk.waitForNewStillScreen(*screen);
+  ASSERT_TRUE(screen) << failed("Escape did not close the invoice preview");
+  ASSERT_TRUE(desk.type(QString::fromLatin1(kScans[0].code), 8));
+  ASSERT_TRUE(desk.key(QStringLiteral("Return")));
+  screen = desk.waitForNewStillScreen(*screen);
+  ASSERT_TRUE(screen) << failed("the scan after the sale changed nothing");
+  ASSERT_TRUE(desk.scrollDown(*window, kBillColumn, 40));
+  screen = desk.waitForNewStillScreen(*screen);
+  ASSERT_TRUE(desk.click(*window, kSaveButton));
+  ASSERT_TRUE(
+      waitUntil([&] { return countRows(data.path(), "SELECT COUNT(*) FROM pos_invoices") == 2; }, kStartMs))
+      << failed("the scan after the sale never made a second bill");
+  EXPECT_EQ(countRows(data.path(), "SELECT COUNT(*) FROM pos_invoice_items"), 4);
   EXPECT_TRUE(counter.running()) << counter.output().toStdString();
 }
 

@@ -250,7 +250,8 @@ TEST(RootStateTest, AResetThatFailsAfterDeletingEndsAtTheGateWithTheFailure) {
   EXPECT_FALSE(world.state.profile().has_value());
   EXPECT_FALSE(world.state.cloudConnected());
   EXPECT_FALSE(world.services.repository.loadShellSnapshot().has_value());
-  EXPECT_EQ(world.state.resetFailure(), unexpectedErrorMessage());
+  // Not a rule of ours: the failure shows its own description.
+  EXPECT_EQ(world.state.resetFailure(), QStringLiteral("Secure storage is unavailable."));
   // The next sign-in forgets it.
   world.state.handleCloudAuthenticated({});
   EXPECT_FALSE(world.state.resetFailure().has_value());

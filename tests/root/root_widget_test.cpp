@@ -168,7 +168,7 @@ TEST(RootWidgetTest, AResetThatFailsAfterDeletingTheDataShowsItsFailureOnTheGate
   auto* error = gate->findChild<QLabel*>(QStringLiteral("gateError"));
   ASSERT_NE(error, nullptr);
   EXPECT_TRUE(error->isVisibleTo(gate));
-  EXPECT_EQ(error->text(), unexpectedErrorMessage());
+  EXPECT_EQ(error->text(), QStringLiteral("Secure storage is unavailable."));
 }
 
 }  // namespace

@@ -149,8 +149,9 @@ void printCases() {
   std::string error;
   check(!printRawReceipt(spooler, u"", "x", error) && error == "Windows printer name is missing.",
         "empty queue name", error);
+  // The sentence of the failed step first; the system's own reason may follow it.
   check(!printRawReceipt(spooler, u"No Such Printer 7f3a", "x", error) &&
-            error == "Windows printer could not be opened.",
+            error.rfind("Windows printer could not be opened.", 0) == 0,
         "missing printer", error);
 }
 
