@@ -94,31 +94,20 @@ void keep(StorvellaDatabase& db, const SqlValue& customer, double balance, const
 bool catchUp(StorvellaDatabase& db) {
   const qint64 changes = drift_change_counts::read(db).credit;
   const SqlValue dataVersion = db.queryValue("PRAGMA data_version");
-  std::optional<SqlValue> builtAt;
-  qint64 seen = 0;
-  drift_change_counts::Frontier frontier;
-  db.query("SELECT data_version, seen_changes, frontier_row, frontier_id FROM sv_customer_credit_state", {},
-           [&](const SQLite::Statement& row) {
-             builtAt = readSqlValue(row.getColumn(0));
-             seen = row.getColumn(1).getInt64();
-             frontier = {row.getColumn(2).getInt64(), readSqlValue(row.getColumn(3))};
-           });
-  if (!builtAt) return false;
+  const std::optional<BuiltCacheState> built = readBuiltState(db, "sv_customer_credit_state");
+  if (!built) return false;
   // Changes counted while only this connection wrote were marked by its triggers.
-  if (*builtAt != dataVersion &&
-      (changes != seen || !drift_change_counts::stillAt(db, "pos_credit_ledger", frontier)))
+  if (built->dataVersion != dataVersion &&
+      (changes != built->seen || !drift_change_counts::stillAt(db, "pos_credit_ledger", built->frontier)))
     return false;
   // Entries past the newest looked at: another connection's, or this one's (marked already).
   db.executeUpdate(
       "INSERT OR IGNORE INTO sv_customer_credit_marked SELECT customer_local_id FROM main.pos_credit_ledger "
       "WHERE rowid > ?",
-      {frontier.row});
+      {built->frontier.row});
   const drift_change_counts::Frontier newest = drift_change_counts::newest(db, "pos_credit_ledger");
-  if (*builtAt != dataVersion || changes != seen || newest.row != frontier.row)
-    db.executeUpdate(
-        "UPDATE sv_customer_credit_state SET data_version = ?, seen_changes = ?, frontier_row = ?, "
-        "frontier_id = ?",
-        {dataVersion, changes, newest.row, newest.localId});
+  if (built->dataVersion != dataVersion || changes != built->seen || newest.row != built->frontier.row)
+    writeBuiltState(db, "sv_customer_credit_state", "seen_changes", dataVersion, changes, newest);
   return true;
 }
 
