@@ -97,9 +97,8 @@ class RealisticBusiness {
   }
 
   // A five-line cash sale to the walk-in customer one second after the last one: five
-  // distinct products drawn from the lines already sold, so popular products come up
-  // as often as they do at the counter. Only products with 200 or more in stock are
-  // drawn (the sale refuses what is not in stock; the generator's sales took none),
+  // distinct products drawn from the whole catalogue, each as likely as another. Only
+  // products with 200 or more in stock are drawn (the sale refuses what is not in stock),
   // enough for every sale of a run.
   CreateLocalInvoiceInput nextSale() {
     clock_.advanceMicroseconds(1'000'000);
@@ -169,25 +168,21 @@ class RealisticBusiness {
     StorvellaDatabase& db = database();
     walkInCustomer_ = std::get<QString>(db.queryValue(
         "SELECT local_id FROM pos_customers WHERE name = 'Walk-in Customer' ORDER BY local_id LIMIT 1"));
-    const qint64 lines = std::get<qint64>(db.queryValue("SELECT max(rowid) FROM pos_invoice_items"));
-    std::uniform_int_distribution<qint64> line(1, lines);
-    for (int i = 0; i < 4000; ++i) {
-      db.query(
-          "SELECT p.local_id, p.name, p.hsn_code, p.sale_price, p.gst_rate FROM pos_invoice_items ii "
-          "JOIN pos_products p ON p.local_id = ii.item_local_id WHERE ii.rowid = ? AND p.current_stock >= "
-          "200",
-          {line(random_)}, [&](const SQLite::Statement& row) {
-            CreateLocalInvoiceLine sold;
-            sold.itemType = BillingItemType::product;
-            sold.itemLocalId = QString::fromStdString(row.getColumn(0).getString());
-            sold.itemName = QString::fromStdString(row.getColumn(1).getString());
-            if (!row.getColumn(2).isNull())
-              sold.hsnCode = QString::fromStdString(row.getColumn(2).getString());
-            sold.unitPrice = row.getColumn(3).getDouble();
-            sold.gstRate = row.getColumn(4).getDouble();
-            soldProducts_.append(sold);
-          });
-    }
+    // Every product with stock for a run, so a sale meets rarely sold products (their
+    // pages cold) as often as popular ones.
+    db.query(
+        "SELECT local_id, name, hsn_code, sale_price, gst_rate FROM pos_products WHERE current_stock >= 200 "
+        "ORDER BY rowid",
+        {}, [&](const SQLite::Statement& row) {
+          CreateLocalInvoiceLine sold;
+          sold.itemType = BillingItemType::product;
+          sold.itemLocalId = QString::fromStdString(row.getColumn(0).getString());
+          sold.itemName = QString::fromStdString(row.getColumn(1).getString());
+          if (!row.getColumn(2).isNull()) sold.hsnCode = QString::fromStdString(row.getColumn(2).getString());
+          sold.unitPrice = row.getColumn(3).getDouble();
+          sold.gstRate = row.getColumn(4).getDouble();
+          soldProducts_.append(sold);
+        });
     db.query("SELECT barcode FROM pos_products WHERE barcode IS NOT NULL", {},
              [&](const SQLite::Statement& row) {
                barcodes_.append(QString::fromStdString(row.getColumn(0).getString()));
@@ -205,7 +200,7 @@ class RealisticBusiness {
   std::unique_ptr<RealisticCounter> other_;
   std::mt19937_64 random_{20261218};
   QString walkInCustomer_;
-  QList<CreateLocalInvoiceLine> soldProducts_;
+  QList<CreateLocalInvoiceLine> soldProducts_;  // what sales draw from
   QStringList barcodes_;
 };
 

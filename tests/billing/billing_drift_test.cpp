@@ -776,6 +776,22 @@ TEST_F(SearchEqualityTest, SearchesGiveTheRowsOfTheLikeStatementsAcrossWrites) {
        }},
       {"another connection changes only the stock, as its sales do",
        [&] { otherConnection("UPDATE pos_products SET current_stock = current_stock + 1"); }},
+      {"another connection adds a product, and this one renames one",
+       [&] {
+         otherConnection(
+             "INSERT INTO pos_products (local_id, name, category, unit, purchase_price, sale_price) "
+             "VALUES (?, ?, 'Size', 'kg', 1, 2)",
+             {QStringLiteral("n-%1").arg(nextId++), tagged()});
+         world.database.executeUpdate("UPDATE pos_products SET name = ? WHERE local_id = ?",
+                                      {tagged(), anyProduct()});
+       }},
+      {"another connection adds a product",
+       [&] {
+         otherConnection(
+             "INSERT INTO pos_products (local_id, name, category, unit, purchase_price, sale_price) "
+             "VALUES (?, ?, 'Size', 'kg', 1, 2)",
+             {QStringLiteral("n-%1").arg(nextId++), tagged()});
+       }},
       {"another connection vacuums the file, which numbers the rows anew",
        [&] {
          otherConnection("DELETE FROM pos_products WHERE local_id = ?", {anyProduct()});

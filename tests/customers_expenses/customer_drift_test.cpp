@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -353,6 +356,147 @@ TEST_F(CustomerDriftTest, DaysOverdueCountFromTheOldestUnsettledCredit) {
   for (const Case& c : cases) EXPECT_EQ(days.value(c.name), c.days) << c.name;
   EXPECT_EQ(days.value("tie"), 12);
   EXPECT_EQ(rows, groupedCreditList(world.database, now));
+}
+
+// What the list keeps of each customer's credit between reads follows every kind of
+// write: sales on credit, collections, opening balances, edits and deletes of entries
+// and balances, writes rolled back, and another connection's commits. After each of a
+// random run of them the list equals the plain window-function statement, on this
+// connection and on a new one.
+TEST_F(CustomerDriftTest, CreditListAgreesWithThePlainStatementAfterEveryKindOfWrite) {
+  world.store.save(consistentBusiness());  // its customers, ledger and service, moved into the tables
+  start();
+  const QString path = StorvellaDatabase::pathIn(world.dir.path());
+  std::mt19937 random(44);
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const auto amount = [&] { return (random() % 50'000) / 100.0 + 0.01; };
+  QStringList customers{"cust-1", "cust-2"};
+  const auto anyCustomer = [&] { return customers[pick(int(customers.size()))]; };
+  const auto anyEntry = [&]() -> std::optional<QString> {
+    const SqlValue id =
+        world.database.queryValue("SELECT local_id FROM pos_credit_ledger ORDER BY local_id LIMIT 1 OFFSET ?",
+                                  {qint64(pick(int(world.count("pos_credit_ledger"))))});
+    if (const auto* text = std::get_if<QString>(&id)) return *text;
+    return std::nullopt;
+  };
+  const auto balanceOf = [&](const QString& customer) {
+    double balance = 0;
+    world.database.query("SELECT outstanding_balance FROM pos_customers WHERE local_id = ?", {customer},
+                         [&](const SQLite::Statement& row) { balance = row.getColumn(0).getDouble(); });
+    return balance;
+  };
+  int written = 0;
+  for (int step = 0; step < 160; ++step) {
+    world.clock.advanceMicroseconds(qint64(pick(4)) * 86'400'000'000 + pick(5) * 1'000'000 + 1);
+    const int kind = pick(9);
+    const QString customer = anyCustomer();
+    SCOPED_TRACE(testing::Message() << "step " << step << ", write of kind " << kind);
+    switch (kind) {
+      case 0: {  // a sale on credit
+        CreateLocalInvoiceLine line{
+            BillingItemType::service, "svc-1", "Repair", std::nullopt, 1, amount(), 0};
+        repo.createLocalInvoice(
+            {.customerLocalId = customer, .paymentMethod = LocalPaymentMethod::credit, .lines = {line}});
+        break;
+      }
+      case 1: {  // a collection, at most what is owed
+        const double owed = balanceOf(customer);
+        if (owed >= 0.02)
+          repo.recordCustomerPayment({customer,
+                                      std::floor(owed * 100 * (0.2 + 0.8 * (random() % 100) / 100.0)) / 100,
+                                      LocalPaymentMethod::cash, ""});
+        break;
+      }
+      case 2: {  // a new customer with an opening balance
+        CreateCustomerInput input;
+        input.name = QStringLiteral("Customer %1").arg(step % 7);
+        input.phone = QStringLiteral("98%1").arg(step, 8, 10, QChar('0'));
+        input.openingBalance = pick(3) == 0 ? 0 : amount();
+        customers << repo.createCustomer(input).customerLocalId;
+        break;
+      }
+      case 3:  // an entry's amount or time edited
+        if (const auto id = anyEntry()) {
+          world.database.executeUpdate(
+              pick(2) ? "UPDATE pos_credit_ledger SET amount = ? WHERE local_id = ?"
+                      : "UPDATE pos_credit_ledger SET created_at = created_at - ? WHERE local_id = ?",
+              {pick(2) ? SqlValue(amount()) : SqlValue(qint64(pick(40) * 86400)), *id});
+        }
+        break;
+      case 4:  // an entry deleted
+        if (const auto id = anyEntry())
+          world.database.executeUpdate("DELETE FROM pos_credit_ledger WHERE local_id = ?", {*id});
+        break;
+      case 5:  // a balance set by hand
+        world.database.executeUpdate("UPDATE pos_customers SET outstanding_balance = ? WHERE local_id = ?",
+                                     {pick(3) == 0 ? SqlValue(0.0) : SqlValue(amount()), customer});
+        break;
+      case 6:  // a sale on credit rolled back after the list read it
+        EXPECT_THROW(world.database.transaction([&] {
+          addCredit(QStringLiteral("credit-rolled-%1").arg(step), customer, "invoice", amount(),
+                    world.clock.now());
+          world.database.executeUpdate(
+              "UPDATE pos_customers SET outstanding_balance = outstanding_balance + 5 WHERE local_id = ?",
+              {customer});
+          repo.searchCustomerCredits();
+          throw std::runtime_error("refused");
+        }),
+                     std::runtime_error);
+        break;
+      default: {  // another connection's commit: a credit sale or collection, an edit, a delete
+        SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Transaction transaction(other);
+        const double change = kind == 7 ? amount() : -amount() / 4;
+        SQLite::Statement entry(other,
+                                "INSERT INTO pos_credit_ledger (local_id, customer_local_id, type, amount, "
+                                "sync_status, created_at) VALUES (?, ?, ?, ?, 'pending', ?)");
+        entry.bind(1, QStringLiteral("credit-other-%1").arg(step).toStdString());
+        entry.bind(2, customer.toStdString());
+        entry.bind(3, change > 0 ? "invoice" : "payment");
+        entry.bind(4, change);
+        entry.bind(5, static_cast<int64_t>(world.clock.now().secondsSinceEpoch()));
+        entry.exec();
+        if (kind == 7 && pick(2)) {
+          // Settled at once by a payment: the balance stays, the debt's age moves.
+          other.exec(
+              "INSERT INTO pos_credit_ledger (local_id, customer_local_id, type, amount, sync_status, "
+              "created_at) SELECT local_id || '-paid', customer_local_id, 'payment', -amount, "
+              "'pending', created_at FROM pos_credit_ledger WHERE rowid = last_insert_rowid()");
+        } else {
+          SQLite::Statement balance(other,
+                                    "UPDATE pos_customers SET outstanding_balance = max(0, "
+                                    "outstanding_balance + ?) WHERE local_id = ?");
+          balance.bind(1, change);
+          balance.bind(2, customer.toStdString());
+          balance.exec();
+        }
+        if (kind == 8 && pick(2)) {
+          other.exec(
+              "UPDATE pos_credit_ledger SET amount = amount + 1 WHERE rowid = (SELECT min(rowid) FROM "
+              "pos_credit_ledger)");
+        } else if (kind == 8) {
+          other.exec(
+              "DELETE FROM pos_credit_ledger WHERE rowid = (SELECT max(rowid) FROM pos_credit_ledger "
+              "WHERE local_id NOT LIKE 'credit-other-%')");
+        }
+        transaction.commit();
+        break;
+      }
+    }
+    // Not after every write: marks and moved balances pile up between reads too.
+    if (pick(3) != 0) {
+      ++written;
+      ASSERT_EQ(repo.searchCustomerCredits(), groupedCreditList(world.database, world.clock.now()));
+    }
+  }
+  EXPECT_GT(written, 80);
+  StorvellaDatabase fresh(StorvellaDatabase::pathIn(world.dir.path()));
+  EXPECT_EQ(DriftCustomerReadRepository(fresh, world.clock).searchCustomerCredits(),
+            groupedCreditList(world.database, world.clock.now()));
+  // The run met customers who owed, old credit settled by collections, and new credit.
+  qint64 overdue = 0;
+  for (const CustomerCreditRow& row : repo.searchCustomerCredits()) overdue += row.daysOutstanding > 0;
+  EXPECT_GT(overdue, 2);
 }
 
 // A first list reads the invoices in rowid stretches on several readers at once; each

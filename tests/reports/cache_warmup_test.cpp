@@ -28,12 +28,13 @@ int finish(DriftCacheWarmup& warmup) {
   return steps;
 }
 
-// The report cache and the purchase totals both built for the file as it is now, so the
-// next read of each rebuilds nothing.
+// The report cache, the purchase totals and the credit dates built for the file as it is
+// now, so the next read of each rebuilds nothing.
 void expectCachesCurrent(StorvellaDatabase& db) {
   const SqlValue version = db.queryValue("PRAGMA data_version");
   EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_report_state WHERE stale = 0"), version);
   EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_customer_purchases_state"), version);
+  EXPECT_EQ(db.queryValue("SELECT data_version FROM temp.sv_customer_credit_state"), version);
   for (FoldedSearchIndex* index : {&db.productSearchIndex(), &db.serviceSearchIndex()}) {
     EXPECT_EQ(index->dataVersion(), std::get<qint64>(version));
   }
@@ -291,6 +292,27 @@ TEST(CacheWarmupTest, InvoicesStoredOutOfTimeOrder) {
   expectCachesCurrent(b.world.database);
   b.expectAsFresh("out of order");
   EXPECT_EQ(b.report(b.start, b.end).recentInvoices.at(1).invoiceNumber, "INV-inv-b2");
+}
+
+// A busy counter sells between every two slices: the warm-up still ends, with every cache
+// current and every figure as fresh. (Slices of five rows: a sale adds rows to read to
+// the caches that read up to the newest invoice.)
+TEST(CacheWarmupTest, EndsWhileTheCounterSellsBetweenEverySlice) {
+  WarmingBusiness b;
+  finish(b.warmup);
+  commitElsewhere(b);
+  const int undisturbed = finish(b.warmup);
+  commitElsewhere(b);
+  int steps = 0;
+  for (bool more = true; more && steps <= 10 * undisturbed; ++steps) {
+    WorkSlice slice(std::chrono::hours(1), 5);
+    more = b.warmup.step(slice);
+    writes[0].apply(b, steps + 1);
+  }
+  EXPECT_LE(steps, 10 * undisturbed) << "the warm-up never ends";
+  finish(b.warmup);
+  expectCachesCurrent(b.world.database);
+  b.expectAsFresh("sales between every slice");
 }
 
 TEST(CacheWarmupTest, RefusesToStepInsideATransaction) {

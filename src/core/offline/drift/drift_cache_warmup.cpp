@@ -7,7 +7,7 @@
 #include "core/offline/drift/work_slice.h"
 
 DriftCacheWarmup::DriftCacheWarmup(StorvellaDatabase& database)
-    : database_(database), customerPurchases_(database), reports_(database) {}
+    : database_(database), customerPurchases_(database), customerCredit_(database), reports_(database) {}
 
 bool DriftCacheWarmup::step(std::chrono::nanoseconds time) {
   WorkSlice slice(time);
@@ -25,7 +25,8 @@ bool DriftCacheWarmup::step(WorkSlice& slice) {
   return database_.readTransaction([&] {
     drift_sync_queue::pendingCount(database_);
     slice.spend();
-    return customerPurchases_.step(slice) || database_.productSearchIndex().warm(slice) ||
-           database_.serviceSearchIndex().warm(slice) || reports_.step(slice);
+    return customerPurchases_.step(slice) || customerCredit_.step(slice) ||
+           database_.productSearchIndex().warm(slice) || database_.serviceSearchIndex().warm(slice) ||
+           reports_.step(slice);
   });
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/offline/drift/drift_connection.h"
+#include "core/offline/drift/drift_search_index.h"
 
 namespace drift_change_counts {
 namespace {
@@ -21,8 +22,10 @@ void install(SQLite::Database& database) {
       "CREATE TABLE IF NOT EXISTS pos_change_counts (area TEXT NOT NULL PRIMARY KEY, "
       "changes INTEGER NOT NULL) WITHOUT ROWID");
   // Written only when missing, so an opening takes no write lock once they are there.
-  if (database.execAndGet("SELECT count(*) FROM pos_change_counts").getInt() < 2)
-    database.exec("INSERT OR IGNORE INTO pos_change_counts VALUES ('sales', 0), ('purchase_prices', 0)");
+  if (database.execAndGet("SELECT count(*) FROM pos_change_counts").getInt() < 5)
+    database.exec(
+        "INSERT OR IGNORE INTO pos_change_counts VALUES ('sales', 0), ('purchase_prices', 0), ('credit', 0), "
+        "('search:pos_products', 0), ('search:pos_services', 0)");
   // Only the columns a cached figure reads: the sync status a push writes back counts nothing.
   const std::string triggers[] = {
       "CREATE TRIGGER IF NOT EXISTS pos_change_invoice_update AFTER UPDATE OF local_id, customer_local_id, "
@@ -47,8 +50,30 @@ void install(SQLite::Database& database) {
       "CREATE TRIGGER IF NOT EXISTS pos_change_product_update AFTER UPDATE OF local_id, purchase_price "
       "ON pos_products" +
           counting("purchase_prices"),
+      "CREATE TRIGGER IF NOT EXISTS pos_change_credit_update AFTER UPDATE OF local_id, customer_local_id, "
+      "type, amount, created_at ON pos_credit_ledger" +
+          counting("credit"),
+      "CREATE TRIGGER IF NOT EXISTS pos_change_credit_delete AFTER DELETE ON pos_credit_ledger" +
+          counting("credit"),
   };
   for (const std::string& trigger : triggers) database.exec(trigger);
+  for (const FoldedSearchIndex::Source* source : {&productSearchSource(), &serviceSearchSource()}) {
+    const std::string table = source->table;
+    std::string changed = "old.local_id IS NOT new.local_id OR old.name IS NOT new.name";
+    for (const char* column : source->columns)
+      changed += std::string(" OR old.") + column + " IS NOT new." + column;
+    database.exec("CREATE TRIGGER IF NOT EXISTS pos_change_search_" + table + "_update AFTER UPDATE ON " +
+                  table + " WHEN " + changed + counting(("search:" + table).c_str()));
+    database.exec("CREATE TRIGGER IF NOT EXISTS pos_change_search_" + table + "_delete AFTER DELETE ON " +
+                  table + counting(("search:" + table).c_str()));
+  }
+}
+
+qint64 searchChanges(DriftConnection& connection, const std::string& table) {
+  const SqlValue changes = connection.queryValue("SELECT changes FROM main.pos_change_counts WHERE area = ?",
+                                                 {QString::fromStdString("search:" + table)});
+  const auto* count = std::get_if<qint64>(&changes);
+  return count == nullptr ? -1 : *count;
 }
 
 Counts read(DriftConnection& connection) {
@@ -57,6 +82,7 @@ Counts read(DriftConnection& connection) {
     const std::string area = row.getColumn(0).getString();
     if (area == "sales") counts.sales = row.getColumn(1).getInt64();
     if (area == "purchase_prices") counts.purchasePrices = row.getColumn(1).getInt64();
+    if (area == "credit") counts.credit = row.getColumn(1).getInt64();
   });
   return counts;
 }

@@ -28,6 +28,8 @@ struct Counts {
   qint64 sales = 0;
   // A product added, removed, re-keyed or given another purchase price.
   qint64 purchasePrices = 0;
+  // A credit entry changed (in a column the credit list reads) or removed.
+  qint64 credit = 0;
 
   bool operator==(const Counts&) const = default;
 };
@@ -37,6 +39,11 @@ void install(SQLite::Database& database);
 
 // The counts as the running transaction sees the file.
 Counts read(DriftConnection& connection);
+
+// How often a searched column (the billing search's, FoldedSearchIndex) of `table` changed
+// in value, or one of its rows was removed. A sale writes its products back unchanged but
+// for the stock, which counts nothing.
+qint64 searchChanges(DriftConnection& connection, const std::string& table);
 
 // Where a cache's reading of a table ended: the newest rowid it holds and that row's
 // local id, so rows renumbered since (as VACUUM may do) are noticed rather than taken

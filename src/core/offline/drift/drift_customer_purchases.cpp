@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/offline/drift/cache_build_step.h"
 #include "core/offline/drift/drift_change_counts.h"
 #include "core/offline/drift/snapshot_readers.h"
 #include "core/offline/drift/storvella_database.h"
@@ -113,23 +114,17 @@ bool catchUp(StorvellaDatabase& db) {
   // Read first, so the count and data_version come from one snapshot.
   const drift_change_counts::Counts counts = drift_change_counts::read(db);
   const SqlValue dataVersion = db.queryValue("PRAGMA data_version");
-  std::optional<SqlValue> builtAt;
-  qint64 seenSales = 0;
-  drift_change_counts::Frontier frontier;
-  db.query("SELECT data_version, seen_sales, frontier_row, frontier_id FROM sv_customer_purchases_state", {},
-           [&](const SQLite::Statement& row) {
-             builtAt = readSqlValue(row.getColumn(0));
-             seenSales = row.getColumn(1).getInt64();
-             frontier = {row.getColumn(2).getInt64(), readSqlValue(row.getColumn(3))};
-           });
-  if (!builtAt) return false;
-  if (*builtAt == dataVersion) {
+  const std::optional<BuiltCacheState> built = readBuiltState(db, "sv_customer_purchases_state");
+  if (!built) return false;
+  const drift_change_counts::Frontier frontier = built->frontier;
+  if (built->dataVersion == dataVersion) {
     // Only this connection wrote since, and its triggers followed every change.
-    if (seenSales != counts.sales)
+    if (built->seen != counts.sales)
       db.executeUpdate("UPDATE sv_customer_purchases_state SET seen_sales = ?", {counts.sales});
     return true;
   }
-  if (counts.sales != seenSales || !drift_change_counts::stillAt(db, "pos_invoices", frontier)) return false;
+  if (counts.sales != built->seen || !drift_change_counts::stillAt(db, "pos_invoices", frontier))
+    return false;
   std::vector<std::tuple<QString, double, qint64>> added;
   db.query(
       "SELECT customer_local_id, total_amount, created_at FROM main.pos_invoices WHERE rowid > ? ORDER BY "
@@ -142,11 +137,8 @@ bool catchUp(StorvellaDatabase& db) {
   for (const auto& [customer, total, createdAt] : added) {
     for (const std::string& statement : add) db.executeUpdate(statement, {customer, total, createdAt});
   }
-  const drift_change_counts::Frontier newest = drift_change_counts::newest(db, "pos_invoices");
-  db.executeUpdate(
-      "UPDATE sv_customer_purchases_state SET data_version = ?, seen_sales = ?, frontier_row = ?, "
-      "frontier_id = ?",
-      {dataVersion, counts.sales, newest.row, newest.localId});
+  writeBuiltState(db, "sv_customer_purchases_state", "seen_sales", dataVersion, counts.sales,
+                  drift_change_counts::newest(db, "pos_invoices"));
   return true;
 }
 
@@ -191,31 +183,24 @@ Build::~Build() = default;
 
 bool Build::step(WorkSlice& slice) {
   install(database_);
-  if (catchUp(database_)) {
-    progress_.reset();  // current, perhaps built by a read meanwhile
-    return false;
-  }
-  const SqlValue dataVersion = database_.queryValue("PRAGMA data_version");
-  if (progress_ && progress_->dataVersion != dataVersion) progress_.reset();
-  try {
-    if (!progress_) begin(dataVersion);
-    if (!progress_->read) {
-      if (!readInvoices(slice)) return true;
-      if (slice.spent() && !progress_->rows.empty()) return true;
-    }
-    if (!writeTotals(slice)) return true;
-    // No other connection committed since the build began: the newest invoice now is the
-    // newest it read, or one of this connection's, marked for a recount.
-    const drift_change_counts::Frontier newest = drift_change_counts::newest(database_, "pos_invoices");
-    database_.executeUpdate(
-        "INSERT INTO sv_customer_purchases_state VALUES (?, ?, ?, ?)",
-        {dataVersion, drift_change_counts::read(database_).sales, newest.row, newest.localId});
-    progress_.reset();
-    return false;
-  } catch (...) {
-    progress_.reset();
-    throw;
-  }
+  return runBuildStep(
+      database_, progress_, [&] { return catchUp(database_); },
+      [&](const SqlValue& dataVersion) {
+        if (!progress_) begin(dataVersion);
+        if (!progress_->read) {
+          if (!readInvoices(slice)) return true;
+          if (slice.spent() && !progress_->rows.empty()) return true;
+        }
+        if (!writeTotals(slice)) return true;
+        // No other connection committed since the build began: the newest invoice now is the
+        // newest it read, or one of this connection's, marked for a recount.
+        const drift_change_counts::Frontier newest = drift_change_counts::newest(database_, "pos_invoices");
+        database_.executeUpdate(
+            "INSERT INTO sv_customer_purchases_state VALUES (?, ?, ?, ?)",
+            {dataVersion, drift_change_counts::read(database_).sales, newest.row, newest.localId});
+        progress_.reset();
+        return false;
+      });
 }
 
 void Build::begin(const SqlValue& dataVersion) {

@@ -4,65 +4,24 @@
 
 #include <QHash>
 
+#include "core/offline/drift/drift_customer_credit.h"
 #include "core/offline/drift/drift_customer_purchases.h"
 #include "core/offline/drift/drift_record_mapping.h"
 #include "core/offline/drift/storvella_database.h"
-
-#include <sqlite3.h>
 
 namespace {
 
 constexpr qint64 microsecondsPerDay = 86'400'000'000;
 
-// The customer's columns and, for a customer who owes, its newest credit-raising entry
-// (one step down the (customer, created_at) index), which on its own covers the balance
-// for most customers. The purchase totals come from the connection's cache
-// (drift_customer_purchases.h), read apart, so this runs while the cache is built.
+// One pass over the customers: each one's columns and what the connection keeps of its
+// credit (drift_customer_credit.h). The purchase totals come from the connection's cache
+// (drift_customer_purchases.h), read apart, so this runs while that cache is built.
 const char* const customersSql =
     "SELECT c.local_id, c.name, c.phone, c.email, c.address, c.city, "
     "c.pincode, c.gst_number, c.outstanding_balance, c.sync_status, "
-    "CASE WHEN c.outstanding_balance > 0 THEN (SELECT created_at FROM pos_credit_ledger "
-    "WHERE customer_local_id = c.local_id AND type IN ('invoice', 'opening') "
-    "ORDER BY created_at DESC LIMIT 1) END AS newest_credit_at, "
-    "CASE WHEN c.outstanding_balance > 0 THEN (SELECT amount FROM pos_credit_ledger "
-    "WHERE customer_local_id = c.local_id AND type IN ('invoice', 'opening') "
-    "ORDER BY created_at DESC LIMIT 1) END AS newest_credit_amount "
-    "FROM pos_customers c "
+    "k.balance AS kept_balance, k.oldest_unsettled_at AS kept_oldest_at "
+    "FROM pos_customers c LEFT JOIN temp.sv_customer_credit k ON k.customer_local_id = c.local_id "
     "ORDER BY c.name, c.local_id";
-
-// A customer's credit-raising entries, newest first, along the (customer, created_at)
-// index. Entries of the same second need no further order: only their time is read.
-const char* const newestCreditsSql =
-    "SELECT amount, created_at FROM pos_credit_ledger "
-    "WHERE customer_local_id = ? AND type IN ('invoice', 'opening') "
-    "ORDER BY created_at DESC";
-
-// Rounding of many small amounts must not push the walk one entry too far back.
-constexpr double tolerance = 1e-6;
-
-// Payments settle the oldest credit first, so what is still owed is the newest credit
-// entries that add up to the balance; the debt is as old as the oldest of them. Walking
-// from the newest stops there, so a customer who cleared an old debt and bought on
-// credit yesterday counts from yesterday, not from the first credit ever. When the
-// entries never reach the balance (a balance from elsewhere), the oldest entry counts.
-// Nothing when the customer has no credit entry.
-std::optional<qint64> oldestUnsettledCreditAt(StorvellaDatabase& database, const QString& customerLocalId,
-                                              double balance) {
-  std::optional<qint64> oldest;
-  double covered = 0;
-  database.queryRowsWhile(newestCreditsSql, {customerLocalId}, [&](sqlite3_stmt* s) {
-    covered += sqlite3_column_double(s, 0);
-    oldest = sqlite3_column_int64(s, 1);
-    return covered < balance - tolerance;
-  });
-  return oldest;
-}
-
-// The newest credit-raising entry of a customer who owes, as the list's statement reads it.
-struct NewestCredit {
-  qint64 createdAt = 0;
-  double amount = 0;
-};
 
 std::optional<QString> optionalText(const SQLite::Statement& s, const char* name) {
   const SQLite::Column column = s.getColumn(name);
@@ -83,10 +42,11 @@ DriftCustomerReadRepository::DriftCustomerReadRepository(StorvellaDatabase& data
 
 QList<CustomerCreditRow> DriftCustomerReadRepository::searchCustomerCredits() {
   QList<CustomerCreditRow> rows;
-  QList<std::optional<NewestCredit>> newestCredit;
   QList<QByteArray> ids;  // each row's id as stored
+  QList<std::optional<drift_customer_credit::Kept>> kept;
   QList<std::optional<qint64>> oldestCredit;
   const auto readCustomers = [&] {
+    drift_customer_credit::refresh(database_);
     database_.query(customersSql, {}, [&](const SQLite::Statement& s) {
       CustomerCreditRow row;
       const SQLite::Column id = s.getColumn("local_id");
@@ -100,21 +60,19 @@ QList<CustomerCreditRow> DriftCustomerReadRepository::searchCustomerCredits() {
       row.pincode = optionalText(s, "pincode");
       row.gstNumber = optionalText(s, "gst_number");
       row.outstandingBalance = s.getColumn("outstanding_balance").getDouble();
-      const std::optional<qint64> newestAt = optionalInteger(s, "newest_credit_at");
-      newestCredit.append(newestAt ? std::optional<NewestCredit>(NewestCredit{
-                                         *newestAt, s.getColumn("newest_credit_amount").getDouble()})
-                                   : std::nullopt);
+      const SQLite::Column keptBalance = s.getColumn("kept_balance");
+      kept.append(keptBalance.isNull() ? std::nullopt
+                                       : std::optional(drift_customer_credit::Kept{
+                                             keptBalance.getDouble(), optionalInteger(s, "kept_oldest_at")}));
       rows.append(std::move(row));
     });
-    // In the same snapshot as the balances.
+    // In the same snapshot as the balances; only a customer whose balance moved since
+    // the connection last looked is worked out again.
     oldestCredit.resize(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-      const double balance = rows[i].outstandingBalance;
-      if (balance <= 0 || !newestCredit[i]) continue;
-      // Most often the newest entry alone covers the balance; only the others walk.
-      oldestCredit[i] = newestCredit[i]->amount >= balance - tolerance
-                            ? newestCredit[i]->createdAt
-                            : oldestUnsettledCreditAt(database_, rows[i].id, balance);
+      if (rows[i].outstandingBalance <= 0) continue;
+      oldestCredit[i] =
+          drift_customer_credit::oldestUnsettled(database_, rows[i].id, rows[i].outstandingBalance, kept[i]);
     }
   };
   // Readers of the file would not see what a write transaction holds.

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <map>
@@ -155,11 +156,16 @@ const std::string installStatements[] = {
     "item_name TEXT NOT NULL, quantity REAL NOT NULL, amount REAL NOT NULL, purchase_price REAL NOT NULL, "
     "UNIQUE (item_local_id, item_name))",
 
+    // New rows are applied only to a current cache: a stale one is built again before it
+    // is read, and a build in progress reads the rows up to its ceilings and applies those
+    // past them when it ends, so a sale between its steps does not start it again.
+    //
     // Invoices: a new one is added to its second and a deleted one taken out (lines
     // written before it or left behind make the cache stale, their deletes already do
     // when they go with it); a changed total or method is amended; a re-keyed one makes
     // the cache stale.
-    "CREATE TEMP TRIGGER sv_report_invoice_insert AFTER INSERT ON main.pos_invoices BEGIN "
+    "CREATE TEMP TRIGGER sv_report_invoice_insert AFTER INSERT ON main.pos_invoices "
+    "WHEN (SELECT stale FROM sv_report_state) = 0 BEGIN "
     "INSERT OR IGNORE INTO sv_report_seconds VALUES (new.created_at, x'', x''); "
     "UPDATE sv_report_seconds SET invoices = sv_report_invoice_put(invoices, new.local_id, new.total_amount, "
     "new.payment_method = 'credit') WHERE created_at = new.created_at; "
@@ -186,7 +192,8 @@ const std::string installStatements[] = {
         countWrite + touch("new.created_at") + " END",
 
     // Payments are summed when read, so each change is applied exactly.
-    "CREATE TEMP TRIGGER sv_report_payment_insert AFTER INSERT ON main.pos_payments BEGIN "
+    "CREATE TEMP TRIGGER sv_report_payment_insert AFTER INSERT ON main.pos_payments "
+    "WHEN (SELECT stale FROM sv_report_state) = 0 BEGIN "
     "INSERT INTO sv_report_payments VALUES (new.created_at, new.local_id, new.amount); " +
         countWrite + advanceFrontier("pos_payments") + " END",
     "CREATE TEMP TRIGGER sv_report_payment_delete AFTER DELETE ON main.pos_payments BEGIN "
@@ -203,7 +210,8 @@ const std::string installStatements[] = {
     // whose invoice is missing counts for all time but in no range); taking a line away
     // cannot be undone exactly in floating point, so a deleted or changed line, or one
     // written out of rowid order, makes the cache stale.
-    "CREATE TEMP TRIGGER sv_report_line_insert AFTER INSERT ON main.pos_invoice_items BEGIN "
+    "CREATE TEMP TRIGGER sv_report_line_insert AFTER INSERT ON main.pos_invoice_items "
+    "WHEN (SELECT stale FROM sv_report_state) = 0 BEGIN "
     "INSERT OR IGNORE INTO sv_report_items (item_local_id, item_name, quantity, amount, purchase_price) "
     "VALUES (new.item_local_id, new.item_name, 0, 0, " +
         purchasePriceOf("new.item_local_id") +
@@ -455,6 +463,8 @@ struct Build::Progress {
   SqlValue dataVersion;
   qint64 writes = 0;
   Stage stage = Stage::payments;
+  // The newest row of each sales table when the build began: it reads up to them.
+  std::map<std::string, qint64> ceiling;
   qint64 frontier = 0;  // the rowid of the last row read of the table the stage reads
   size_t at = 0;        // the next entry of the list the stage walks
   IdArena invoiceIds;   // what the invoices and the index below hold views of
@@ -466,6 +476,13 @@ struct Build::Progress {
   QList<ItemTotal> totals;
   QHash<QByteArray, qsizetype> firstOfItem;  // item id -> its first total; names of one id chain on
   QList<qsizetype> nextOfItem;
+  // What a finished stage no longer needs is freed in the thread pool: giving the pages of
+  // a large table back to the system takes up to a hundred milliseconds on a busy machine.
+  template <class T>
+  void freeLater(T& value) {
+    (void)QtConcurrent::run([freed = std::make_shared<T>(std::move(value))]() mutable { freed.reset(); });
+    value = T();
+  }
 };
 
 Build::Build(StorvellaDatabase& database) : database_(database) {}
@@ -504,6 +521,8 @@ void Build::begin(const SqlValue& dataVersion, qint64 writes) {
   progress_ = std::make_unique<Progress>();
   progress_->dataVersion = dataVersion;
   progress_->writes = writes;
+  for (const char* table : salesTables)
+    progress_->ceiling[table] = drift_change_counts::newest(database_, table).row;
 }
 
 bool Build::run(WorkSlice& slice) {
@@ -527,9 +546,18 @@ bool Build::run(WorkSlice& slice) {
             "seen_prices = ?",
             {p.dataVersion, p.invoiceCount, counts.sales, counts.purchasePrices});
         for (const char* table : salesTables) {
-          const drift_change_counts::Frontier newest = drift_change_counts::newest(database_, table);
-          database_.executeUpdate("INSERT INTO sv_report_frontiers VALUES (?, ?, ?)",
-                                  {QString::fromLatin1(table), newest.row, newest.localId});
+          const qint64 row = p.ceiling.at(table);
+          database_.executeUpdate(
+              std::string("INSERT INTO sv_report_frontiers VALUES (?1, ?2, (SELECT local_id FROM main.") +
+                  table + " WHERE rowid = ?2))",
+              {QString::fromLatin1(table), row});
+        }
+        // This connection's sales since the build began, as another connection's are added.
+        if (!addNewer(database_, frontiers(database_))) {
+          const SqlValue dataVersion = p.dataVersion;
+          const qint64 writes = p.writes;
+          begin(dataVersion, writes);
+          return true;
         }
         return false;
       }
@@ -547,14 +575,15 @@ bool Build::copyPayments(WorkSlice& slice) {
   Progress& p = *progress_;
   for (;;) {
     const qint64 rows = slice.rowsAtMost(paymentChunk);
+    const qint64 ceiling = p.ceiling.at("pos_payments");
     const SqlValue last = database_.queryValue(
-        "SELECT rowid FROM main.pos_payments WHERE rowid > ? ORDER BY rowid LIMIT 1 OFFSET ?",
-        {p.frontier, rows - 1});
+        "SELECT rowid FROM main.pos_payments WHERE rowid > ? AND rowid <= ? ORDER BY rowid LIMIT 1 OFFSET ?",
+        {p.frontier, ceiling, rows - 1});
     if (std::holds_alternative<std::monostate>(last)) {
       database_.executeUpdate(
           "INSERT INTO sv_report_payments SELECT created_at, local_id, amount FROM main.pos_payments "
-          "WHERE rowid > ?",
-          {p.frontier});
+          "WHERE rowid > ? AND rowid <= ?",
+          {p.frontier, ceiling});
       slice.spend(rows);
       return true;
     }
@@ -578,8 +607,8 @@ bool Build::readInvoices(WorkSlice& slice) {
   bool complete = true;
   database_.queryRowsWhile(
       "SELECT rowid, created_at, local_id, total_amount, payment_method = 'credit' FROM main.pos_invoices "
-      "WHERE rowid > ? ORDER BY rowid",
-      {p.frontier}, [&](sqlite3_stmt* row) {
+      "WHERE rowid > ? AND rowid <= ? ORDER BY rowid",
+      {p.frontier, p.ceiling.at("pos_invoices")}, [&](sqlite3_stmt* row) {
         p.frontier = sqlite3_column_int64(row, 0);
         p.invoices.push_back({sqlite3_column_int64(row, 1),
                               p.invoiceIds.add(reinterpret_cast<const char*>(sqlite3_column_text(row, 2)),
@@ -628,7 +657,7 @@ bool Build::groupSeconds(WorkSlice& slice) {
     if (slice.spend() && p.at < p.invoices.size()) return false;
   }
   p.invoiceCount = qint64(p.invoices.size());
-  p.invoices = {};
+  p.freeLater(p.invoices);
   return true;
 }
 
@@ -640,8 +669,8 @@ bool Build::readLines(WorkSlice& slice) {
   bool complete = true;
   database_.queryRowsWhile(
       "SELECT rowid, invoice_local_id, item_local_id, item_name, quantity, total_price "
-      "FROM main.pos_invoice_items WHERE rowid > ? ORDER BY rowid",
-      {p.frontier}, [&](sqlite3_stmt* row) {
+      "FROM main.pos_invoice_items WHERE rowid > ? AND rowid <= ? ORDER BY rowid",
+      {p.frontier, p.ceiling.at("pos_invoice_items")}, [&](sqlite3_stmt* row) {
         p.frontier = sqlite3_column_int64(row, 0);
         const QByteArray id = viewOf(row, 2);
         const QByteArray name = viewOf(row, 3);
@@ -664,7 +693,7 @@ bool Build::readLines(WorkSlice& slice) {
         complete = !slice.spend();
         return complete;
       });
-  if (complete) p.secondOfInvoice = {};
+  if (complete) p.freeLater(p.secondOfInvoice);
   return complete;
 }
 
@@ -688,9 +717,9 @@ bool Build::writeItems(WorkSlice& slice) {
     ++p.at;
     if (slice.spend() && p.at < size_t(p.totals.size())) return false;
   }
-  p.totals.clear();
-  p.firstOfItem.clear();
-  p.nextOfItem.clear();
+  p.freeLater(p.totals);
+  p.freeLater(p.firstOfItem);
+  p.freeLater(p.nextOfItem);
   return true;
 }
 
@@ -711,7 +740,7 @@ bool Build::writeSeconds(WorkSlice& slice) {
     ++p.at;
     if (slice.spend() && p.at < p.seconds.size()) return false;
   }
-  p.seconds = {};
+  p.freeLater(p.seconds);
   return true;
 }
 

@@ -61,9 +61,12 @@ void followOtherWrites(StorvellaDatabase& database);
 // UI thread: each step does what its slice allows and returns whether work remains.
 // Run each step in a transaction of its own (a failed step starts the build again).
 // Between steps the tables stay stale, so a report run meanwhile builds them itself and
-// the next step finds them current. A commit by another connection, or a write of this
-// one to the invoices, lines or payments between steps, starts the build again; product
-// changes reach the items already written through their triggers.
+// the next step finds them current. The build reads each sales table up to its newest
+// row when it began and, at its end, adds the rows past it as it adds another
+// connection's: sales this connection makes between steps do not start it again. A commit
+// by another connection, or a change or removal of this one's to the invoices, lines or
+// payments between steps, does; product changes reach the items already written through
+// their triggers.
 class Build {
  public:
   explicit Build(StorvellaDatabase& database);

@@ -369,15 +369,46 @@ class PricesAside {
 // The sales figures of a range read through the creation-time indexes of the invoices
 // and payments, summed in the cache's order. `everyInvoice`: the range holds every
 // invoice, whose items are then all-time totals (as the cache's report gives them).
+// The stretch of rowids [first, last] that holds every row of `from` (a table, or a join
+// whose rowid is named in `rowid`) matching `condition`, read off a covering index; none
+// when no row matches or the stretch holds far more rows than match. Sales mostly come in
+// time order, so a range's invoices, and their lines, lie in one short stretch: reading it
+// straight (the condition still picks the rows) costs a fraction of one index lookup per row.
+std::optional<std::pair<qint64, qint64>> denseStretch(StorvellaDatabase& db, const std::string& rowid,
+                                                      const std::string& from, const std::string& condition,
+                                                      const SqlParams& params) {
+  std::optional<std::pair<qint64, qint64>> stretch;
+  db.queryRows("SELECT min(" + rowid + "), max(" + rowid + "), count(*) FROM " + from + " WHERE " + condition,
+               params, [&](sqlite3_stmt* row) {
+                 const qint64 count = sqlite3_column_int64(row, 2);
+                 if (count == 0) return;
+                 const qint64 first = sqlite3_column_int64(row, 0);
+                 const qint64 last = sqlite3_column_int64(row, 1);
+                 if (last - first + 1 <= 2 * count + 1000) stretch.emplace(first, last);
+               });
+  return stretch;
+}
+
 RangePass tableRangePass(StorvellaDatabase& db, const std::optional<DateTime>& start,
                          const std::optional<DateTime>& end, qint64 todaySecond, bool everyInvoice,
                          bool mayUseReaders) {
   const DateFilter range("created_at", start, end);
+  // The invoices by rowid when they lie close together (the unary + keeps the planner on
+  // the rowids), else along the creation-time index.
+  const std::optional<std::pair<qint64, qint64>> invoiceRows =
+      everyInvoice ? std::nullopt : denseStretch(db, "rowid", "pos_invoices", range.condition, range.params);
+  const DateFilter rowRange("+created_at", start, end);
+  std::string invoiceCondition = range.condition;
+  SqlParams invoiceParams = range.params;
+  if (invoiceRows) {
+    invoiceCondition = "rowid BETWEEN ? AND ? AND " + rowRange.condition;
+    invoiceParams = joined({invoiceRows->first, invoiceRows->second}, rowRange.params);
+  }
   std::vector<TableInvoice> invoices;
   db.queryRows(
       "SELECT created_at, local_id, total_amount, payment_method = 'credit' FROM pos_invoices WHERE " +
-          range.condition,
-      range.params, [&](sqlite3_stmt* row) {
+          invoiceCondition,
+      invoiceParams, [&](sqlite3_stmt* row) {
         const QByteArray id = columnView(row, 1);
         invoices.push_back({sqlite3_column_int64(row, 0), std::string(id.constData(), id.size()),
                             sqlite3_column_double(row, 2), sqlite3_column_int(row, 3) != 0});
@@ -394,18 +425,45 @@ RangePass tableRangePass(StorvellaDatabase& db, const std::optional<DateTime>& s
   if (mayUseReaders && !everyInvoice && invoices.size() > 1000) prices.emplace(db);
   ItemKeys keys;
   if (!everyInvoice && !invoices.empty()) {
-    const DateFilter lineRange("i.created_at", start, end);
+    const DateFilter lineRange(invoiceRows ? "+i.created_at" : "i.created_at", start, end);
+    std::string lineCondition = lineRange.condition;
+    SqlParams lineParams = lineRange.params;
+    if (invoiceRows) {
+      lineCondition = "i.rowid BETWEEN ? AND ? AND " + lineRange.condition;
+      lineParams = joined({invoiceRows->first, invoiceRows->second}, lineRange.params);
+    }
+    const char* const joinedLines =
+        "pos_invoices i CROSS JOIN pos_invoice_items ii ON ii.invoice_local_id = i.local_id";
+    // The lines of close invoices are close too: found on the invoice index alone, then
+    // read by rowid and kept when their invoice is in the range.
+    const std::optional<std::pair<qint64, qint64>> lineRows =
+        invoiceRows ? denseStretch(db, "ii.rowid", joinedLines, lineCondition, lineParams) : std::nullopt;
     std::vector<TableLine> lines;
-    db.queryRows(
-        "SELECT i.created_at, ii.rowid, ii.item_local_id, ii.item_name, ii.quantity, ii.total_price "
-        "FROM pos_invoices i CROSS JOIN pos_invoice_items ii ON ii.invoice_local_id = i.local_id WHERE " +
-            lineRange.condition,
-        lineRange.params, [&](sqlite3_stmt* row) {
-          lines.push_back({sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1), 0,
-                           sqlite3_column_double(row, 4), sqlite3_column_double(row, 5)});
-          // Keyed in the order read; only the order met below counts for the sums.
-          lines.back().key = keys.keyOf(columnView(row, 2), columnView(row, 3));
-        });
+    const auto addLine = [&](sqlite3_stmt* row, qint64 createdAt) {
+      lines.push_back({createdAt, sqlite3_column_int64(row, 1), 0, sqlite3_column_double(row, 4),
+                       sqlite3_column_double(row, 5)});
+      // Keyed in the order read; only the order met below counts for the sums.
+      lines.back().key = keys.keyOf(columnView(row, 2), columnView(row, 3));
+    };
+    if (lineRows) {
+      QHash<QByteArray, qint64> createdAtOf;
+      createdAtOf.reserve(qsizetype(invoices.size()));
+      for (const TableInvoice& invoice : invoices)
+        createdAtOf.insert(QByteArray::fromRawData(invoice.localId.data(), qsizetype(invoice.localId.size())),
+                           invoice.createdAt);
+      db.queryRows(
+          "SELECT invoice_local_id, rowid, item_local_id, item_name, quantity, total_price "
+          "FROM pos_invoice_items WHERE rowid BETWEEN ? AND ?",
+          {lineRows->first, lineRows->second}, [&](sqlite3_stmt* row) {
+            const auto invoice = createdAtOf.constFind(columnView(row, 0));
+            if (invoice != createdAtOf.constEnd()) addLine(row, *invoice);
+          });
+    } else {
+      db.queryRows(
+          "SELECT i.created_at, ii.rowid, ii.item_local_id, ii.item_name, ii.quantity, ii.total_price FROM " +
+              std::string(joinedLines) + " WHERE " + lineCondition,
+          lineParams, [&](sqlite3_stmt* row) { addLine(row, sqlite3_column_int64(row, 0)); });
+    }
     std::sort(lines.begin(), lines.end(), lineBefore);
     for (const TableLine& line : lines) s.addLine(line.key, line.quantity, line.amount);
   }

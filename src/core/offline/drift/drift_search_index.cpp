@@ -182,8 +182,11 @@ qint64 integerOf(const SqlValue& value) { return std::get<qint64>(value); }
 // A build by the warm-up: the rows read so far, in rowid order up to `frontier`.
 struct FoldedSearchIndex::Pending {
   qint64 dataVersion = 0;
+  qint64 changes = 0;
+  drift_change_counts::Frontier newest;
   qint64 frontier = std::numeric_limits<qint64>::min();
   bool read = false;
+  bool sorted = false;
   std::vector<Row> rows;
   Snapshot snapshot;
 };
@@ -317,8 +320,17 @@ void FoldedSearchIndex::refresh() {
                         [&](sqlite3_stmt* row) { stale.emplace_back(bytesOf(row, 0)); });
   if (stale.empty()) return;
   dataVersion_.reset();  // until the marked rows are read again
+  // Only this connection wrote since: what the count counted since, its marks name.
+  const qint64 changes = drift_change_counts::searchChanges(connection_, source_.table);
+  const drift_change_counts::Frontier newest = drift_change_counts::newest(connection_, source_.table);
   std::vector<Row> added = readRows(" WHERE local_id IN (SELECT local_id FROM " + staleTable() + ")");
   connection_.execute("DELETE FROM " + staleTable());
+  layOut(std::move(stale), std::move(added));
+  markRead(changes, newest);
+  dataVersion_ = dataVersion;
+}
+
+void FoldedSearchIndex::layOut(std::vector<std::string> dropped, std::vector<Row> added) {
   // A sale writes its products' whole rows back with only the stock changed: those rows
   // keep their place and text, and nothing needs laying out again.
   std::unordered_set<std::string> unchanged;
@@ -331,13 +343,37 @@ void FoldedSearchIndex::refresh() {
     unchanged.insert(row.localId);
     return true;
   });
-  std::erase_if(stale, [&](const std::string& id) { return unchanged.contains(id); });
-  if (!stale.empty()) merge(stale, std::move(added));
-  dataVersion_ = dataVersion;
+  std::erase_if(dropped, [&](const std::string& id) { return unchanged.contains(id); });
+  if (!dropped.empty() || !added.empty()) merge(dropped, std::move(added));
+}
+
+void FoldedSearchIndex::markRead(qint64 changes, const drift_change_counts::Frontier& newest) {
+  seenChanges_ = changes;
+  frontier_ = newest;
 }
 
 void FoldedSearchIndex::catchUp(qint64 dataVersion) {
   dataVersion_.reset();
+  // Read before the rows: a change made while they are read is taken for one after.
+  const qint64 changes = drift_change_counts::searchChanges(connection_, source_.table);
+  const drift_change_counts::Frontier newest = drift_change_counts::newest(connection_, source_.table);
+  if (seenChanges_ && *seenChanges_ == changes && changes >= 0 &&
+      drift_change_counts::stillAt(connection_, source_.table, frontier_)) {
+    // No searched value changed and no row went: the rows past the newest held (another
+    // connection's new rows) and this connection's marked ones are all there is to read.
+    // A row written again whole under a new rowid is read as new and replaces the one held.
+    std::vector<std::string> dropped;
+    connection_.queryRows("SELECT local_id FROM " + staleTable(), {},
+                          [&](sqlite3_stmt* row) { dropped.emplace_back(bytesOf(row, 0)); });
+    std::vector<Row> added = readRows(" WHERE rowid > " + std::to_string(frontier_.row) +
+                                      " OR local_id IN (SELECT local_id FROM " + staleTable() + ")");
+    connection_.execute("DELETE FROM " + staleTable());
+    for (const Row& row : added) dropped.push_back(row.localId);
+    layOut(std::move(dropped), std::move(added));
+    markRead(changes, newest);
+    dataVersion_ = dataVersion;
+    return;
+  }
   // The table read below sees every change, this connection's marked ones included.
   connection_.execute("DELETE FROM " + staleTable());
   if (!snapshot_) {
@@ -415,6 +451,7 @@ void FoldedSearchIndex::catchUp(qint64 dataVersion) {
   std::sort(added.begin(), added.end(), byKey<Row>);
   if (!dropped.empty() || !added.empty()) merge(dropped, std::move(added));
   snapshot_ = diverged ? std::move(now) : std::move(was);
+  markRead(changes, newest);
   dataVersion_ = dataVersion;
 }
 
@@ -434,6 +471,8 @@ bool FoldedSearchIndex::warm(WorkSlice& slice) {
       connection_.execute("DELETE FROM " + staleTable());
       pending_ = std::make_unique<Pending>();
       pending_->dataVersion = dataVersion;
+      pending_->changes = drift_change_counts::searchChanges(connection_, source_.table);
+      pending_->newest = drift_change_counts::newest(connection_, source_.table);
     }
     Pending& p = *pending_;
     if (!p.read) {
@@ -454,14 +493,20 @@ bool FoldedSearchIndex::warm(WorkSlice& slice) {
             return !more;
           });
       p.read = !more;
-      // Ordering and laying out start a slice of their own: together they take about as
-      // long as a slice of reading.
+      // Ordering and laying out get a slice each: each takes about as long as a slice of
+      // reading.
       return true;
     }
-    std::sort(p.rows.begin(), p.rows.end(), byKey<Row>);
+    if (!p.sorted) {
+      std::sort(p.rows.begin(), p.rows.end(), byKey<Row>);
+      p.sorted = true;
+      slice.spend(static_cast<qint64>(p.rows.size()));
+      return true;
+    }
     merge({}, std::move(p.rows));
     snapshot_ = std::move(p.snapshot);
     slice.spend(static_cast<qint64>(rows_.size()));
+    markRead(p.changes, p.newest);
     dataVersion_ = p.dataVersion;
     pending_.reset();
     refresh();

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/offline/drift/drift_change_counts.h"
+
 class DriftConnection;
 class WorkSlice;
 
@@ -28,7 +30,9 @@ class WorkSlice;
 // those rows again. After a commit by another connection (data_version moves) the next
 // search reads the table once and lays out again only the rows that differ from what it
 // holds. Inside a transaction it declines: the rows written there may still be rolled
-// back, and the marks rolled back with them.
+// back, and the marks rolled back with them. When the file's count of changes to the
+// searched columns (drift_change_counts.h) did not move either, only the rows past the
+// newest one held are read.
 class FoldedSearchIndex {
  public:
   struct Source {
@@ -89,6 +93,11 @@ class FoldedSearchIndex {
 
   void refresh();
   void install();
+  // Lays out again the rows of `dropped` (local ids) as `added` reads them now; rows read
+  // back unchanged keep their place.
+  void layOut(std::vector<std::string> dropped, std::vector<Row> added);
+  // What the rows held were read after: the count of searched changes and the newest row.
+  void markRead(qint64 changes, const drift_change_counts::Frontier& newest);
   // Reads the whole table and lays out again the rows that differ from those held.
   void catchUp(qint64 dataVersion);
   // Lays the rows out again without those of `dropped`, with `added` in their places.
@@ -116,6 +125,9 @@ class FoldedSearchIndex {
   std::unique_ptr<Pending> pending_;
   // Of the rows held; none after a change this connection made (made again when needed).
   std::optional<Snapshot> snapshot_;
+  // The searched changes counted, and the newest row, before the rows held were read.
+  std::optional<qint64> seenChanges_;
+  drift_change_counts::Frontier frontier_;
 };
 
 // The product and service searches of the billing screen.
