@@ -101,6 +101,7 @@ class RealisticBusiness {
   // products with 200 or more in stock are drawn (the sale refuses what is not in stock),
   // enough for every sale of a run.
   CreateLocalInvoiceInput nextSale() {
+    readSaleMaterial();
     clock_.advanceMicroseconds(1'000'000);
     std::uniform_int_distribution<qsizetype> pick(0, soldProducts_.size() - 1);
     CreateLocalInvoiceInput input;
@@ -128,7 +129,10 @@ class RealisticBusiness {
   }
 
   // Barcodes of the catalogue in a fixed shuffled order, for scans that hit.
-  const QStringList& barcodes() const { return barcodes_; }
+  const QStringList& barcodes() {
+    readSaleMaterial();
+    return barcodes_;
+  }
 
  private:
   static std::unique_ptr<RealisticBusiness> open() {
@@ -160,11 +164,13 @@ class RealisticBusiness {
     onboarding.categoryLabel = QStringLiteral("Kirana / Grocery");
     QCoro::Task<OfflineDatabaseState> start = repository().ensureInitialized(onboarding, "device-bench");
     QCoro::waitFor(start);
-    readSaleMaterial();
   }
 
-  // What the sales and scans draw from, read once with plain statements (not measured).
+  // What the sales and scans draw from, read once with plain statements (not measured),
+  // at the first sale or scan: a load measured in a fresh process does not carry it.
   void readSaleMaterial() {
+    if (saleMaterialRead_) return;
+    saleMaterialRead_ = true;
     StorvellaDatabase& db = database();
     walkInCustomer_ = std::get<QString>(db.queryValue(
         "SELECT local_id FROM pos_customers WHERE name = 'Walk-in Customer' ORDER BY local_id LIMIT 1"));
@@ -200,6 +206,7 @@ class RealisticBusiness {
   std::unique_ptr<RealisticCounter> other_;
   std::mt19937_64 random_{20261218};
   QString walkInCustomer_;
+  bool saleMaterialRead_ = false;
   QList<CreateLocalInvoiceLine> soldProducts_;  // what sales draw from
   QStringList barcodes_;
 };
