@@ -289,8 +289,8 @@ class Desk {
 
 // What a shop's earlier session left: the demo business onboarded on this counter and
 // the receipt printer set up in the hardware settings (a USB printer whose CUPS queue is
-// the private scheduler's), then signed out.
-void presetEarlierSession(const QString& queue) {
+// the private scheduler's), in the language it chose, then signed out.
+void presetEarlierSession(const QString& queue, const QString& language) {
   OnboardingProfile profile;
   profile.businessType = BusinessType::retail;
   profile.categoryLabel = QStringLiteral("Kirana / Grocery");
@@ -305,6 +305,7 @@ void presetEarlierSession(const QString& queue) {
   state.hardwareProfile.printerName = queue;
   state.hardwareProfile.autoPrintAfterInvoice = true;
   state.hardwareProfile.updatedAt = SystemClock::instance().now();
+  state.businessProfile.preferredLanguage = language;
   store.save(state);
   saveOnboardingIdentity(store, profile.businessName, profile.businessTemplate);
 }
@@ -321,7 +322,10 @@ qint64 countRows(const QString& dataDir, const std::string& sql) {
   }
 }
 
-TEST(CounterEndToEnd, SignInScanThreeCodesSaveAndTheReceiptPrints) {
+// The whole run in English and again in Hindi: the same keys and clicks serve both.
+class CounterEndToEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CounterEndToEnd, SignInScanThreeCodesSaveAndTheReceiptPrints) {
   for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
     if (findTool(tool).isEmpty()) GTEST_SKIP() << tool << " is missing (scripts/install-deps installs it)";
   }
@@ -339,7 +343,7 @@ TEST(CounterEndToEnd, SignInScanThreeCodesSaveAndTheReceiptPrints) {
   ASSERT_GT(cloud.start(), 0);
 
   TempDataDir data;
-  presetEarlierSession(private_cups::kQueue);
+  presetEarlierSession(private_cups::kQueue, QString::fromLatin1(GetParam()));
 
   VirtualDisplay display;
   ASSERT_TRUE(display.start(why)) << why.toStdString();
@@ -439,5 +443,10 @@ TEST(CounterEndToEnd, SignInScanThreeCodesSaveAndTheReceiptPrints) {
   EXPECT_EQ(countRows(data.path(), "SELECT COUNT(*) FROM pos_invoice_items"), 4);
   EXPECT_TRUE(counter.running()) << counter.output().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, CounterEndToEnd, ::testing::Values("en", "hi"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace

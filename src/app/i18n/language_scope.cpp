@@ -1,7 +1,5 @@
 #include "app/i18n/language_scope.h"
 
-#include "app/kit/pos_theme.h"
-
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>

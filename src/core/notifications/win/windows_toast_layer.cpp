@@ -103,6 +103,11 @@ bool fail(std::wstring* error, const wchar_t* step, HRESULT result) {
   return false;
 }
 
+ShortcutResult shortcutFailed(std::wstring* error, const wchar_t* step, HRESULT result) {
+  fail(error, step, result);
+  return ShortcutResult::failed;
+}
+
 std::wstring escaped(const std::wstring& text) {
   std::wstring out;
   out.reserve(text.size());
@@ -156,43 +161,43 @@ ShortcutResult ensureShortcut(const Identity& identity, const std::wstring& targ
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return ShortcutResult::existed;
   CLSID activator{};
   HRESULT result = CLSIDFromString(identity.activatorClsid.c_str(), &activator);
-  if (FAILED(result)) return fail(error, L"CLSIDFromString", result), ShortcutResult::failed;
+  if (FAILED(result)) return shortcutFailed(error, L"CLSIDFromString", result);
 
   Ref<IShellLinkW> link;
   result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.outVoid());
-  if (FAILED(result)) return fail(error, L"ShellLink", result), ShortcutResult::failed;
+  if (FAILED(result)) return shortcutFailed(error, L"ShellLink", result);
   link->SetPath(target.c_str());
   Ref<IPropertyStore> properties;
   result = link->QueryInterface(IID_IPropertyStore, properties.outVoid());
-  if (FAILED(result)) return fail(error, L"IPropertyStore", result), ShortcutResult::failed;
+  if (FAILED(result)) return shortcutFailed(error, L"IPropertyStore", result);
 
   PROPVARIANT id;
   PropVariantInit(&id);
   id.vt = VT_LPWSTR;
   id.pwszVal = static_cast<LPWSTR>(CoTaskMemAlloc((identity.appUserModelId.size() + 1) * sizeof(wchar_t)));
-  if (id.pwszVal == nullptr) return fail(error, L"CoTaskMemAlloc", E_OUTOFMEMORY), ShortcutResult::failed;
+  if (id.pwszVal == nullptr) return shortcutFailed(error, L"CoTaskMemAlloc", E_OUTOFMEMORY);
   wcscpy(id.pwszVal, identity.appUserModelId.c_str());
   result = properties->SetValue(PKEY_AppUserModel_ID, id);
   PropVariantClear(&id);
-  if (FAILED(result)) return fail(error, L"AppUserModel.ID", result), ShortcutResult::failed;
+  if (FAILED(result)) return shortcutFailed(error, L"AppUserModel.ID", result);
 
   PROPVARIANT clsid;
   PropVariantInit(&clsid);
   clsid.vt = VT_CLSID;
   clsid.puuid = static_cast<CLSID*>(CoTaskMemAlloc(sizeof(CLSID)));
-  if (clsid.puuid == nullptr) return fail(error, L"CoTaskMemAlloc", E_OUTOFMEMORY), ShortcutResult::failed;
+  if (clsid.puuid == nullptr) return shortcutFailed(error, L"CoTaskMemAlloc", E_OUTOFMEMORY);
   *clsid.puuid = activator;
   result = properties->SetValue(kToastActivatorClsid, clsid);
   PropVariantClear(&clsid);
-  if (FAILED(result)) return fail(error, L"AppUserModel.ToastActivatorCLSID", result), ShortcutResult::failed;
+  if (FAILED(result)) return shortcutFailed(error, L"AppUserModel.ToastActivatorCLSID", result);
   result = properties->Commit();
-  if (FAILED(result)) return fail(error, L"IPropertyStore::Commit", result), ShortcutResult::failed;
+  if (FAILED(result)) return shortcutFailed(error, L"IPropertyStore::Commit", result);
 
   Ref<IPersistFile> file;
   result = link->QueryInterface(IID_IPersistFile, file.outVoid());
-  if (FAILED(result)) return fail(error, L"IPersistFile", result), ShortcutResult::failed;
+  if (FAILED(result)) return shortcutFailed(error, L"IPersistFile", result);
   result = file->Save(path.c_str(), TRUE);
-  if (FAILED(result)) return fail(error, L"IPersistFile::Save", result), ShortcutResult::failed;
+  if (FAILED(result)) return shortcutFailed(error, L"IPersistFile::Save", result);
   return ShortcutResult::created;
 }
 
